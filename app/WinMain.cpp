@@ -1,0 +1,234 @@
+#include "app/WinMain.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "app/cqMain.h"
+#include "base/Trace.h"
+#include "base/ssString.h"
+#include "platform/headless/Headless.h"
+
+const char* const kWindowTitle = "cqx";
+const char* const kWindowClass = "CQX";
+bool g_TimerKilled = false;
+
+namespace {
+// The window procedure hands events on only after Init has returned:
+// activation and paint messages can arrive while the window is being made.
+bool g_AppReady = false;
+std::unique_ptr<cqMain> g_AppObject;
+plat::InstanceLock g_Lock;
+
+void DrawTableThreeTimes(cqMain& app, bool present) {
+    cqMatchHost* match = app.Match();
+    cqScreenHost* screen = app.Screen();
+    if (!app.m_InMatch || match == nullptr)
+        return;
+    for (int i = 0; i < 3; ++i) {
+        if (present && screen != nullptr)
+            screen->BeginDraw();
+        if (screen != nullptr)
+            screen->ForceFullPresent();
+        match->RenderFullFrame();
+        if (present && screen != nullptr) {
+            screen->Flip();
+            screen->EndDraw();
+        }
+    }
+}
+}  // namespace
+
+void SetAppReady(bool ready) { g_AppReady = ready; }
+
+void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam) {
+    plat::Backend& p = plat::Get();
+    for (int i = 0; i < 32; ++i) {
+        if (p.GetAsyncKeyState(keys[i]) & 0x80) {
+            message = ssMsgKeyDown;
+            wParam = keys[i];
+        }
+    }
+}
+
+intptr_t WndProc(uint32_t message, uint32_t wParam, uint32_t lParam) {
+    plat::Backend& p = plat::Get();
+    cqMain* app = g_AppReady ? g_App : nullptr;
+    ssEvent ev;
+    if (app != nullptr && app->Audio() != nullptr)
+        app->Audio()->Fill();
+
+    switch (message) {
+    case plat::kMsgKeyDown:
+        ev = {ssMsgKeyDown, wParam, lParam, 0};
+        break;
+    case plat::kMsgKeyUp:
+        if (wParam == plat::kVkSuspend && app != nullptr) {
+            if (app->Screen() != nullptr)
+                app->Screen()->Suspend();
+            p.KillTimer(kFrameTimerId);
+            g_TimerKilled = true;
+            p.ShowWindow(false);
+            app->m_Active = 0;
+            app->m_SuspendTick = p.GetTickCount();
+        }
+        ev = {ssMsgKeyUp, wParam, lParam, 0};
+        break;
+    case plat::kMsgTimer:
+        if (app != nullptr && app->m_Active) {
+            ev = {ssMsgTick, wParam, lParam, 0};
+            PollKeyTable(app->m_KeyTable.keys, ev.message, ev.wParam);
+        }
+        break;
+    case plat::kMsgMouseMove:
+        if (wParam & plat::kMkLButton)
+            ev = {ssMsgStylusMove, wParam, lParam, 0};
+        break;
+    case plat::kMsgLButtonDown:
+        ev = {ssMsgStylusDown, wParam, lParam, 0};
+        break;
+    case plat::kMsgLButtonUp:
+        ev = {ssMsgStylusUp, wParam, lParam, 0};
+        break;
+    case plat::kMsgRButtonUp:
+    case plat::kMsgEraseBkgnd:
+    case plat::kMsgSettingChange:
+        break;
+    case plat::kMsgPaint:
+        if (app != nullptr) {
+            DrawTableThreeTimes(*app, false);
+            ev = {ssMsgPaint, wParam, lParam, 0};
+        }
+        break;
+    case plat::kMsgSetFocus:
+        if (app != nullptr) {
+            if (app->Screen() != nullptr) {
+                app->Screen()->Resume();
+                app->Screen()->ForceFullPresent();
+            }
+            DrawTableThreeTimes(*app, false);
+        }
+        ev = {ssMsgPaint, wParam, lParam, 0};
+        break;
+    case plat::kMsgKillFocus:
+        if (app != nullptr && app->Screen() != nullptr)
+            app->Screen()->Suspend();
+        break;
+    case plat::kMsgActivate:
+        if (app == nullptr)
+            break;
+        app->m_Active = (wParam & 0xFFFF) != 0 ? 1 : 0;
+        if (app->m_Active) {
+            if (app->Screen() != nullptr)
+                app->Screen()->Resume();
+            p.ShowWindow(true);
+            if (g_TimerKilled) {
+                p.SetTimer(kFrameTimerId, kFrameTimerMs);
+                g_TimerKilled = false;
+                // The suspended time does not count as game time.
+                if (app->m_Clock)
+                    app->m_Clock->m_Start += p.GetTickCount() - app->m_SuspendTick;
+            }
+            p.SetFullScreen(0x2A);
+            if (app->Menus() != nullptr)
+                app->Menus()->InvalidateTop();
+            if (app->Audio() != nullptr && app->Audio()->m_Suspended) {
+                app->Audio()->StartStreaming();
+                app->Audio()->m_Suspended = false;
+            }
+            ev = {ssMsgPaint, wParam, lParam, 0};
+            if (app->Screen() != nullptr)
+                app->Screen()->ForceFullPresent();
+            DrawTableThreeTimes(*app, true);
+        } else {
+            if (app->Screen() != nullptr)
+                app->Screen()->Suspend();
+            if (app->Audio() != nullptr) {
+                app->Audio()->StopStreaming();
+                app->Audio()->m_Suspended = true;
+            }
+        }
+        break;
+    case plat::kMsgSetCursor:
+        if ((lParam & 0xFFFF) == plat::kHtClient)
+            return 1;
+        break;
+    case plat::kMsgDestroy:
+        p.PostQuitMessage(0);
+        break;
+    default:
+        // Commands (the two accelerators among them) and everything else
+        // have no effect.
+        return 0;
+    }
+
+    if (app != nullptr && app->m_Active) {
+        ev.time = app->GetTime();
+        app->HandleEvent(ev);
+        if (app->m_State == cqStateQuit)
+            p.PostQuitMessage(0);
+    }
+    return 0;
+}
+
+int PumpMessage() {
+    plat::Backend& p = plat::Get();
+    plat::Msg m;
+    if (!p.GetMessage(m)) {
+        p.PostQuitMessage(static_cast<int>(m.wParam));
+        return 1;
+    }
+    p.DispatchMessage(m);
+    return 1;
+}
+
+int InitInstance() {
+    plat::Backend& p = plat::Get();
+    const std::string docs = plat::DocumentsFolder();
+    // Another running program holds the lock: end at once, touching nothing.
+    if (!g_Lock.Acquire(docs)) {
+        std::fprintf(stderr, "cqx: already running\n");
+        return 0;
+    }
+    const int width = p.ScreenWidth();
+    const int height = p.ScreenHeight();
+    TracePrintf(2, u"%d %d %d %d", 0, 0, width, height);
+    if (!p.CreateMainWindow(kWindowClass, kWindowTitle, WndProc))
+        return 0;
+    p.SetFullScreen(0x2A);
+
+    g_AppObject = std::make_unique<cqMain>();
+    cqMain& app = *g_AppObject;
+    app.m_DocumentsFolder = FromUtf8(docs);
+    const std::u16string program = FromUtf8(plat::ProgramFolder());
+    const int shortSide = width < height ? width : height;
+    const int longSide = width < height ? height : width;
+    const int result = app.Init(1, shortSide, longSide, 16, program, 0, 320, 240);
+    if (result != 0)
+        return result;
+    if (app.Screen() != nullptr)
+        p.SetUprightRotation(app.Screen()->InputRotation());
+    SetAppReady(true);
+    p.ShowWindow(true);
+    p.SetTimer(kFrameTimerId, kFrameTimerMs);
+    return 1;
+}
+
+int WinMain() {
+    plat::Backend& p = plat::Get();
+    const int started = InitInstance();
+    if (started != 1) {
+        g_AppObject.reset();
+        g_Lock.Release();
+        return started;
+    }
+    g_App->Start();
+    plat::Msg m;
+    while (p.GetMessage(m))
+        p.DispatchMessage(m);
+    g_App->Shutdown();
+    SetAppReady(false);
+    g_AppObject.reset();
+    g_Lock.Release();
+    return p.QuitCode();
+}

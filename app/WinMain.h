@@ -1,0 +1,33 @@
+// Program entry, the main window and its window procedure.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/Platform.h"
+
+constexpr uint32_t kFrameTimerId = 1001;
+constexpr uint32_t kFrameTimerMs = 32;
+extern const char* const kWindowTitle;  // "cqx"
+extern const char* const kWindowClass;  // "CQX"
+
+// Set when the suspend key has killed the frame timer.
+extern bool g_TimerKilled;
+
+// The whole run: start-up, the message loop, shut-down. Returns the exit
+// code: the quit code, or Init's failure code when start-up fails.
+int WinMain();
+// Creates the window and the application object; 1 when both stand, 0 when
+// another instance runs or the window cannot be had, Init's negative code
+// when it fails.
+int InitInstance();
+// Takes, translates and dispatches one message; returns 1.
+int PumpMessage();
+intptr_t WndProc(uint32_t message, uint32_t wParam, uint32_t lParam);
+
+// Polls the key table on a tick: the last held key in table order turns the
+// tick into a key-down for it.
+void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam);
+
+// Marks the application object as fully started (Init has returned), so that
+// the window procedure hands it events; and clears it again at shut-down.
+void SetAppReady(bool ready);

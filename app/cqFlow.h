@@ -1,0 +1,83 @@
+// The consumers the game flow hands events to. Each subsystem plugs its
+// object in through one of these: the dialog stack and its screens, the
+// match on the table (root control, view, room), the movie player and the
+// audio device. Until one is plugged in the states that need it do nothing.
+#pragma once
+
+#include <cstdint>
+
+#include "app/ssEvent.h"
+
+class cqMenuHost {
+public:
+    virtual ~cqMenuHost() = default;
+    virtual void DispatchInput(ssEvent& ev) = 0;
+    virtual void PaintTop() = 0;
+    virtual void InvalidateTop() = 0;
+    virtual bool IsEmpty() const = 0;
+    virtual void PushMainMenu() = 0;
+    // "Game Controls", then "Menu Controls" above it.
+    virtual void PushWelcomePages() = 0;
+    virtual void PushQuickPlaySetup() = 0;
+    virtual void PushCareerMap() = 0;
+};
+
+class cqMatchHost {
+public:
+    virtual ~cqMatchHost() = default;
+    // The root control; 1 when the match is over.
+    virtual int HandleEvent(ssEvent& ev) = 0;
+    // Loads the room, applies the set-up and creates the root control and
+    // the view.
+    virtual void StartGame(uint32_t startMode) = 0;
+    virtual void EndGame() = 0;
+    virtual void ApplyMatchResult() = 0;
+    // Saves the match on the table (career record or quick-play save).
+    virtual void SaveMatch(bool career) = 0;
+    // Draws one table frame with the view and the display forced to redraw
+    // and copy everything.
+    virtual void RenderFullFrame() = 0;
+    virtual void PlayRoomMusic(const char16_t* room) = 0;
+};
+
+class cqMoviePlayback {
+public:
+    virtual ~cqMoviePlayback() = default;
+    // -1 when the movie has ended or was cut short.
+    virtual int Update(ssEvent& ev) = 0;
+    virtual void Start() = 0;
+    virtual void Close() = 0;
+};
+
+class cqAudioHost {
+public:
+    virtual ~cqAudioHost() = default;
+    // Tops up the streaming ring; called at the start of every message.
+    virtual int Fill() = 0;
+    virtual void StopStreaming() = 0;
+    virtual void StartStreaming() = 0;
+    bool m_Suspended = false;
+};
+
+// The drawing the game flow does itself: begin, clear, flip, end, and the
+// Game API suspend and resume of focus changes.
+class cqScreenHost {
+public:
+    virtual ~cqScreenHost() = default;
+    virtual void BeginDraw() = 0;
+    virtual void Clear() = 0;
+    virtual void Flip() = 0;
+    virtual void EndDraw() = 0;
+    virtual void ForceFullPresent() = 0;
+    virtual void Suspend() = 0;
+    virtual void Resume() = 0;
+    // Loads the named title image and shows it over the whole screen; false
+    // when it is missing (the screen keeps what it had).
+    virtual bool ShowTitleImage(const char16_t* name) = 0;
+    virtual void ReleaseTitleImage() = 0;
+    virtual void ShowLoading() = 0;
+    // Logical screen size and the rotation the stylus and arrows are turned by.
+    virtual int VWidth() const = 0;
+    virtual int VHeight() const = 0;
+    virtual int InputRotation() const = 0;
+};

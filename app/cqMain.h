@@ -1,0 +1,165 @@
+// The application object: owns every long-lived object, holds the save data
+// and the match set-up, and runs the game flow.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/cqFlow.h"
+#include "app/ssEvent.h"
+#include "app/ssTimer.h"
+
+class cqPool;
+class ssDisplayS16;
+class ssArchive;
+class ssFont;
+class ssTexture;
+class cqRoom;
+class cqModel;
+class cqTableModel;
+class cqBallSprite;
+class ssOggStream;
+class cqCareer;
+
+// The match set-up: ten 16-bit fields.
+struct cqMatchSetup {
+    uint16_t opponentKind = 0;
+    uint16_t gameTypeIndex = 0;
+    uint16_t gameCode = 0;
+    uint16_t player1 = 0;  // roster indexes
+    uint16_t player2 = 0;
+    uint16_t pointsGoal = 0;
+    uint16_t race = 0;
+    uint16_t spots1 = 0;
+    uint16_t spots2 = 0;
+    uint16_t room = 0;
+};
+
+// The 32 action keys, one virtual-key code per slot.
+struct cqKeyCodes {
+    uint8_t keys[32] = {};
+};
+
+class cqMain {
+public:
+    cqMain();
+    ~cqMain();
+    cqMain(const cqMain&) = delete;
+    cqMain& operator=(const cqMain&) = delete;
+
+    // Start-up and shut-down.
+    int Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel,
+             const std::u16string& programFolder, uintptr_t deviceWindow, int designWidth,
+             int designHeight);
+    int Start();
+    void ShowLoading();
+    void Shutdown();
+
+    // Input shaping and the game-flow state machine.
+    void HandleEvent(ssEvent& ev);
+    void GoToMainMenu();
+    uint32_t GetTime() { return m_Clock ? m_Clock->Elapsed() : 0; }
+
+    // Event shaping, exposed for the window procedure's tests.
+    static void MapStylus(uint32_t& lParam, int rotation, int vWidth, int vHeight, float scaleX,
+                          float scaleY);
+    static uint32_t MapAlnumKey(uint32_t vk);
+    static uint32_t TurnArrowKey(uint32_t vk, int rotation);
+
+    // The subsystems plug their objects in here (borrowed).
+    void SetMenuHost(cqMenuHost* host) { m_Menus = host; }
+    void SetMatchHost(cqMatchHost* host) { m_Match = host; }
+    void SetMoviePlayback(cqMoviePlayback* movie) { m_MoviePlayer = movie; }
+    void SetAudioHost(cqAudioHost* audio) { m_AudioHost = audio; }
+    void SetScreenHost(cqScreenHost* screen) { m_Screen = screen; }
+    cqMenuHost* Menus() const { return m_Menus; }
+    cqMatchHost* Match() const { return m_Match; }
+    cqMoviePlayback* MoviePlayback() const { return m_MoviePlayer; }
+    cqAudioHost* Audio() const { return m_AudioHost; }
+    cqScreenHost* Screen() const { return m_Screen; }
+
+    // Match work areas, reserved in the allocate state and freed when the
+    // match ends.
+    static constexpr size_t kFrameRingBytes = 262144;
+    static constexpr size_t kSearchAreaBytes = 100000;
+    uint8_t* FrameRing() const { return m_FrameRing.get(); }
+
+    // Members, in the order of the application object.
+    std::unique_ptr<ssTimer> m_Clock;
+    cqPool* Pool = nullptr;
+    std::u16string m_DocumentsFolder;
+    cqKeyCodes m_KeyTable;
+    uint8_t m_InMatch = 0;
+    void* m_DlgMan = nullptr;
+    void* m_MainMenu = nullptr;
+    void* m_GameControl = nullptr;
+    void* m_View = nullptr;
+    uint8_t m_AlnumKeyboard = 0;
+    ssDisplayS16* m_Display = nullptr;
+    cqRoom* m_Room = nullptr;
+    cqModel* m_Stick = nullptr;
+    cqTableModel* m_Table = nullptr;
+    cqBallSprite* m_BallSprites[16] = {};
+    ssArchive* m_Archive = nullptr;
+    std::unique_ptr<ssInput> m_Input;
+    ssFont* m_Font6 = nullptr;
+    ssFont* m_Font7 = nullptr;
+    void* m_Movie = nullptr;
+    uint8_t m_GXKeys[96] = {};
+    void* m_Audio = nullptr;
+    ssTexture* m_Numbers = nullptr;
+    ssTexture* m_BallShadow = nullptr;
+    ssOggStream* m_Music = nullptr;
+    ssTexture* m_BallLightMap = nullptr;
+    uint8_t m_Active = 1;
+    uint32_t m_SavedVolume = 0;
+    uint32_t m_Deadline = 0;
+    ssTexture* m_TitleImage = nullptr;
+    ssTexture* m_TitleImage2 = nullptr;
+    uintptr_t m_Window = 0;
+    uint32_t m_LastFrameFull = 0;
+    uint32_t m_SavedBatteryTimeout = 0;
+    uint32_t m_SavedACTimeout = 0;
+    bool m_HaveBatteryTimeout = false;
+    bool m_HaveACTimeout = false;
+    uint8_t m_WelcomePages = 1;  // the welcome-pages preference
+    cqCareer* m_Career = nullptr;
+    uint8_t m_CareerMatch = 0;
+    uint32_t m_StartMode = 0;
+    uint32_t m_PrefsTag = 0;
+    uint32_t m_CareerGameSaved = 0;
+    uint32_t m_CareerCount = 0;
+    cqMatchSetup m_Setup;
+    std::unique_ptr<uint8_t[]> m_SearchArea;
+    int32_t m_DefaultPower = 0x600000;
+    uint8_t m_StickVisible = 0;
+    const char16_t* m_GameTypeNames[7];
+    const char16_t* m_DifficultyNames[4];
+    uint32_t m_AfterMatch = 0;
+    uint32_t m_State = cqStateNone;
+    uint32_t m_StateAfterMovie = cqStateNone;
+    uint32_t m_StartModeRequest = 0;
+    int32_t m_ViewNear = 0;
+    int32_t m_ViewFar = 0;
+    int32_t m_ViewDistance = 0x280000;
+    float m_StylusScaleX = 1.0f;
+    float m_StylusScaleY = 1.0f;
+    uint32_t m_SuspendTick = 0;
+    uintptr_t m_DeviceWindow = 0;
+    std::u16string m_ResArchive = u"res.ark";
+
+private:
+    void HandleState(ssEvent& ev);
+    void EndMatch();
+
+    std::unique_ptr<uint8_t[]> m_FrameRing;
+    cqMenuHost* m_Menus = nullptr;
+    cqMatchHost* m_Match = nullptr;
+    cqMoviePlayback* m_MoviePlayer = nullptr;
+    cqAudioHost* m_AudioHost = nullptr;
+    cqScreenHost* m_Screen = nullptr;
+};
+
+// The one application object.
+extern cqMain* g_App;

@@ -1,0 +1,43 @@
+// The program: the game in a window, or headless under a script.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "app/WinMain.h"
+#include "base/Trace.h"
+#include "base/ssString.h"
+#include "platform/headless/Headless.h"
+
+int main() {
+    const char* platform = std::getenv("CQX_PLATFORM");
+    const bool headless = platform != nullptr && std::strcmp(platform, "headless") == 0;
+    plat::HeadlessBackend* scripted = nullptr;
+    if (headless) {
+        auto backend = plat::CreateHeadlessBackend(plat::ProfileFromEnvironment());
+        scripted = static_cast<plat::HeadlessBackend*>(backend.get());
+        if (const char* script = std::getenv("CQX_SCRIPT"); script != nullptr && *script) {
+            std::string error;
+            if (!scripted->LoadScriptFile(script, error)) {
+                std::fprintf(stderr, "cqx: %s\n", error.c_str());
+                return 2;
+            }
+        }
+        plat::Install(std::move(backend));
+    }
+
+    // A development aid: the trace log is off unless asked for here.
+    if (const char* trace = std::getenv("CQX_TRACE"); trace != nullptr && *trace == '1') {
+        plat::MakeDirectories(plat::DocumentsFolder());
+        OpenTraceLog(FromUtf8(plat::DocumentsFolder()).c_str(), u"cqx", 0);
+        TraceOn();
+    }
+
+    int code = WinMain();
+    if (scripted != nullptr && scripted->ShotFailed()) {
+        std::fprintf(stderr, "cqx: a picture could not be written\n");
+        if (code == 0)
+            code = 1;
+    }
+    plat::Uninstall();
+    return code;
+}

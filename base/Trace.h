@@ -1,0 +1,22 @@
+// The trace log: UTF-16 lines appended to "message.log", written only while
+// tracing is on. Tracing is off unless a tool or a development build turns
+// it on; start-up and shut-down announce every step through it.
+#pragma once
+
+#include <cstdint>
+
+void TracePrintf(int level, const char16_t* format, ...);
+void WriteTraceLine(const char16_t* text);
+// Creates "message.log" in `folder` with the title; disables the log when
+// the file cannot be created.
+void OpenTraceLog(const char16_t* folder, const char16_t* title, uint32_t flags);
+void TraceOn();
+void TraceAbort(const char16_t* format, ...);
+bool TraceEnabled();
+// Returns the trace state to its start (off, log enabled, no path).
+void TraceReset();
+
+// The optional feedback hook of list and selector navigation.
+using UiFeedbackFn = uint32_t (*)(uint32_t code, uint32_t* context, void* hook);
+void SetUiFeedbackHook(UiFeedbackFn hook);
+uint32_t UiFeedback(uint32_t code);

@@ -1,0 +1,6 @@
+#include "base/ssRand.h"
+
+ssRand& GlobalRand() {
+    static ssRand generator;
+    return generator;
+}

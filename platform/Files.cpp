@@ -1,0 +1,222 @@
+// Folders, case-blind path lookup, the single-instance lock, PNG output and
+// the mutex.
+#include <dirent.h>
+#include <fcntl.h>
+#include <png.h>
+#include <strings.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Platform.h"
+
+namespace plat {
+
+namespace {
+
+std::string Env(const char* name) {
+    const char* v = std::getenv(name);
+    return v != nullptr ? std::string(v) : std::string();
+}
+
+bool IsDirectory(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string ExecutableFolder() {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return ".";
+    buf[n] = 0;
+    std::string p(buf);
+    const size_t slash = p.rfind('/');
+    return slash == std::string::npos ? std::string(".") : p.substr(0, slash);
+}
+
+}  // namespace
+
+std::string DocumentsFolder() {
+    std::string home = Env("CQX_HOME");
+    if (!home.empty())
+        return home;
+    const std::string xdg = Env("XDG_DATA_HOME");
+    if (!xdg.empty())
+        return xdg + "/cqx";
+    home = Env("HOME");
+    if (home.empty())
+        home = ".";
+    return home + "/.local/share/cqx";
+}
+
+std::string ProgramFolder() {
+    const std::string data = Env("CQX_DATA");
+    if (!data.empty())
+        return data;
+    const std::string exe = ExecutableFolder();
+    if (IsDirectory(exe + "/data"))
+        return exe + "/data";
+    return exe + "/../share/cqx";
+}
+
+std::string ResolvePath(const std::string& input) {
+    std::string path = input;
+    for (char& c : path)
+        if (c == '\\')
+            c = '/';
+    if (path.empty())
+        return path;
+
+    std::string out;
+    size_t pos = 0;
+    if (path[0] == '/') {
+        out = "/";
+        pos = 1;
+    }
+    bool exists = true;  // the prefix built so far exists
+    while (pos <= path.size()) {
+        size_t next = path.find('/', pos);
+        if (next == std::string::npos)
+            next = path.size();
+        const std::string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty())
+            continue;
+        std::string candidate = out.empty() ? part
+                                : (out.back() == '/' ? out + part : out + "/" + part);
+        if (exists && part != "." && part != "..") {
+            struct stat st;
+            if (::stat(candidate.c_str(), &st) != 0) {
+                // Look for the same name in another case.
+                const std::string dir = out.empty() ? std::string(".") : out;
+                bool found = false;
+                if (DIR* d = ::opendir(dir.c_str())) {
+                    while (dirent* e = ::readdir(d)) {
+                        if (::strcasecmp(e->d_name, part.c_str()) == 0) {
+                            candidate = out.empty() ? std::string(e->d_name)
+                                        : (out.back() == '/' ? out + e->d_name
+                                                             : out + "/" + e->d_name);
+                            found = true;
+                            break;
+                        }
+                    }
+                    ::closedir(d);
+                }
+                exists = found;
+            }
+        }
+        out = candidate;
+    }
+    return out;
+}
+
+bool MakeDirectories(const std::string& path) {
+    if (path.empty())
+        return false;
+    std::string p;
+    size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        p = path.substr(0, pos);
+        if (p.empty())
+            continue;
+        if (::mkdir(p.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return IsDirectory(path);
+}
+
+// ---------------------------------------------------------------------------
+
+InstanceLock::~InstanceLock() { Release(); }
+
+bool InstanceLock::Acquire(const std::string& folder) {
+    Release();
+    if (!MakeDirectories(folder))
+        return false;
+    const std::string path = folder + "/cqx.lock";
+    m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    if (m_Fd < 0)
+        return false;
+    if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(m_Fd);
+        m_Fd = -1;
+        return false;
+    }
+    return true;
+}
+
+void InstanceLock::Release() {
+    if (m_Fd >= 0) {
+        ::flock(m_Fd, LOCK_UN);
+        ::close(m_Fd);
+        m_Fd = -1;
+    }
+}
+
+// ---------------------------------------------------------------------------
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return false;
+    const std::string tmp = path + ".tmp";
+    FILE* f = std::fopen(tmp.c_str(), "wb");
+    if (f == nullptr)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(f);
+        std::remove(tmp.c_str());
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            row[x * 3 + 0] = static_cast<uint8_t>(p >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(f) != 0) {
+        std::remove(tmp.c_str());
+        return false;
+    }
+    return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+// ---------------------------------------------------------------------------
+
+struct Mutex::Impl {
+    std::mutex m;
+};
+
+Mutex::Mutex() : m_Impl(std::make_unique<Impl>()) {}
+Mutex::~Mutex() = default;
+void Mutex::Lock() { m_Impl->m.lock(); }
+void Mutex::Unlock() { m_Impl->m.unlock(); }
+
+}  // namespace plat

@@ -1,0 +1,302 @@
+// The platform layer: the handheld's operating-system services the game
+// expects (window and messages, timer, tick count, held keys, the three ways
+// of presenting a frame, files and folders, the single-instance lock, the
+// registry and the backlight), under our own names. Two backends stand
+// behind it: SDL2 (a real window) and headless (virtual clock, scripted
+// input, frames kept in memory).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---------------------------------------------------------------------------
+// Window messages: the platform's numbers, which the game keeps as its own.
+enum : uint32_t {
+    kMsgNull = 0,
+    kMsgDestroy = 2,
+    kMsgActivate = 6,
+    kMsgSetFocus = 7,
+    kMsgKillFocus = 8,
+    kMsgPaint = 15,
+    kMsgQuit = 18,
+    kMsgEraseBkgnd = 20,
+    kMsgSettingChange = 26,
+    kMsgSetCursor = 32,
+    kMsgKeyDown = 256,
+    kMsgKeyUp = 257,
+    kMsgCommand = 273,
+    kMsgTimer = 275,
+    kMsgMouseMove = 512,
+    kMsgLButtonDown = 513,
+    kMsgLButtonUp = 514,
+    kMsgRButtonUp = 517,
+};
+
+// Activation states carried in the low half of an activate message's wParam.
+enum : uint32_t { kWaInactive = 0, kWaActive = 1, kWaClickActive = 2 };
+constexpr uint32_t kMkLButton = 1;  // stylus down, in mouse-move wParam
+constexpr uint32_t kHtClient = 1;   // set-cursor hit-test code
+
+// Virtual-key codes the game uses.
+enum : uint32_t {
+    kVkReturn = 0x0D,
+    kVkEscape = 0x1B,
+    kVkSpace = 0x20,
+    kVkLeft = 0x25,
+    kVkUp = 0x26,
+    kVkRight = 0x27,
+    kVkDown = 0x28,
+    kVkSlash = 0xBF,
+    kVkSuspend = 0x5BDD,  // the device's suspend key, as it arrives in key-up
+};
+
+struct Msg {
+    uint32_t message = 0;
+    uint32_t wParam = 0;
+    uint32_t lParam = 0;
+};
+
+inline uint32_t PackPoint(int x, int y) {
+    return (static_cast<uint32_t>(x) & 0xFFFF) | (static_cast<uint32_t>(y) << 16);
+}
+
+// The window procedure: returns the message's result.
+using WndProcFn = intptr_t (*)(uint32_t message, uint32_t wParam, uint32_t lParam);
+
+// ---------------------------------------------------------------------------
+// The emulated handheld. Sizes are as the device reports its screen
+// (portrait first on a portrait device); `bpp` is 16 (RGB565) or 12
+// (RGB444 kept in 16 bits).
+struct DeviceProfile {
+    int width = 240;
+    int height = 320;
+    int bpp = 16;
+    bool alnumKeyboard = false;  // keyboard status reports an alphanumeric keyboard
+    bool rawFrameBuffer = false; // the raw frame-buffer query succeeds
+    int zoom = 3;                // window zoom (SDL)
+};
+
+// Records of the three presentation modes.
+struct GXDisplayProperties {
+    uint32_t cxWidth = 0;
+    uint32_t cyHeight = 0;
+    int32_t cbxPitch = 0;  // bytes between horizontally adjacent pixels
+    int32_t cbyPitch = 0;  // bytes between vertically adjacent pixels
+    int32_t cBPP = 0;
+    uint32_t ffFormat = 0;
+};
+enum : uint32_t { kGxFormat565 = 0x80, kGxFormat444 = 0x100 };
+
+struct RawFrameBufferInfo {
+    uint16_t wFormat = 0;
+    uint16_t wBPP = 0;
+    void* pFramePointer = nullptr;
+    int32_t cxStride = 0;
+    int32_t cyStride = 0;
+    int32_t cxPixels = 0;
+    int32_t cyPixels = 0;
+};
+
+// Game API default landscape keys.
+struct GXKeyList {
+    uint16_t vkUp = 0, vkDown = 0, vkLeft = 0, vkRight = 0;
+    uint16_t vkStart = 0, vkA = 0, vkB = 0, vkC = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Backend. The shared part (message queue, coalesced timer, held keys,
+// device profile, the emulated frame) lives here; a backend supplies the
+// clock, native event pumping and presentation.
+class Backend {
+public:
+    virtual ~Backend();
+
+    // Window.
+    bool CreateMainWindow(const std::string& className, const std::string& title,
+                          WndProcFn proc);
+    void ShowWindow(bool show);
+    bool IsWindowShown() const { return m_Shown; }
+    void DestroyWindow();
+    bool HasWindow() const { return m_HasWindow; }
+
+    // Messages.
+    void PostMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0);
+    void PostQuitMessage(int code);
+    // Waits for the next message; false on the quit message.
+    bool GetMessage(Msg& out);
+    intptr_t DispatchMessage(const Msg& m);
+    // Sends straight to the window procedure (as the platform does for
+    // activation and focus changes).
+    intptr_t SendMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0);
+    int QuitCode() const { return m_QuitCode; }
+
+    // Timer: at most one pending timer message, as the platform coalesces.
+    void SetTimer(uint32_t id, uint32_t periodMs);
+    void KillTimer(uint32_t id);
+    bool TimerRunning() const { return m_TimerPeriod != 0; }
+
+    // Time: milliseconds, wrapping at 32 bits.
+    virtual uint32_t GetTickCount() = 0;
+    virtual void Sleep(uint32_t ms) = 0;
+
+    // Keys. Returns 0x80 when the key is held (bit 7, as the device reports).
+    uint32_t GetAsyncKeyState(uint32_t vk) const;
+    uint32_t GetKeyboardStatus() const { return m_Profile.alnumKeyboard ? 8u : 0u; }
+    GXKeyList GetDefaultKeys() const;
+
+    // Screen.
+    const DeviceProfile& Profile() const { return m_Profile; }
+    int ScreenWidth() const { return m_Profile.width; }
+    int ScreenHeight() const { return m_Profile.height; }
+    // Quarter turns from the upright picture the player sees to the device
+    // frame (the game's own rotation value); the presenter, the stylus and
+    // the arrow keys follow it. Defaults to 1 on a portrait device.
+    void SetUprightRotation(int r);
+    int UprightRotation() const { return m_UprightRotation; }
+
+    // Game API display.
+    int GXOpenDisplay();
+    int GXCloseDisplay();
+    GXDisplayProperties GXGetDisplayProperties() const;
+    void* GXBeginDraw();
+    int GXEndDraw();
+    int GXSuspend();
+    int GXResume();
+    bool GXSuspended() const { return m_GxSuspended; }
+    // Raw frame buffer: > 0 with the record filled when the device has one.
+    int GetRawFrameBuffer(RawFrameBufferInfo& info);
+    // GDI: a top-down 16-bit DIB of the given size and a copy of it to the
+    // screen.
+    uint16_t* CreateDIBSection(int width, int height);
+    void DeleteDIBSection(uint16_t* bits);
+    void BitBlt(const uint16_t* bits, int width, int height);
+
+    // The emulated device frame (width x height 16-bit pixels, rows of
+    // width pixels). Presenting shows it; the headless backend keeps the
+    // presented copy.
+    uint16_t* Frame() { return m_Frame.data(); }
+    // Called after each dispatched message: presents the frame when it has
+    // changed since the last present (raw mode writes without telling).
+    void PresentIfChanged();
+    // The last presented picture turned upright, as 0x00RRGGBB pixels.
+    std::vector<uint32_t> UprightPicture(int& width, int& height) const;
+
+    // Shell, registry, power.
+    void SetFullScreen(uint32_t flags);
+    bool RegQueryDword(const std::string& key, const std::string& value, uint32_t& out) const;
+    void RegSetDword(const std::string& key, const std::string& value, uint32_t data);
+    void KeepScreenOn(bool on);
+    bool ScreenKeptOn() const { return m_ScreenKeptOn; }
+
+protected:
+    explicit Backend(const DeviceProfile& profile);
+
+    // Native side, supplied by a backend.
+    // Waits for native input until the tick count reaches `deadline` or
+    // something was posted; returns false when nothing can ever arrive
+    // (the input is exhausted).
+    virtual bool Pump(uint32_t deadline, bool haveDeadline) = 0;
+    virtual void Present(const uint16_t* frame) = 0;
+    // Opens the native window; false when it cannot be had.
+    virtual bool OpenWindow(const std::string& /*title*/) { return true; }
+    virtual void OnShow(bool /*show*/) {}
+    virtual void OnScreenKeptOn(bool /*on*/) {}
+
+    // Key state as the native side sees it (device key codes).
+    void SetKeyHeld(uint32_t vk, bool held);
+    // Maps a point of the upright picture to device stylus coordinates.
+    uint32_t StylusPoint(int x, int y) const;
+    // Turns a desktop arrow key by the inverse of the upright rotation, so
+    // that the game's own turning gives back the arrow the player pressed.
+    uint32_t TurnArrow(uint32_t vk) const;
+    // Upright picture size.
+    int UprightWidth() const;
+    int UprightHeight() const;
+
+    DeviceProfile m_Profile;
+    std::vector<uint16_t> m_Frame;      // the device frame
+    std::vector<uint16_t> m_Presented;  // what the screen shows
+    bool m_Shown = false;
+    bool m_HasWindow = false;
+
+private:
+    void CheckTimer();
+
+    WndProcFn m_Proc = nullptr;
+    std::vector<Msg> m_Queue;
+    size_t m_QueueHead = 0;
+    bool m_QuitPosted = false;
+    int m_QuitCode = 0;
+    uint32_t m_TimerId = 0;
+    uint32_t m_TimerPeriod = 0;
+    uint32_t m_TimerDue = 0;
+    bool m_TimerPending = false;
+    uint8_t m_Keys[65536 / 8] = {};
+    int m_UprightRotation = 0;
+    bool m_GxOpen = false;
+    bool m_GxSuspended = false;
+    bool m_ScreenKeptOn = false;
+    std::vector<std::pair<std::string, uint32_t>> m_Registry;
+    std::vector<std::unique_ptr<std::vector<uint16_t>>> m_Dibs;
+    uint64_t m_PresentedHash = 0;
+};
+
+// The backend chosen at start-up from CQX_PLATFORM ("sdl" or "headless").
+// Created on first use; tests may install their own.
+Backend& Get();
+bool HasBackend();
+void Install(std::unique_ptr<Backend> backend);
+void Uninstall();
+std::unique_ptr<Backend> CreateBackendFromEnvironment();
+
+// Device profile from CQX_SCREEN (e.g. "240x320", "320x240x12"), CQX_ZOOM,
+// CQX_ALNUM and CQX_RAWFB.
+DeviceProfile ProfileFromEnvironment();
+bool ParseScreen(const std::string& text, DeviceProfile& profile);
+
+// ---------------------------------------------------------------------------
+// Files and folders.
+std::string DocumentsFolder();  // CQX_HOME, else $XDG_DATA_HOME/cqx, else ~/.local/share/cqx
+std::string ProgramFolder();    // CQX_DATA, else data/ beside the executable, else ../share/cqx
+// Turns '\' into '/' and finds each component ignoring case; a component
+// that does not exist keeps its spelling (so new files can be created).
+std::string ResolvePath(const std::string& path);
+bool MakeDirectories(const std::string& path);
+
+// Single-instance lock in the documents folder: false when another running
+// program holds it.
+class InstanceLock {
+public:
+    InstanceLock() = default;
+    ~InstanceLock();
+    InstanceLock(const InstanceLock&) = delete;
+    InstanceLock& operator=(const InstanceLock&) = delete;
+    bool Acquire(const std::string& folder);
+    void Release();
+
+private:
+    int m_Fd = -1;
+};
+
+// Writes 0x00RRGGBB pixels as a PNG file.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+
+// Threads.
+class Mutex {
+public:
+    Mutex();
+    ~Mutex();
+    void Lock();
+    void Unlock();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_Impl;
+};
+
+}  // namespace plat

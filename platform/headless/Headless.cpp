@@ -1,0 +1,256 @@
+#include "platform/headless/Headless.h"
+
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace plat {
+
+HeadlessBackend::HeadlessBackend(const DeviceProfile& profile) : Backend(profile) {}
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const DeviceProfile& profile) {
+    return std::make_unique<HeadlessBackend>(profile);
+}
+
+uint32_t KeyCodeFromName(const std::string& name) {
+    std::string n;
+    for (char c : name)
+        n += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (n == "enter" || n == "return")
+        return kVkReturn;
+    if (n == "escape" || n == "esc")
+        return kVkEscape;
+    if (n == "space")
+        return kVkSpace;
+    if (n == "backspace")
+        return 0x08;
+    if (n == "tab")
+        return 0x09;
+    if (n == "left")
+        return kVkLeft;
+    if (n == "up")
+        return kVkUp;
+    if (n == "right")
+        return kVkRight;
+    if (n == "down")
+        return kVkDown;
+    if (n == "slash")
+        return kVkSlash;
+    if (n.size() == 1 && n[0] >= 'a' && n[0] <= 'z')
+        return static_cast<uint32_t>(n[0] - 'a' + 'A');
+    if (n.size() == 1 && n[0] >= '0' && n[0] <= '9')
+        return static_cast<uint32_t>(n[0]);
+    // A number is the key code itself (decimal or 0x hex).
+    if (!n.empty() && std::isdigit(static_cast<unsigned char>(n[0]))) {
+        char* end = nullptr;
+        const unsigned long v = std::strtoul(n.c_str(), &end, 0);
+        if (end != nullptr && *end == 0 && v > 0 && v <= 0xFFFF)
+            return static_cast<uint32_t>(v);
+    }
+    return 0;
+}
+
+bool HeadlessBackend::LoadScriptFile(const std::string& path, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read script " + path;
+        return false;
+    }
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return LoadScript(ss.str(), error);
+}
+
+bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
+    std::vector<Command> script;
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    auto fail = [&](const std::string& why) {
+        error = "script line " + std::to_string(number) + ": " + why;
+        return false;
+    };
+    auto readInt = [](std::istringstream& s, int& v) {
+        long n;
+        if (!(s >> n) || n < -100000 || n > 100000)
+            return false;
+        v = static_cast<int>(n);
+        return true;
+    };
+    while (std::getline(lines, line)) {
+        ++number;
+        if (const size_t hash = line.find('#'); hash != std::string::npos)
+            line.resize(hash);
+        std::istringstream s(line);
+        std::string word;
+        if (!(s >> word))
+            continue;
+        Command c{};
+        if (word == "wait") {
+            long ms;
+            if (!(s >> ms) || ms < 0 || ms > 24L * 3600 * 1000)
+                return fail("wait needs a number of milliseconds");
+            c.kind = Command::Wait;
+            c.ms = static_cast<uint32_t>(ms);
+            script.push_back(c);
+        } else if (word == "down" || word == "up" || word == "press") {
+            std::string key;
+            if (!(s >> key) || (c.key = KeyCodeFromName(key)) == 0)
+                return fail("unknown key");
+            c.kind = word == "up" ? Command::Up : Command::Down;
+            script.push_back(c);
+            if (word == "press") {
+                c.kind = Command::Up;
+                script.push_back(c);
+            }
+        } else if (word == "tap") {
+            if (!readInt(s, c.x1) || !readInt(s, c.y1))
+                return fail("tap needs X Y");
+            c.kind = Command::Tap;
+            script.push_back(c);
+        } else if (word == "drag") {
+            int ms;
+            if (!readInt(s, c.x1) || !readInt(s, c.y1) || !readInt(s, c.x2) || !readInt(s, c.y2) ||
+                !readInt(s, ms) || ms < 0)
+                return fail("drag needs X1 Y1 X2 Y2 MS");
+            c.kind = Command::Drag;
+            c.ms = static_cast<uint32_t>(ms);
+            script.push_back(c);
+        } else if (word == "shot") {
+            if (!(s >> c.file))
+                return fail("shot needs a file name");
+            c.kind = Command::Shot;
+            script.push_back(c);
+        } else if (word == "quit") {
+            c.kind = Command::Quit;
+            script.push_back(c);
+        } else {
+            return fail("unknown command '" + word + "'");
+        }
+        std::string rest;
+        if (s >> rest)
+            return fail("unexpected '" + rest + "'");
+    }
+    m_Script = std::move(script);
+    m_Next = 0;
+    m_Scripted = true;
+    return true;
+}
+
+void HeadlessBackend::KeyDown(uint32_t vk) {
+    vk = TurnArrow(vk);
+    SetKeyHeld(vk, true);
+    PostMessage(kMsgKeyDown, vk, 1);
+}
+
+void HeadlessBackend::KeyUp(uint32_t vk) {
+    vk = TurnArrow(vk);
+    SetKeyHeld(vk, false);
+    PostMessage(kMsgKeyUp, vk, 0xC0000001u);
+}
+
+void HeadlessBackend::StylusDown(int x, int y) {
+    PostMessage(kMsgLButtonDown, kMkLButton, StylusPoint(x, y));
+}
+
+void HeadlessBackend::StylusMove(int x, int y) {
+    PostMessage(kMsgMouseMove, kMkLButton, StylusPoint(x, y));
+}
+
+void HeadlessBackend::StylusUp(int x, int y) {
+    PostMessage(kMsgLButtonUp, 0, StylusPoint(x, y));
+}
+
+void HeadlessBackend::Present(const uint16_t*) { ++m_PresentCount; }
+
+bool HeadlessBackend::RunCommand() {
+    if (m_Next >= m_Script.size())
+        return false;
+    const Command& c = m_Script[m_Next++];
+    switch (c.kind) {
+    case Command::Wait:
+        m_Waiting = true;
+        m_WaitUntil = m_Now + c.ms;
+        break;
+    case Command::Down:
+        KeyDown(c.key);
+        break;
+    case Command::Up:
+        KeyUp(c.key);
+        break;
+    case Command::Tap:
+        StylusDown(c.x1, c.y1);
+        StylusUp(c.x1, c.y1);
+        break;
+    case Command::Drag:
+        StylusDown(c.x1, c.y1);
+        m_Dragging = true;
+        m_Drag = c;
+        m_DragStart = m_Now;
+        m_Waiting = true;
+        m_WaitUntil = m_Now + c.ms;
+        break;
+    case Command::Shot: {
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pic = UprightPicture(w, h);
+        if (WritePng(c.file, pic.data(), w, h))
+            m_Shots.push_back(c.file);
+        else
+            m_ShotFailed = true;
+        break;
+    }
+    case Command::Quit:
+        m_QuitSent = true;
+        if (HasWindow())
+            DestroyWindow();
+        break;
+    }
+    return true;
+}
+
+bool HeadlessBackend::Pump(uint32_t deadline, bool haveDeadline) {
+    for (;;) {
+        if (m_Waiting) {
+            const bool tickFirst =
+                haveDeadline && static_cast<int32_t>(m_WaitUntil - deadline) >= 0;
+            const uint32_t target = tickFirst ? deadline : m_WaitUntil;
+            if (static_cast<int32_t>(target - m_Now) > 0)
+                m_Now = target;
+            if (m_Dragging) {
+                // One stylus move at each step of the drag.
+                const uint32_t span = m_Drag.ms == 0 ? 1 : m_Drag.ms;
+                const uint32_t done = std::min<uint32_t>(m_Now - m_DragStart, span);
+                const int x = m_Drag.x1 + static_cast<int>((int64_t)(m_Drag.x2 - m_Drag.x1) * done / span);
+                const int y = m_Drag.y1 + static_cast<int>((int64_t)(m_Drag.y2 - m_Drag.y1) * done / span);
+                if (done > 0)
+                    StylusMove(x, y);
+            }
+            if (tickFirst && m_Now != m_WaitUntil)
+                return true;
+            m_Waiting = false;
+            if (m_Dragging) {
+                m_Dragging = false;
+                StylusUp(m_Drag.x2, m_Drag.y2);
+                return true;
+            }
+            if (tickFirst)
+                return true;
+            continue;
+        }
+        if (m_QuitSent)
+            return false;
+        if (!RunCommand()) {
+            // The end of the script closes the window, as `quit` does.
+            m_QuitSent = true;
+            if (HasWindow()) {
+                DestroyWindow();
+                return true;
+            }
+            return false;
+        }
+        return true;
+    }
+}
+
+}  // namespace plat

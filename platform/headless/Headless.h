@@ -1,0 +1,80 @@
+// The headless backend: a virtual clock, scripted input and presented
+// frames kept in memory. Every test and CI run uses it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace plat {
+
+class HeadlessBackend : public Backend {
+public:
+    explicit HeadlessBackend(const DeviceProfile& profile);
+
+    uint32_t GetTickCount() override { return m_Now; }
+    void Sleep(uint32_t ms) override { m_Now += ms; }
+
+    // Sets the virtual clock (tests).
+    void SetTickCount(uint32_t now) { m_Now = now; }
+    void AdvanceClock(uint32_t ms) { m_Now += ms; }
+
+    // Script: one command a line (wait, down, up, press, tap, drag, shot,
+    // quit; '#' starts a comment). Returns false with a message on a bad
+    // line.
+    bool LoadScript(const std::string& text, std::string& error);
+    bool LoadScriptFile(const std::string& path, std::string& error);
+
+    // Input straight from a test.
+    void KeyDown(uint32_t vk);
+    void KeyUp(uint32_t vk);
+    void StylusDown(int x, int y);  // upright picture pixels
+    void StylusMove(int x, int y);
+    void StylusUp(int x, int y);
+
+    int PresentCount() const { return m_PresentCount; }
+    // Files written by `shot` commands.
+    const std::vector<std::string>& ShotsWritten() const { return m_Shots; }
+    bool ShotFailed() const { return m_ShotFailed; }
+
+protected:
+    bool Pump(uint32_t deadline, bool haveDeadline) override;
+    void Present(const uint16_t* frame) override;
+
+private:
+    struct Command {
+        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit } kind;
+        uint32_t key = 0;
+        int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+        uint32_t ms = 0;
+        std::string file;
+    };
+    bool RunCommand();
+
+    uint32_t m_Now = 0;
+    std::vector<Command> m_Script;
+    size_t m_Next = 0;
+    bool m_Scripted = false;
+    // A wait in progress: the clock runs to this tick, delivering timer
+    // ticks on the way.
+    bool m_Waiting = false;
+    uint32_t m_WaitUntil = 0;
+    // A drag in progress.
+    bool m_Dragging = false;
+    Command m_Drag{};
+    uint32_t m_DragStart = 0;
+    bool m_QuitSent = false;
+    int m_PresentCount = 0;
+    std::vector<std::string> m_Shots;
+    bool m_ShotFailed = false;
+};
+
+std::unique_ptr<Backend> CreateHeadlessBackend(const DeviceProfile& profile);
+
+// Desktop key names of the key map ("enter", "escape", "left", "a", "7"...)
+// or a number; 0 when unknown.
+uint32_t KeyCodeFromName(const std::string& name);
+
+}  // namespace plat

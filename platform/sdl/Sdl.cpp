@@ -1,0 +1,241 @@
+#include "platform/sdl/Sdl.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+
+namespace plat {
+
+uint32_t KeyCodeFromSdl(int key) {
+    switch (key) {
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return kVkReturn;
+    case SDLK_ESCAPE: return kVkEscape;
+    case SDLK_SPACE: return kVkSpace;
+    case SDLK_BACKSPACE: return 0x08;
+    case SDLK_TAB: return 0x09;
+    case SDLK_LEFT: return kVkLeft;
+    case SDLK_UP: return kVkUp;
+    case SDLK_RIGHT: return kVkRight;
+    case SDLK_DOWN: return kVkDown;
+    case SDLK_SLASH: return kVkSlash;
+    default: break;
+    }
+    if (key >= SDLK_a && key <= SDLK_z)
+        return static_cast<uint32_t>(key - SDLK_a + 'A');
+    if (key >= SDLK_0 && key <= SDLK_9)
+        return static_cast<uint32_t>(key - SDLK_0 + '0');
+    if (key >= SDLK_KP_1 && key <= SDLK_KP_9)
+        return static_cast<uint32_t>(key - SDLK_KP_1 + '1');
+    if (key == SDLK_KP_0)
+        return '0';
+    return 0;
+}
+
+namespace {
+
+class SdlBackend : public Backend {
+public:
+    explicit SdlBackend(const DeviceProfile& profile) : Backend(profile) {}
+
+    ~SdlBackend() override {
+        if (m_Texture != nullptr)
+            SDL_DestroyTexture(m_Texture);
+        if (m_Renderer != nullptr)
+            SDL_DestroyRenderer(m_Renderer);
+        if (m_Window != nullptr)
+            SDL_DestroyWindow(m_Window);
+        if (m_Started)
+            SDL_Quit();
+    }
+
+    uint32_t GetTickCount() override {
+        if (!m_Started)
+            Start();
+        return static_cast<uint32_t>(SDL_GetTicks64());
+    }
+
+    void Sleep(uint32_t ms) override { SDL_Delay(ms); }
+
+protected:
+    bool Start() {
+        if (m_Started)
+            return true;
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
+            std::fprintf(stderr, "cqx: cannot start SDL: %s\n", SDL_GetError());
+            return false;
+        }
+        m_Started = true;
+        return true;
+    }
+
+    bool OpenWindow(const std::string& title) override {
+        if (!Start())
+            return false;
+        const int zoom = m_Profile.zoom;
+        m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    UprightWidth() * zoom, UprightHeight() * zoom, SDL_WINDOW_SHOWN);
+        if (m_Window == nullptr) {
+            std::fprintf(stderr, "cqx: cannot open a window: %s\n", SDL_GetError());
+            return false;
+        }
+        m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
+        if (m_Renderer == nullptr)
+            m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
+        if (m_Renderer == nullptr) {
+            std::fprintf(stderr, "cqx: cannot draw in the window: %s\n", SDL_GetError());
+            return false;
+        }
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        return true;
+    }
+
+    void OnShow(bool show) override {
+        if (m_Window == nullptr)
+            return;
+        if (show) {
+            SDL_RestoreWindow(m_Window);
+            SDL_ShowWindow(m_Window);
+        } else {
+            SDL_MinimizeWindow(m_Window);
+        }
+    }
+
+    void OnScreenKeptOn(bool on) override {
+        if (!m_Started)
+            return;
+        if (on)
+            SDL_DisableScreenSaver();
+        else
+            SDL_EnableScreenSaver();
+    }
+
+    void Present(const uint16_t*) override {
+        if (m_Renderer == nullptr)
+            return;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pic = UprightPicture(w, h);
+        if (m_Texture == nullptr || w != m_TexW || h != m_TexH) {
+            if (m_Texture != nullptr)
+                SDL_DestroyTexture(m_Texture);
+            m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
+                                          SDL_TEXTUREACCESS_STREAMING, w, h);
+            m_TexW = w;
+            m_TexH = h;
+            if (m_Texture == nullptr)
+                return;
+        }
+        SDL_UpdateTexture(m_Texture, nullptr, pic.data(), w * 4);
+        SDL_RenderClear(m_Renderer);
+        SDL_RenderCopy(m_Renderer, m_Texture, nullptr, nullptr);
+        SDL_RenderPresent(m_Renderer);
+    }
+
+    bool Pump(uint32_t deadline, bool haveDeadline) override {
+        if (!m_Started && !Start())
+            return false;
+        int timeout = -1;
+        if (haveDeadline) {
+            const int32_t left = static_cast<int32_t>(deadline - GetTickCount());
+            timeout = left < 0 ? 0 : left;
+        }
+        SDL_Event e;
+        const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+        if (!got)
+            return true;
+        do {
+            Translate(e);
+        } while (SDL_PollEvent(&e));
+        return true;
+    }
+
+private:
+    void PointFromWindow(int wx, int wy, int& x, int& y) const {
+        const int zoom = m_Profile.zoom;
+        x = wx / zoom;
+        y = wy / zoom;
+    }
+
+    void Translate(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            if (HasWindow())
+                DestroyWindow();
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            const bool down = e.type == SDL_KEYDOWN;
+            // F12 stands in for the device's suspend button.
+            if (e.key.keysym.sym == SDLK_F12) {
+                if (!down)
+                    PostMessage(kMsgKeyUp, kVkSuspend, 0xC0000001u);
+                break;
+            }
+            uint32_t vk = KeyCodeFromSdl(e.key.keysym.sym);
+            if (vk == 0)
+                break;
+            vk = TurnArrow(vk);
+            SetKeyHeld(vk, down);
+            PostMessage(down ? kMsgKeyDown : kMsgKeyUp, vk,
+                        down ? (e.key.repeat ? 0x40000001u : 1u) : 0xC0000001u);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            int x, y;
+            PointFromWindow(e.button.x, e.button.y, x, y);
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                m_MouseDown = e.type == SDL_MOUSEBUTTONDOWN;
+                PostMessage(m_MouseDown ? kMsgLButtonDown : kMsgLButtonUp,
+                            m_MouseDown ? kMkLButton : 0, StylusPoint(x, y));
+            } else if (e.button.button == SDL_BUTTON_RIGHT && e.type == SDL_MOUSEBUTTONUP) {
+                PostMessage(kMsgRButtonUp, 0, StylusPoint(x, y));
+            }
+            break;
+        }
+        case SDL_MOUSEMOTION: {
+            int x, y;
+            PointFromWindow(e.motion.x, e.motion.y, x, y);
+            PostMessage(kMsgMouseMove, m_MouseDown ? kMkLButton : 0, StylusPoint(x, y));
+            break;
+        }
+        case SDL_WINDOWEVENT:
+            switch (e.window.event) {
+            case SDL_WINDOWEVENT_EXPOSED:
+                PostMessage(kMsgPaint);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                SendMessage(kMsgActivate, kWaActive, 0);
+                SendMessage(kMsgSetFocus);
+                break;
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                SendMessage(kMsgActivate, kWaInactive, 0);
+                SendMessage(kMsgKillFocus);
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+                SendMessage(kMsgActivate, kWaActive, 0);
+                break;
+            default:
+                break;
+            }
+            break;
+        default:
+            break;
+        }
+    }
+
+    bool m_Started = false;
+    bool m_MouseDown = false;
+    SDL_Window* m_Window = nullptr;
+    SDL_Renderer* m_Renderer = nullptr;
+    SDL_Texture* m_Texture = nullptr;
+    int m_TexW = 0, m_TexH = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(const DeviceProfile& profile) {
+    return std::make_unique<SdlBackend>(profile);
+}
+
+}  // namespace plat

@@ -1,0 +1,266 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+std::vector<plat::Msg> g_Seen;
+intptr_t Record(uint32_t m, uint32_t w, uint32_t l) {
+    g_Seen.push_back({m, w, l});
+    if (m == plat::kMsgDestroy)
+        plat::Get().PostQuitMessage(0);
+    return 0;
+}
+
+class Headless : public ::testing::Test {
+protected:
+    void SetUp() override { Use(plat::DeviceProfile{}); }
+    void TearDown() override { plat::Uninstall(); }
+    void Use(const plat::DeviceProfile& profile) {
+        auto b = std::make_unique<plat::HeadlessBackend>(profile);
+        h = b.get();
+        plat::Install(std::move(b));
+        g_Seen.clear();
+        ASSERT_TRUE(h->CreateMainWindow("CQX", "cqx", Record));
+    }
+    // Runs the loop to its end, returning what reached the window.
+    std::vector<plat::Msg> RunAll(const std::string& script) {
+        std::string error;
+        EXPECT_TRUE(h->LoadScript(script, error)) << error;
+        plat::Msg m;
+        while (h->GetMessage(m))
+            h->DispatchMessage(m);
+        return g_Seen;
+    }
+    plat::HeadlessBackend* h = nullptr;
+};
+
+int Count(const std::vector<plat::Msg>& v, uint32_t message) {
+    int n = 0;
+    for (const auto& m : v)
+        n += m.message == message;
+    return n;
+}
+
+TEST_F(Headless, WaitDeliversOneTickPerPeriodAndEndsWithDestroy) {
+    h->SetTimer(1001, 32);
+    const auto seen = RunAll("wait 100\n");
+    EXPECT_EQ(Count(seen, plat::kMsgTimer), 3);  // at 32, 64 and 96
+    EXPECT_EQ(h->GetTickCount(), 100u);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().message, plat::kMsgDestroy);
+    EXPECT_EQ(seen.front().wParam, 1001u);
+}
+
+TEST_F(Headless, TimerIsCoalescedAndNeverPilesUp) {
+    h->SetTimer(1001, 32);
+    // The program is busy for 500 ms: one tick is pending, not fifteen.
+    h->AdvanceClock(500);
+    plat::Msg m;
+    ASSERT_TRUE(h->GetMessage(m));
+    EXPECT_EQ(m.message, plat::kMsgTimer);
+    // A key arrives; the next tick comes only a period after the last one.
+    h->KeyDown('A');
+    ASSERT_TRUE(h->GetMessage(m));
+    EXPECT_EQ(m.message, plat::kMsgKeyDown);
+    EXPECT_EQ(h->GetTickCount(), 500u);
+    std::string error;
+    ASSERT_TRUE(h->LoadScript("wait 40\n", error));
+    ASSERT_TRUE(h->GetMessage(m));
+    EXPECT_EQ(m.message, plat::kMsgTimer);
+    EXPECT_EQ(h->GetTickCount(), 532u);
+}
+
+TEST_F(Headless, KillTimerDropsAPendingTick) {
+    h->SetTimer(1001, 32);
+    h->AdvanceClock(40);
+    h->KeyDown('B');  // queue something so the tick is generated behind it
+    plat::Msg m;
+    ASSERT_TRUE(h->GetMessage(m));
+    h->KillTimer(1001);
+    h->AdvanceClock(1000);
+    const auto seen = RunAll("");
+    EXPECT_EQ(Count(seen, plat::kMsgTimer), 0);
+}
+
+TEST_F(Headless, ScriptCommandsBecomeMessages) {
+    h->SetTimer(1001, 32);
+    auto seen = RunAll(
+        "# a comment\n"
+        "press enter\n"
+        "down left   # held\n"
+        "tap 10 20\n"
+        "drag 0 0 64 32 64\n");
+    std::erase_if(seen, [](const plat::Msg& m) { return m.message == plat::kMsgTimer; });
+    std::vector<uint32_t> kinds;
+    for (const auto& m : seen)
+        kinds.push_back(m.message);
+    const std::vector<uint32_t> want = {
+        plat::kMsgKeyDown,     plat::kMsgKeyUp,     plat::kMsgKeyDown,   plat::kMsgLButtonDown,
+        plat::kMsgLButtonUp,   plat::kMsgLButtonDown, plat::kMsgMouseMove, plat::kMsgMouseMove,
+        plat::kMsgLButtonUp,   plat::kMsgDestroy};
+    EXPECT_EQ(kinds, want);
+    // The default screen is held sideways (rotation 1): left arrives turned back.
+    EXPECT_EQ(seen[2].wParam, plat::kVkDown);
+    EXPECT_EQ(h->GetAsyncKeyState(plat::kVkDown), 0x80u);
+    EXPECT_EQ(h->GetAsyncKeyState(plat::kVkReturn), 0u);
+    // Tap at upright (10, 20) on a portrait device: (y, W - x).
+    EXPECT_EQ(seen[3].lParam, plat::PackPoint(20, 310));
+}
+
+TEST_F(Headless, BadScriptsAreRefusedWithTheLine) {
+    const char* bad[] = {"wait\n", "wait -5\n", "press nosuchkey\n", "tap 1\n",
+                         "drag 1 2 3 4\n", "shot\n", "jump 3\n", "wait 10 20\n"};
+    for (const char* s : bad) {
+        std::string error;
+        EXPECT_FALSE(h->LoadScript(s, error)) << s;
+        EXPECT_NE(error.find("line 1"), std::string::npos) << error;
+    }
+}
+
+TEST(KeyNames, DesktopMapAndNumbers) {
+    struct Case {
+        const char* name;
+        uint32_t code;
+    } cases[] = {{"enter", 13}, {"ESCAPE", 27}, {"left", 37}, {"up", 38}, {"right", 39},
+                 {"down", 40},  {"space", 32},  {"a", 'A'},   {"z", 'Z'}, {"0", '0'},
+                 {"9", '9'},    {"81", 81},     {"0x5BDD", 0x5BDD}, {"bogus", 0}, {"70000", 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(plat::KeyCodeFromName(c.name), c.code) << c.name;
+}
+
+// The upright picture and the stylus must agree for every rotation: a point
+// drawn at device pixel P shows where a tap on it is mapped back to P.
+TEST(Upright, PictureAndStylusAgreeForEveryRotation) {
+    for (int r = 0; r < 4; ++r) {
+        plat::DeviceProfile profile;  // 240x320
+        plat::HeadlessBackend b(profile);
+        b.SetUprightRotation(r);
+        ASSERT_TRUE(b.GXOpenDisplay());
+        auto* frame = static_cast<uint16_t*>(b.GXBeginDraw());
+        ASSERT_NE(frame, nullptr);
+        const int dx = 17, dy = 203;
+        frame[dy * 240 + dx] = 0xFFFF;
+        b.GXEndDraw();
+        int w = 0, hgt = 0;
+        const auto pic = b.UprightPicture(w, hgt);
+        EXPECT_EQ(w, r & 1 ? 320 : 240);
+        int ux = -1, uy = -1;
+        for (int y = 0; y < hgt; ++y)
+            for (int x = 0; x < w; ++x)
+                if (pic[y * w + x] == 0xFFFFFF) {
+                    ux = x;
+                    uy = y;
+                }
+        ASSERT_GE(ux, 0) << r;
+        // Where the same upright point lands on the device, before the game's
+        // own turning: the game then maps it by R and must get (ux, uy).
+        b.StylusDown(ux, uy);
+        plat::Msg m;
+        ASSERT_TRUE(b.GetMessage(m));
+        const int sx = m.lParam & 0xFFFF, sy = m.lParam >> 16;
+        int gx = sx, gy = sy;
+        switch (r) {
+        case 1: gx = w - sy; gy = sx; break;
+        case 2: gx = w - sx; gy = hgt - sy; break;
+        case 3: gx = sy; gy = hgt - sx; break;
+        }
+        EXPECT_EQ(gx, ux) << r;
+        EXPECT_EQ(gy, uy) << r;
+    }
+}
+
+TEST(Profiles, ScreensParseAndDisplayModesReportThem) {
+    plat::DeviceProfile p;
+    EXPECT_TRUE(plat::ParseScreen("320x240", p));
+    EXPECT_EQ(p.width, 320);
+    EXPECT_TRUE(plat::ParseScreen("240x320x12", p));
+    EXPECT_EQ(p.bpp, 12);
+    EXPECT_FALSE(plat::ParseScreen("100x100", p));
+    EXPECT_FALSE(plat::ParseScreen("240x320x24", p));
+    EXPECT_FALSE(plat::ParseScreen("240x320junk", p));
+
+    plat::DeviceProfile land;
+    land.width = 320;
+    land.height = 240;
+    land.rawFrameBuffer = true;
+    plat::HeadlessBackend b(land);
+    const plat::GXDisplayProperties gx = b.GXGetDisplayProperties();
+    EXPECT_EQ(gx.cxWidth, 240u);  // a turned frame: portrait sizes, negative row step
+    EXPECT_LT(gx.cbyPitch, 1);
+    plat::RawFrameBufferInfo raw;
+    EXPECT_GT(b.GetRawFrameBuffer(raw), 0);
+    EXPECT_LT(raw.cyStride, 1);
+    EXPECT_EQ(raw.pFramePointer, b.Frame());
+    EXPECT_EQ(b.UprightRotation(), 0);
+
+    plat::HeadlessBackend portrait{plat::DeviceProfile{}};
+    plat::RawFrameBufferInfo none;
+    EXPECT_EQ(portrait.GetRawFrameBuffer(none), 0);
+    EXPECT_EQ(portrait.UprightRotation(), 1);
+}
+
+TEST(Files, PathLookupIgnoresCaseAndBackslashes) {
+    char tmpl[] = "/tmp/cqxpathXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    ASSERT_TRUE(plat::MakeDirectories(root + "/UI/Sub"));
+    std::ofstream(root + "/UI/Sub/Res.ARK") << "x";
+    EXPECT_EQ(plat::ResolvePath(root + "\\ui\\sub\\res.ark"), root + "/UI/Sub/Res.ARK");
+    // A missing file keeps its spelling after the part that exists.
+    EXPECT_EQ(plat::ResolvePath(root + "/ui/New/file.dat"), root + "/UI/New/file.dat");
+    std::system(("rm -rf " + root).c_str());
+}
+
+TEST(Files, InstanceLockAdmitsOne) {
+    char tmpl[] = "/tmp/cqxlockXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    plat::InstanceLock a, b;
+    EXPECT_TRUE(a.Acquire(tmpl));
+    EXPECT_FALSE(b.Acquire(tmpl));
+    a.Release();
+    EXPECT_TRUE(b.Acquire(tmpl));
+}
+
+TEST(Files, PngRoundTripsItsSizeAndPixels) {
+    const std::string path = "/tmp/cqx_test_png_" + std::to_string(getpid()) + ".png";
+    const uint32_t pixels[6] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x000000, 0x123456};
+    ASSERT_TRUE(plat::WritePng(path, pixels, 3, 2));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_stdio(&img, f));
+    EXPECT_EQ(img.width, 3u);
+    EXPECT_EQ(img.height, 2u);
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> buf(PNG_IMAGE_SIZE(img));
+    ASSERT_TRUE(png_image_finish_read(&img, nullptr, buf.data(), 0, nullptr));
+    std::fclose(f);
+    EXPECT_EQ(buf[15], 0x12);
+    EXPECT_EQ(buf[16], 0x34);
+    EXPECT_EQ(buf[17], 0x56);
+    std::remove(path.c_str());
+    EXPECT_FALSE(plat::WritePng("/nonexistent/dir/x.png", pixels, 3, 2));
+}
+
+TEST(Registry, KeepsValuesInMemory) {
+    plat::HeadlessBackend b{plat::DeviceProfile{}};
+    uint32_t v = 0;
+    EXPECT_FALSE(b.RegQueryDword("K", "a", v));
+    b.RegSetDword("K", "a", 7);
+    b.RegSetDword("K", "a", 9);
+    EXPECT_TRUE(b.RegQueryDword("K", "a", v));
+    EXPECT_EQ(v, 9u);
+}
+
+}  // namespace

@@ -1,0 +1,76 @@
+// The real program, run headless under scripts.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/Platform.h"
+
+namespace {
+
+class Program : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cqxrunXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    // Runs cqx with the script; returns its exit code.
+    int Run(const std::string& script, const std::string& extraEnv = "") {
+        const std::string path = dir + "/script.txt";
+        std::ofstream(path) << script;
+        const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
+                                "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
+                                extraEnv + " " CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Read(const std::string& name) {
+        std::ifstream in(dir + "/" + name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    }
+    std::string dir;
+};
+
+TEST_F(Program, ScriptedRunWritesPicturesAndExitsCleanly) {
+    ASSERT_EQ(Run("wait 500\nshot a.png\npress enter\ntap 10 10\nwait 100\nshot b.png\n"), 0)
+        << Read("out.txt");
+    for (const char* f : {"a.png", "b.png"}) {
+        const std::string png = Read(f);
+        ASSERT_GT(png.size(), 8u) << f;
+        EXPECT_EQ(png.substr(1, 3), "PNG") << f;
+    }
+}
+
+TEST_F(Program, RunsAreDeterministic) {
+    const std::string script = "wait 7000\nshot a.png\n";
+    ASSERT_EQ(Run(script), 0);
+    const std::string first = Read("a.png");
+    ASSERT_EQ(Run(script), 0);
+    EXPECT_EQ(Read("a.png"), first);
+}
+
+TEST_F(Program, BadScriptAndUnwritablePictureFail) {
+    EXPECT_EQ(Run("wiat 10\n"), 2);
+    EXPECT_NE(Read("out.txt").find("line 1"), std::string::npos);
+    EXPECT_NE(Run("shot /nonexistent/dir/x.png\n"), 0);
+}
+
+TEST_F(Program, SecondInstanceExitsAtOnce) {
+    plat::InstanceLock held;
+    ASSERT_TRUE(held.Acquire(dir + "/home"));
+    // A script that would take a long virtual time, yet the run ends at once.
+    EXPECT_EQ(Run("wait 100000\nshot never.png\n"), 0);
+    EXPECT_NE(Read("out.txt").find("already running"), std::string::npos);
+    EXPECT_EQ(Read("never.png"), "");
+}
+
+}  // namespace

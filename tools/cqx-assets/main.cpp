@@ -1,0 +1,56 @@
+// cqx-assets: writes the program folder given as its one argument:
+//   UI/res.ark, Rooms/<Room>.ark for the six rooms, Movies/movies.ark.
+// Each archive is written whole to a temporary file and renamed into place;
+// the same sources always give the same bytes.
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "platform/Platform.h"
+#include "tools/cqx-assets/Archives.h"
+
+namespace {
+
+bool WriteArchive(const std::string& path, const std::function<bool(ArkWriter&)>& build) {
+    ArkWriter ark;
+    const bool built = build(ark);
+    if (!built || !ark.Ok()) {
+        std::fprintf(stderr, "cqx-assets: %s: %s\n", path.c_str(),
+                     ark.Ok() ? "a member could not be made" : ark.Error().c_str());
+        return false;
+    }
+    if (!ark.WriteFile(path)) {
+        std::fprintf(stderr, "cqx-assets: %s\n", ark.Error().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: cqx-assets OUTPUT-FOLDER\n");
+        return 2;
+    }
+    std::string out = argv[1];
+    while (out.size() > 1 && out.back() == '/') out.pop_back();
+
+    for (const char* folder : {"UI", "Rooms", "Movies"}) {
+        const std::string path = out + "/" + folder;
+        if (!plat::MakeDirectories(path)) {
+            std::fprintf(stderr, "cqx-assets: cannot create %s\n", path.c_str());
+            return 1;
+        }
+    }
+
+    bool ok = WriteArchive(out + "/UI/res.ark", BuildUiArchive);
+    for (size_t room = 0; room < kRoomCount; ++room) {
+        const char* name = kRoomNames[room];
+        ok = WriteArchive(out + "/Rooms/" + name + ".ark",
+                          [&](ArkWriter& ark) { return BuildRoomArchive(static_cast<int>(room), name, ark); }) &&
+             ok;
+    }
+    ok = WriteArchive(out + "/Movies/movies.ark", BuildMovieArchive) && ok;
+    return ok ? 0 : 1;
+}
