@@ -1,9 +1,9 @@
-// Part 1.103: the fixed-point maths library. See FixedMath.h.
+// the fixed-point maths library. See FixedMath.h.
 //
 // Internally everything is computed on uint64_t (or exact int64_t) and
 // converted back with modular casts, so there is no signed overflow, no left
 // shift of a negative value and no shift by the width or more. The results
-// are those of the Part's device algorithms (two-digit schoolbook division,
+// are those of the device's own algorithms (two-digit schoolbook division,
 // two-bit-per-step square root); native 64-bit arithmetic gives the same
 // bits because those algorithms are exact.
 #include "base/FixedMath.h"
@@ -197,7 +197,7 @@ uint32_t ArcTanCore(uint32_t y, uint32_t x) {
 }  // namespace
 
 // ---------------------------------------------------------------------------
-// Divisions. The Part's schoolbook division is exact, so the native 64 / 64
+// Divisions. The device's schoolbook division is exact, so the native 64 / 64
 // division (the quotient fits in 32 bits once high < divisor) gives the same
 // quotient and remainder.
 

@@ -1,4 +1,4 @@
-// Part 1.103: the fixed-point maths library shared by the game model and the
+// The fixed-point maths library shared by the game model and the
 // table view. Integers only; every function gives the same bits on every
 // build (no undefined behaviour, no floating point in any result).
 //
@@ -11,7 +11,7 @@
 //   pair   {low u32, high u32} a 64-bit two's complement value (Pair64)
 //
 // Vectors are three signed 32-bit components {x, y, z} passed as int32_t[3]
-// (a "vec3" of the Parts); the planar variants use two of them.
+// (a "vec3" of the game); the planar variants use two of them.
 //
 // Every function taking a Pair64 also has a plain int64_t / uint64_t
 // overload with the same result, for callers that hold native integers.
@@ -20,7 +20,7 @@
 #include <bit>
 #include <cstdint>
 
-// A 64-bit value as the Parts hold it: low word first, two's complement.
+// A 64-bit value as the game holds it: low word first, two's complement.
 struct Pair64 {
     uint32_t lo;
     uint32_t hi;
@@ -69,7 +69,7 @@ inline int64_t SquareS64(int32_t a) { return static_cast<int64_t>(a) * a; }
 inline uint64_t SquareU64(uint32_t a) { return static_cast<uint64_t>(a) * a; }
 
 // Low 32 bits of the pair shifted right logically by n, i.e. low32(p >> n)
-// (the Parts use n = 1 to 31; any n is well defined here: n is taken mod 64).
+// (the game uses n = 1 to 31; any n is well defined here: n is taken mod 64).
 inline uint32_t Shr64(const Pair64* p, int n);
 inline uint32_t Shr64(uint64_t v, int n) {
     return static_cast<uint32_t>(v >> (static_cast<unsigned>(n) & 63u));
@@ -169,7 +169,7 @@ int32_t Normalize3(int32_t v[3]);
 // The same over x and z (y left alone); returns the new z.
 int32_t NormalizeXZ(int32_t v[3]);
 // The same over x and y (z left alone); returns the new y (the last
-// component normalised; the Part's "returns the new z" read for this form).
+// component normalised; the device's "returns the new z" read for this form).
 int32_t NormalizeXY(int32_t v[3]);
 // First shift the used components left by s, then normalise as above.
 // m = OR of the used components' absolute values; s = 0 when m & 0xFF000000,
@@ -200,7 +200,7 @@ void SinCos(int32_t angle, int32_t out[2]);
 
 // Arc tangent of p[0] / p[1] in 16.16 radians, -pi/2 .. pi/2 (0x19220 =
 // pi/2). A zero p[1] counts as 1; a zero p[0] gives 0. Rational
-// approximation of the Part, bit exact.
+// approximation of the device, bit exact.
 int32_t ArcTanRatio(const int32_t p[2]);
 inline int32_t ArcTanRatio(int32_t num, int32_t den) {
     const int32_t p[2] = {num, den};

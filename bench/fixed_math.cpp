@@ -1,5 +1,5 @@
-// Part 1.103: per-call cost of the hot fixed-point functions over random
-// inputs (items/s = calls/s), next to the Part's device algorithms written
+// per-call cost of the hot fixed-point functions over random
+// inputs (items/s = calls/s), next to the device's own algorithms written
 // naively (two-bit-per-step square root, two-digit schoolbook division) as
 // a regression yardstick.
 #include "base/FixedMath.h"

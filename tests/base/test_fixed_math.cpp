@@ -1,7 +1,7 @@
-// Part 1.103: fixed-point maths library. A table test of every edge case the
-// Part lists, the sine table recomputed independently, and seeded randomised
+// Fixed-point maths library. A table test of every edge case the
+// design lists, the sine table recomputed independently, and seeded randomised
 // property tests against unsigned __int128 / long double references and
-// against the Part's own device algorithms (two-digit schoolbook division,
+// against the device's own algorithms (two-digit schoolbook division,
 // two-bit-per-step square root).
 #include "base/FixedMath.h"
 
@@ -63,7 +63,7 @@ i128 FloorShr(i128 v, int n) { return v >> n; }
 
 int32_t Low32(i128 v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<u128>(v))); }
 
-// The Part's division: normalise the divisor's top bit, then two 16-bit
+// The device's division: normalise the divisor's top bit, then two 16-bit
 // long-division digits, each estimated from the top halves and corrected
 // downwards (the classic two-digit schoolbook step).
 uint32_t RefUDiv(uint32_t hi, uint32_t lo, uint32_t d, uint32_t* rem) {
@@ -96,7 +96,7 @@ uint32_t RefUDiv(uint32_t hi, uint32_t lo, uint32_t d, uint32_t* rem) {
     return (q1 << 16) | q0;
 }
 
-// The Part's square root: two result bits per step.
+// The device's square root: two result bits per step.
 uint32_t RefSqrt(uint64_t v) {
     uint64_t rem = 0, root = 0;
     for (int i = 0; i < 32; ++i) {
@@ -116,7 +116,7 @@ uint32_t RefSqrt128(u128 v) {  // for sums below 2^64 only
     return RefSqrt(static_cast<uint64_t>(v));
 }
 
-// The Part's normalisation on exact values.
+// The device's normalisation on exact values.
 void RefNormalize(const int32_t in[3], const int idx[], int count, int32_t out[3]) {
     u128 sum = 0;
     for (int k = 0; k < count; ++k) sum += static_cast<u128>(static_cast<i128>(in[idx[k]]) * in[idx[k]]);
@@ -183,7 +183,7 @@ TEST(FixedMathSineTable, RecomputedExactly) {
 }
 
 // ---------------------------------------------------------------------------
-// Every edge case the Part lists, plus the sentinels and formats around them.
+// Every edge case the design lists, plus the sentinels and formats around them.
 
 TEST(FixedMathEdges, ProductsAndShifts) {
     EXPECT_EQ(MulShrS16(0x10000, 0x10000), 0x10000);
@@ -724,7 +724,7 @@ TEST(FixedMathProperties, ArcTanRatioNearAtan) {
         const int32_t got = ArcTanRatio(y, x);
         ASSERT_GE(got, -0x19220);
         ASSERT_LE(got, 0x19220);
-        // Symmetries of the Part's sign handling.
+        // Symmetries of the device's sign handling.
         if (y != INT32_MIN && y != 0) {
             ASSERT_EQ(ArcTanRatio(-y, x), -got);
         }
@@ -733,7 +733,7 @@ TEST(FixedMathProperties, ArcTanRatioNearAtan) {
         }
         const long double xe = x == 0 ? 1.0L : x;
         const long double want = y == 0 ? 0 : std::atan(static_cast<long double>(y) / xe);
-        // Within about 1e-4 rad (the Part's approximation, plus the 16.16
+        // Within about 1e-4 rad (the device's approximation, plus the 16.16
         // quantisation of the ratio t and of the result).
         ASSERT_NEAR(got / 65536.0, static_cast<double>(want), 1.2e-4) << y << " / " << x;
     }

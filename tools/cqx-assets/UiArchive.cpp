@@ -1,0 +1,9 @@
+// UI/res.ark: the user-interface resources (fonts, menu images, title
+// images, ball icons and sprites' maps, portraits, sound effects). Each kind
+// of resource is added by its own function, called from here in a fixed
+// order.
+#include "tools/cqx-assets/Archives.h"
+
+bool BuildUiArchive(ArkWriter& ark) {
+    return ark.Ok();
+}
