@@ -132,7 +132,7 @@ size_t FormatV(char16_t* buffer, size_t capacity, const char16_t* format, va_lis
         case u'i': {
             long long v = longness >= 2 ? va_arg(args, long long)
                         : longness == 1 ? va_arg(args, long) : va_arg(args, int);
-            std::snprintf(spec, sizeof spec, "%s%s%%.%dlld", plus ? "+" : "", space ? " " : "",
+            std::snprintf(spec, sizeof spec, "%%%s%s.%dlld", plus ? "+" : "", space ? " " : "",
                           precision < 0 ? 1 : precision);
             char tmp[64];
             std::snprintf(tmp, sizeof tmp, spec, v);
@@ -147,7 +147,7 @@ size_t FormatV(char16_t* buffer, size_t capacity, const char16_t* format, va_lis
                                  : longness == 1 ? va_arg(args, unsigned long)
                                                  : va_arg(args, unsigned int);
             const char c = conv == u'u' ? 'u' : conv == u'x' ? 'x' : conv == u'X' ? 'X' : 'o';
-            std::snprintf(spec, sizeof spec, "%s%%.%dll%c", alt ? "#" : "",
+            std::snprintf(spec, sizeof spec, "%%%s.%dll%c", alt ? "#" : "",
                           precision < 0 ? 1 : precision, c);
             char tmp[64];
             std::snprintf(tmp, sizeof tmp, spec, v);

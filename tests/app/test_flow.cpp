@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/Backlight.h"
 #include "app/WinMain.h"
 #include "app/cqMain.h"
 #include "platform/headless/Headless.h"
@@ -448,4 +449,27 @@ TEST(Timer, LapElapsedAndWrap) {
     plat::Uninstall();
 }
 
+}  // namespace
+
+namespace {
+TEST(Backlight, RaisedWhileRunningAndPutBackAtExit) {
+    plat::Install(std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{}));
+    plat::Backend& p = plat::Get();
+    p.RegSetDword(kBacklightKey, "m_BatteryTimeout", 30000);  // only this one exists
+    {
+        cqMain app;
+        SaveBacklightTimeouts(app);
+        uint32_t v = 0;
+        EXPECT_TRUE(p.RegQueryDword(kBacklightKey, "m_BatteryTimeout", v));
+        EXPECT_EQ(v, kBacklightTimeout);
+        EXPECT_TRUE(p.RegQueryDword(kBacklightKey, "m_ACTimeout", v));
+        EXPECT_EQ(v, kBacklightTimeout);
+        EXPECT_TRUE(p.ScreenKeptOn());
+        RestoreBacklightTimeouts(app);
+        EXPECT_TRUE(p.RegQueryDword(kBacklightKey, "m_BatteryTimeout", v));
+        EXPECT_EQ(v, 30000u);
+        EXPECT_FALSE(p.ScreenKeptOn());
+    }
+    plat::Uninstall();
+}
 }  // namespace
