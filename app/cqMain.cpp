@@ -3,6 +3,7 @@
 #include "app/Backlight.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
+#include "base/ssString.h"
 #include "platform/Platform.h"
 
 cqMain* g_App = nullptr;
@@ -36,7 +37,7 @@ cqMain::~cqMain() {
 // Start-up and shut-down
 
 int cqMain::Init(uintptr_t window, int shortSide, int longSide, int /*bitsPerPixel*/,
-                 const std::u16string& /*programFolder*/, uintptr_t deviceWindow,
+                 const std::u16string& programFolder, uintptr_t deviceWindow,
                  int /*designWidth*/, int /*designHeight*/) {
     m_DeviceWindow = deviceWindow;
     SaveBacklightTimeouts(*this);
@@ -44,36 +45,49 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int /*bitsPerPix
     m_Window = window;
 
     // The Game API's default landscape keys.
-    const plat::GXKeyList keys = plat::Get().GetDefaultKeys();
-    const uint16_t list[8] = {keys.vkUp, keys.vkDown, keys.vkLeft, keys.vkRight,
-                              keys.vkStart, keys.vkA, keys.vkB, keys.vkC};
-    for (int i = 0; i < 8; ++i) {
-        m_GXKeys[i * 2] = static_cast<uint8_t>(list[i]);
-        m_GXKeys[i * 2 + 1] = static_cast<uint8_t>(list[i] >> 8);
-    }
+    m_GXKeys = plat::Get().GetDefaultKeys();
     TracePrintf(2, u"cqMain::Init %d %d", shortSide, longSide);
     m_Setup = cqMatchSetup{};
     m_CareerMatch = 0;
+    m_ProgramFolder = programFolder;
 
-    // Default key table until the preferences are loaded: Enter ends a shot,
-    // Start opens the in-game menu, the arrows move, A and B are the two
-    // action buttons.
-    m_KeyTable = cqKeyCodes{};
-    m_KeyTable.keys[5] = 13;
-    m_KeyTable.keys[6] = static_cast<uint8_t>(keys.vkStart);
-    m_KeyTable.keys[8] = static_cast<uint8_t>(keys.vkUp);
-    m_KeyTable.keys[9] = static_cast<uint8_t>(keys.vkDown);
-    m_KeyTable.keys[10] = static_cast<uint8_t>(keys.vkLeft);
-    m_KeyTable.keys[11] = static_cast<uint8_t>(keys.vkRight);
-    m_KeyTable.keys[15] = static_cast<uint8_t>(keys.vkA);
-    m_KeyTable.keys[16] = static_cast<uint8_t>(keys.vkB);
+    TracePrintf(2, u"Load Prefs");
+    LoadPrefs();
 
     SeedRand(GetTime());
     m_Input = std::make_unique<ssInput>();
     m_Input->Init(window);
+
+    TracePrintf(2, u"Create Players");
+    m_Roster.Build();
+    LoadPlayers(m_Profiles, SaveFolders());
+    m_Roster.LinkProfiles(m_Profiles);
+
+    TracePrintf(2, u"Load Players");
+    LoadCareers();
     TracePrintf(2, u"Init Complete");
     return 0;
 }
+
+// ---------------------------------------------------------------------------
+// Save files
+
+cqSaveFolders cqMain::SaveFolders() const {
+    return cqSaveFolders{Narrow(m_DocumentsFolder.c_str()), Narrow(m_ProgramFolder.c_str())};
+}
+
+void cqMain::LoadPrefs() { ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders()); }
+
+void cqMain::SavePrefs() { ::SavePrefs(m_Prefs, m_PrefsTag, m_KeyTable, SaveFolders()); }
+
+void cqMain::LoadCareers() {
+    ::LoadCareers(m_Careers, m_Prefs, SaveFolders());
+    m_Career = &m_Careers.slots[0];
+}
+
+void cqMain::SaveCareers() { ::SaveCareers(m_Careers, SaveFolders()); }
+
+void cqMain::SavePlayers() { ::SavePlayers(m_Profiles, SaveFolders()); }
 
 int cqMain::Start() {
     ShowLoading();
@@ -101,7 +115,11 @@ void cqMain::Shutdown() {
         m_Match->EndGame();
     }
     TracePrintf(2, u"After stopping music");
+    SavePlayers();
+    SavePrefs();
     TracePrintf(2, u"After SavePrefs");
+    m_Careers.Clear();
+    m_Career = nullptr;
     m_FrameRing.reset();
     m_SearchArea.reset();
     TracePrintf(2, u"After FREE Players");
@@ -303,8 +321,8 @@ void cqMain::GoToMainMenu() {
     if (m_Menus != nullptr)
         m_Menus->PushMainMenu();
     m_State = cqStateMenus;
-    if (m_WelcomePages) {
-        m_WelcomePages = 0;
+    if (m_Prefs.showWelcome) {
+        m_Prefs.showWelcome = 0;
         if (m_Menus != nullptr)
             m_Menus->PushWelcomePages();
     }

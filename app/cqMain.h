@@ -7,8 +7,11 @@
 #include <string>
 
 #include "app/cqFlow.h"
+#include "app/cqRoster.h"
+#include "app/cqSave.h"
 #include "app/ssEvent.h"
 #include "app/ssTimer.h"
+#include "platform/Platform.h"
 
 class cqPool;
 class ssDisplayS16;
@@ -20,26 +23,6 @@ class cqModel;
 class cqTableModel;
 class cqBallSprite;
 class ssOggStream;
-class cqCareer;
-
-// The match set-up: ten 16-bit fields.
-struct cqMatchSetup {
-    uint16_t opponentKind = 0;
-    uint16_t gameTypeIndex = 0;
-    uint16_t gameCode = 0;
-    uint16_t player1 = 0;  // roster indexes
-    uint16_t player2 = 0;
-    uint16_t pointsGoal = 0;
-    uint16_t race = 0;
-    uint16_t spots1 = 0;
-    uint16_t spots2 = 0;
-    uint16_t room = 0;
-};
-
-// The 32 action keys, one virtual-key code per slot.
-struct cqKeyCodes {
-    uint8_t keys[32] = {};
-};
 
 class cqMain {
 public:
@@ -89,7 +72,7 @@ public:
     std::unique_ptr<ssTimer> m_Clock;
     cqPool* Pool = nullptr;
     std::u16string m_DocumentsFolder;
-    cqKeyCodes m_KeyTable;
+    cqKeyTable m_KeyTable;
     uint8_t m_InMatch = 0;
     void* m_DlgMan = nullptr;
     void* m_MainMenu = nullptr;
@@ -106,7 +89,7 @@ public:
     ssFont* m_Font6 = nullptr;
     ssFont* m_Font7 = nullptr;
     void* m_Movie = nullptr;
-    uint8_t m_GXKeys[96] = {};
+    plat::GXKeyList m_GXKeys;
     void* m_Audio = nullptr;
     ssTexture* m_Numbers = nullptr;
     ssTexture* m_BallShadow = nullptr;
@@ -123,14 +106,16 @@ public:
     uint32_t m_SavedACTimeout = 0;
     bool m_HaveBatteryTimeout = false;
     bool m_HaveACTimeout = false;
-    uint8_t m_WelcomePages = 1;  // the welcome-pages preference
+    cqPrefs m_Prefs;
     cqCareer* m_Career = nullptr;
+    cqCareerList m_Careers;
     uint8_t m_CareerMatch = 0;
     uint32_t m_StartMode = 0;
     uint32_t m_PrefsTag = 0;
     uint32_t m_CareerGameSaved = 0;
-    uint32_t m_CareerCount = 0;
     cqMatchSetup m_Setup;
+    cqProfiles m_Profiles;
+    cqRoster m_Roster;
     std::unique_ptr<uint8_t[]> m_SearchArea;
     int32_t m_DefaultPower = 0x600000;
     uint8_t m_StickVisible = 0;
@@ -148,6 +133,15 @@ public:
     uint32_t m_SuspendTick = 0;
     uintptr_t m_DeviceWindow = 0;
     std::u16string m_ResArchive = u"res.ark";
+    std::u16string m_ProgramFolder;
+
+    // The save files.
+    cqSaveFolders SaveFolders() const;
+    void LoadPrefs();
+    void SavePrefs();
+    void LoadCareers();
+    void SaveCareers();
+    void SavePlayers();
 
 private:
     void HandleState(ssEvent& ev);

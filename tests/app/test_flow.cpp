@@ -1,13 +1,16 @@
 // The window procedure, event shaping and the game-flow states, with
 // stand-in consumers in place of the menus, the match and the movie player.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "app/Backlight.h"
 #include "app/WinMain.h"
 #include "app/cqMain.h"
+#include "base/ssString.h"
 #include "platform/headless/Headless.h"
 
 namespace {
@@ -92,6 +95,10 @@ protected:
         h->SetTickCount(5000);  // the device has been up for a while
         ASSERT_TRUE(h->CreateMainWindow("CQX", "cqx", WndProc));
         app = std::make_unique<cqMain>();
+        char tmpl[] = "/tmp/cqxflowXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        docs = tmpl;
+        app->m_DocumentsFolder = FromUtf8(docs);
         app->SetMenuHost(&menus);
         app->SetMatchHost(&match);
         app->SetMoviePlayback(&movie);
@@ -106,11 +113,13 @@ protected:
         app.reset();
         g_TimerKilled = false;
         plat::Uninstall();
+        std::system(("rm -rf " + docs).c_str());
     }
     void Event(uint32_t message = 0, uint32_t w = 0, uint32_t l = 0) {
         ssEvent ev{message, w, l, app->GetTime()};
         app->HandleEvent(ev);
     }
+    std::string docs;
     std::unique_ptr<cqMain> app;
     plat::HeadlessBackend* h = nullptr;
     FakeMenus menus;

@@ -50,6 +50,20 @@ TEST_F(Program, ScriptedRunWritesPicturesAndExitsCleanly) {
     }
 }
 
+TEST_F(Program, FirstStartWritesTheDefaultSaveFiles) {
+    ASSERT_EQ(Run("wait 100\n"), 0) << Read("out.txt");
+    const std::string prefs = Read("home/cqPref.dat");
+    ASSERT_EQ(prefs.size(), 140u);
+    EXPECT_EQ(prefs.substr(104, 4), std::string("\0\0\xC4\xA7", 4));  // the tag
+    EXPECT_EQ(Read("home/cqPlayers.dat").size(), 2480u);
+    EXPECT_EQ(Read("home/cqCareers.dat").size(), 22152u);
+    // Nothing but the save files and the lock: no trace log by default.
+    EXPECT_EQ(Read("home/message.log"), "");
+    // A second run keeps what the first saved.
+    ASSERT_EQ(Run("wait 100\n"), 0);
+    EXPECT_EQ(Read("home/cqPref.dat"), prefs);
+}
+
 TEST_F(Program, RunsAreDeterministic) {
     const std::string script = "wait 7000\nshot a.png\n";
     ASSERT_EQ(Run(script), 0);

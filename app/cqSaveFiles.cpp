@@ -1,0 +1,281 @@
+// The four save files: reading with the program-folder fallback, checking
+// and repairing what was read, and writing whole files atomically into the
+// documents folder.
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <system_error>
+#include <vector>
+
+#include "app/cqSave.h"
+#include "base/Trace.h"
+#include "base/ssFileStream.h"
+#include "base/ssString.h"
+#include "platform/Platform.h"
+
+namespace {
+
+std::string JoinPath(const std::string& folder, const char* name) {
+    if (folder.empty()) return name;
+    if (folder.back() == '/' || folder.back() == '\\') return folder + name;
+    return folder + "/" + name;
+}
+
+// What a reader got from a file: at most `limit` bytes of it, and its size.
+struct FileBytes {
+    std::vector<uint8_t> data;
+    uint64_t size = 0;
+};
+
+bool ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
+    ssFileStream file;
+    if (!file.Open(FromUtf8(path).c_str(), ssOpenForReading, 0)) return false;
+    out.size = file.GetSize();
+    out.data.assign(static_cast<size_t>(std::min<uint64_t>(out.size, limit)), 0);
+    const uint32_t got = file.Read(out.data.data(), static_cast<uint32_t>(out.data.size()));
+    out.data.resize(got);  // only what really arrived counts
+    file.Close();
+    return true;
+}
+
+// Opens `name` in the documents folder, else in the program folder.
+// `lastPath` receives the last path tried.
+bool ReadSaveFile(const cqSaveFolders& folders, const char* name, size_t limit, FileBytes& out,
+                  std::string* lastPath = nullptr) {
+    std::string path = JoinPath(folders.documents, name);
+    if (!folders.documents.empty() && ReadFromPath(path, limit, out)) return true;
+    if (!folders.program.empty()) {
+        path = JoinPath(folders.program, name);
+        if (ReadFromPath(path, limit, out)) return true;
+    }
+    if (lastPath) *lastPath = path;
+    return false;
+}
+
+// Writes the whole file under a temporary name in the documents folder, then
+// renames it over the old one, so a failure never leaves half a file.
+bool WriteSaveFile(const cqSaveFolders& folders, const char* name, const uint8_t* data, size_t size,
+                   std::string& path) {
+    path = JoinPath(folders.documents, name);
+    if (folders.documents.empty()) return false;
+    std::error_code ec;
+    std::filesystem::create_directories(plat::ResolvePath(folders.documents), ec);
+
+    const std::string temp = path + ".tmp";
+    bool ok;
+    {
+        ssFileStream file;
+        ok = file.Open(FromUtf8(temp).c_str(), ssOpenForWriting, 0) &&
+             file.Write(data, static_cast<uint32_t>(size)) == size;
+        file.Close();
+    }
+    const std::string tempResolved = plat::ResolvePath(temp);
+    if (ok) {
+        std::filesystem::rename(tempResolved, plat::ResolvePath(path), ec);
+        ok = !ec;
+    }
+    if (!ok) std::filesystem::remove(tempResolved, ec);
+    return ok;
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Careers.
+
+cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders) {
+    FileBytes file;
+    if (!ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file)) {
+        careers.Clear();
+        SaveCareers(careers, folders);
+        return cqLoadResult::Missing;
+    }
+
+    careers.Clear();
+    const uint8_t* d = file.data.data();
+    const size_t n = file.data.size();
+    bool repaired = false;
+    cqLoadResult result = cqLoadResult::Loaded;
+
+    if (n < 4) {
+        // Not even a first word: nothing in it can be a career.
+        result = cqLoadResult::Refused;
+    } else if (Get32(d) == kCareerFileMagic || file.size == kCareerFileSize) {
+        // The current form. A file of exactly the current size can never be
+        // the older form (22148 is no multiple of 868): a damaged first
+        // word is repaired, not taken as a count.
+        repaired |= Get32(d) != kCareerFileMagic;
+        uint32_t count = n >= 8 ? Get32(d + 4) : 0;
+        if (count > kMaxCareers) {
+            count = kMaxCareers;
+            repaired = true;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t at = 8 + static_cast<size_t>(i) * kCareerSize;
+            // A record cut short is kept when everything before its
+            // reserved tail arrived; otherwise it and the rest are dropped.
+            if (at + kCareerUsedSize > n) {
+                repaired = true;
+                break;
+            }
+            DecodeCareer(d + at, n - at, careers.slots[i]);
+            careers.count = i + 1;
+        }
+        repaired |= file.size != kCareerFileSize;
+    } else {
+        // The older form: the count, then that many 868-byte records.
+        uint32_t count = Get32(d);
+        repaired = true;  // the next save writes the current form
+        if (count > kMaxCareers) count = kMaxCareers;
+        for (uint32_t i = 0; i < count; ++i) {
+            const size_t at = 4 + static_cast<size_t>(i) * kOldCareerSize;
+            if (at + kOldCareerSize > n) break;
+            ConvertOldCareer(d + at, careers.slots[i]);
+            careers.count = i + 1;
+        }
+    }
+
+    for (uint32_t i = 0; i < careers.count; ++i) repaired |= RepairCareer(careers.slots[i]);
+    if (result == cqLoadResult::Loaded && repaired) result = cqLoadResult::Repaired;
+
+    // The rooms-unlocked preference follows the careers up, never down.
+    prefs.roomsUnlocked = std::max(prefs.roomsUnlocked, careers.HighestRoomReached());
+    return result;
+}
+
+bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders) {
+    std::vector<uint8_t> bytes(kCareerFileSize);
+    EncodeCareerFile(careers, bytes.data());
+    std::string path;
+    if (!WriteSaveFile(folders, kCareerFileName, bytes.data(), bytes.size(), path)) {
+        TracePrintf(2, u"Career save fail %s", FromUtf8(path).c_str());
+        return false;
+    }
+    TracePrintf(2, u"SaveCareers Done");
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Preferences.
+
+cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const plat::GXKeyList& gx,
+                       const cqSaveFolders& folders) {
+    SetDefaultKeys(keys, gx);
+
+    FileBytes file;
+    std::string lastPath;
+    if (!ReadSaveFile(folders, kPrefFileName, kPrefFileSize + 1, file, &lastPath)) {
+        TracePrintf(2, u"Load prefes fail %s", FromUtf8(lastPath).c_str());
+        SetDefaultPrefs(prefs, keys, gx);
+        tag = kPrefTag;
+        SavePrefs(prefs, tag, keys, folders);
+        return cqLoadResult::Missing;
+    }
+
+    const uint8_t* d = file.data.data();
+    const size_t n = file.data.size();
+
+    // Preferences cut short are as foreign as another version: their
+    // missing part would be whatever was in memory.
+    if (n < kPrefsSize || Get16(d) != kPrefsVersion) {
+        SetDefaultPrefs(prefs, keys, gx);
+        tag = kPrefTag;
+        SavePrefs(prefs, tag, keys, folders);
+        return cqLoadResult::Refused;
+    }
+
+    cqPrefs read;
+    DecodePrefs(d, read);
+    const bool fieldsRepaired = RepairPrefs(read);
+    prefs = read;
+
+    if (n < kPrefsSize + 4 || (Get32(d + kPrefsSize) & kPrefTagMask) != kPrefTag) {
+        // A wrong tag keeps the preferences but not the keys.
+        tag = kPrefTag;
+        SavePrefs(prefs, tag, keys, folders);
+        return cqLoadResult::Repaired;
+    }
+
+    tag = Get32(d + kPrefsSize);
+    if (n >= kPrefFileSize) DecodeKeyTable(d + kPrefsSize + 4, keys);  // else the default keys stay
+    // Anything set right, or a file of the wrong size, is written back whole.
+    if (!fieldsRepaired && n == kPrefFileSize && file.size == kPrefFileSize) return cqLoadResult::Loaded;
+    SavePrefs(prefs, tag, keys, folders);
+    return cqLoadResult::Repaired;
+}
+
+bool SavePrefs(const cqPrefs& prefs, uint32_t tag, const cqKeyTable& keys, const cqSaveFolders& folders) {
+    uint8_t bytes[kPrefFileSize];
+    EncodePrefFile(prefs, tag, keys, bytes);
+    std::string path;
+    if (!WriteSaveFile(folders, kPrefFileName, bytes, sizeof bytes, path)) {
+        TracePrintf(2, u"Prefs save fail %s", FromUtf8(path).c_str());
+        return false;
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Player profiles.
+
+cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders) {
+    for (auto& p : profiles) SetDefaultProfile(p);
+    FileBytes file;
+    if (!ReadSaveFile(folders, kPlayersFileName, kPlayersFileSize + 1, file)) return cqLoadResult::Missing;
+
+    // Whole records only; a short file leaves the rest at their defaults.
+    const size_t whole = std::min<size_t>(file.data.size() / kProfileSize, kProfileCount);
+    bool repaired = file.size != kPlayersFileSize;
+    for (size_t i = 0; i < whole; ++i) {
+        DecodeProfile(file.data.data() + i * kProfileSize, profiles[i]);
+        repaired |= RepairProfile(profiles[i]);
+    }
+    return repaired ? cqLoadResult::Repaired : cqLoadResult::Loaded;
+}
+
+bool SavePlayers(const cqProfiles& profiles, const cqSaveFolders& folders) {
+    uint8_t bytes[kPlayersFileSize];
+    EncodePlayersFile(profiles, bytes);
+    std::string path;
+    return WriteSaveFile(folders, kPlayersFileName, bytes, sizeof bytes, path);
+}
+
+// ---------------------------------------------------------------------------
+// Quick-play save.
+
+bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup, const cqSaveFolders& folders) {
+    std::vector<uint8_t> bytes(kQuickPlayFileSize, 0);  // reserved bytes are zero
+    const uint32_t magic = kQuickPlayMagic;
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(magic >> (8 * i));
+    uint8_t* body = bytes.data() + 4;
+    std::memcpy(body + kQuickPlayStreamOffset, stream, kGameStreamSize);
+    EncodeMatchSetup(setup, body + kQuickPlaySetupOffset);
+    std::string path;
+    return WriteSaveFile(folders, kQuickPlayFileName, bytes.data(), bytes.size(), path);
+}
+
+bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders) {
+    FileBytes file;
+    if (!ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file)) return false;
+    if (file.data.size() < kQuickPlayFileSize || Get32(file.data.data()) != kQuickPlayMagic) return false;
+    const uint8_t* body = file.data.data() + 4;
+    cqMatchSetup read;
+    DecodeMatchSetup(body + kQuickPlaySetupOffset, read);
+    if (!IsValidMatchSetup(read)) return false;
+    // The stream's trailer names the players again; they must be in the
+    // roster too.
+    const uint8_t* trailer = body + kQuickPlayStreamOffset + 712;
+    if (Get16(trailer) == 0xAA55 &&
+        (Get16(trailer + 2) > kRosterLastIndex || Get16(trailer + 4) > kRosterLastIndex))
+        return false;
+    std::memcpy(stream, body + kQuickPlayStreamOffset, kGameStreamSize);
+    setup = read;
+    return true;
+}

@@ -1,0 +1,834 @@
+// Save files: defaults and golden bytes, round trips, the program-folder
+// fallback, the older careers form, repair of damaged files, and random
+// bytes thrown at every reader.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/cqSave.h"
+#include "base/ssRand.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh documents folder and program folder under the temporary folder.
+class SaveFolders {
+public:
+    SaveFolders() {
+        char pattern[] = "/tmp/cqx-saves-XXXXXX";
+        root_ = mkdtemp(pattern);
+        fs::create_directories(root_ + "/docs");
+        fs::create_directories(root_ + "/program");
+        folders.documents = root_ + "/docs";
+        folders.program = root_ + "/program";
+    }
+    ~SaveFolders() {
+        std::error_code ec;
+        fs::remove_all(root_, ec);
+    }
+    std::string Doc(const char* name) const { return folders.documents + "/" + name; }
+    std::string Prog(const char* name) const { return folders.program + "/" + name; }
+
+    cqSaveFolders folders;
+
+private:
+    std::string root_;
+};
+
+Bytes ReadFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+uint16_t U16(const Bytes& b, size_t at) { return static_cast<uint16_t>(b[at] | (b[at + 1] << 8)); }
+uint32_t U32(const Bytes& b, size_t at) {
+    return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
+}
+void Set16(Bytes& b, size_t at, uint16_t v) {
+    b[at] = static_cast<uint8_t>(v);
+    b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void Set32(Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// Distinct, recognisable Game API keys.
+plat::GXKeyList TestKeys() {
+    plat::GXKeyList gx;
+    gx.vkUp = 0x126;  // only the low byte is kept
+    gx.vkDown = 0x28;
+    gx.vkLeft = 0x25;
+    gx.vkRight = 0x27;
+    gx.vkStart = 0x1B;
+    gx.vkA = 0xC1;
+    gx.vkB = 0xC2;
+    gx.vkC = 0xC3;
+    return gx;
+}
+
+Bytes Encoded(const cqCareer& c) {
+    Bytes b(kCareerSize);
+    EncodeCareer(c, b.data());
+    return b;
+}
+Bytes Encoded(const cqPrefs& p) {
+    Bytes b(kPrefsSize);
+    EncodePrefs(p, b.data());
+    return b;
+}
+Bytes Encoded(const cqPlayerProfile& p) {
+    Bytes b(kProfileSize);
+    EncodeProfile(p, b.data());
+    return b;
+}
+
+// Every range the readers promise.
+void ExpectCareerInRange(const cqCareer& c) {
+    EXPECT_LE(c.gameTypeIndex, 5);
+    EXPECT_LE(c.difficulty, 3);
+    EXPECT_LE(c.rankBand, 5);
+    EXPECT_LE(c.roomReached, 6);
+    EXPECT_LE(c.matchRoom, 5);
+    EXPECT_LE(c.opponentRow, 5);
+    EXPECT_LE(c.matchOnHold, 1);
+    EXPECT_NE(std::memchr(c.nickname, 0, sizeof c.nickname), nullptr);
+    if (c.matchOnHold) {
+        EXPECT_TRUE(IsValidMatchSetup(c.setup));
+    }
+}
+
+void ExpectPrefsInRange(const cqPrefs& p) {
+    EXPECT_EQ(p.version, kPrefsVersion);
+    EXPECT_LE(p.qpPlayer1, 160);
+    EXPECT_LE(p.qpPlayer2, 160);
+    EXPECT_GE(p.qpPoints, 1);
+    EXPECT_GE(p.qpRace, 1);
+    EXPECT_LE(p.qpRace, 15);
+    EXPECT_LE(p.qpGameType, 5);
+    EXPECT_LE(p.qpKind, 3);
+    EXPECT_LE(p.qpRoom, 5);
+    EXPECT_LE(p.musicOn, 1);
+    EXPECT_LE(p.musicVolume, 10);
+    EXPECT_LE(p.strokeSensitivity, 10);
+    EXPECT_LE(p.careerIndex, 15);
+    EXPECT_LE(p.mapRoom, 5);
+    EXPECT_LE(p.roomGraphics, 1);
+    EXPECT_LE(p.soundVolume, 10);
+    EXPECT_LE(p.showWelcome, 1);
+    EXPECT_LE(p.userView, 1);
+    EXPECT_LE(p.adversaryView, 1);
+    EXPECT_LE(p.roomsUnlocked, 6);
+    EXPECT_LE(p.qpSaved, 1);
+    EXPECT_LE(p.RenderMethod(), 3u);
+    EXPECT_LE(p.rotate180, 1);
+}
+
+// A career with every field set to something of its own.
+cqCareer SampleCareer(int seed) {
+    cqCareer c;
+    SetNewCareer(c);
+    c.money = -40 + seed * 1000;
+    c.reserved4 = 0x1234;
+    c.rating = static_cast<uint16_t>(1300 + seed);
+    c.matchesWon = 5;
+    c.matchesPlayed = 9;
+    c.reserved12[0] = 0x11;
+    c.reserved12[12] = 0x22;
+    c.gameTypeIndex = static_cast<uint8_t>(seed % 6);
+    c.difficulty = static_cast<uint8_t>(seed % 4);
+    c.rankBand = 1;
+    c.roomReached = static_cast<uint8_t>(seed % 7);
+    c.matchOnHold = 1;
+    c.matchRoom = static_cast<uint8_t>(seed % 6);
+    c.reserved33[2] = 0x33;
+    c.stake = 15000;
+    c.reserved40[1] = 0x44;
+    c.opponentRow = 2;
+    std::snprintf(c.nickname, sizeof c.nickname, "player %d", seed);
+    c.setup = {1, 2, 3, 160, static_cast<uint16_t>(seed), 0, 6, 1, 0, static_cast<uint16_t>(seed % 6)};
+    for (size_t i = 0; i < kGameStreamSize; ++i) c.stream[i] = static_cast<uint8_t>(i * 13 + seed);
+    c.stream[712] = 0x55;
+    c.stream[713] = 0xAA;
+    c.stream[714] = 160;
+    c.stream[715] = 0;
+    c.stream[716] = static_cast<uint8_t>(seed);
+    c.stream[717] = 0;
+    c.reserved872[511] = 0x55;
+    return c;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// First start and golden bytes.
+
+TEST(SaveFiles, FirstStartCreatesDefaultFiles) {
+    SaveFolders f;
+    cqPrefs prefs;
+    cqKeyTable keys;
+    uint32_t tag = 0;
+    EXPECT_EQ(LoadPrefs(prefs, tag, keys, TestKeys(), f.folders), cqLoadResult::Missing);
+    EXPECT_EQ(tag, 0xA7C40000u);
+
+    const Bytes p = ReadFile(f.Doc("cqPref.dat"));
+    ASSERT_EQ(p.size(), 140u);
+    // offset -> default byte, for every byte of the preferences
+    Bytes expect(140, 0);
+    const std::pair<size_t, uint8_t> defaults[] = {
+        {0, 0x10}, {1, 0x16}, {2, 128}, {4, 50}, {5, 5},   {6, 2},   {9, 1},  {10, 7},
+        {11, 1},   {12, 5},   {15, 1},  {16, 8}, {17, 1},  {19, 1},  {22, 1}, {23, 2},
+        {24, 3},   {26, 50},  {28, 1},  {29, 1}, {106, 0xC4}, {107, 0xA7},
+        {108 + 5, 13}, {108 + 6, 0x1B}, {108 + 8, 0x26}, {108 + 9, 0x28}, {108 + 10, 0x25},
+        {108 + 11, 0x27}, {108 + 15, 0xC1}, {108 + 16, 0xC2}};
+    for (auto [at, v] : defaults) expect[at] = v;
+    EXPECT_EQ(p, expect);
+
+    cqCareerList careers;
+    EXPECT_EQ(LoadCareers(careers, prefs, f.folders), cqLoadResult::Missing);
+    EXPECT_EQ(careers.count, 0u);
+    Bytes c = ReadFile(f.Doc("cqCareers.dat"));
+    ASSERT_EQ(c.size(), 22152u);
+    Bytes expectCareers(22152, 0);
+    expectCareers[0] = 0x55;
+    expectCareers[1] = 0xAA;
+    EXPECT_EQ(c, expectCareers);
+
+    // The profiles are written only at the first exit.
+    cqProfiles profiles;
+    EXPECT_EQ(LoadPlayers(profiles, f.folders), cqLoadResult::Missing);
+    EXPECT_FALSE(fs::exists(f.Doc("cqPlayers.dat")));
+    ASSERT_TRUE(SavePlayers(profiles, f.folders));
+    const Bytes pl = ReadFile(f.Doc("cqPlayers.dat"));
+    ASSERT_EQ(pl.size(), 2480u);
+    for (size_t r = 0; r < 31; ++r) {
+        Bytes rec(pl.begin() + r * 80, pl.begin() + r * 80 + 80);
+        Bytes want(80, 0);
+        want[64] = 50;
+        want[66] = 50;
+        want[70] = 255;
+        want[74] = 0xB0;  // 1200
+        want[75] = 0x04;
+        EXPECT_EQ(rec, want) << "profile " << r;
+    }
+    // Nothing was left behind but the three files.
+    int entries = 0;
+    for (auto& e : fs::directory_iterator(f.folders.documents)) (void)e, ++entries;
+    EXPECT_EQ(entries, 3);
+}
+
+TEST(SaveFiles, NewCareerValuesAndBytes) {
+    cqCareerList list;
+    cqCareer* c = list.NewCareer();
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(list.count, 1u);
+    const Bytes b = Encoded(*c);
+    Bytes want(kCareerSize, 0);
+    want[0] = 75;
+    want[6] = 0x4C;  // 1100
+    want[7] = 0x04;
+    want[25] = 3;
+    want[27] = 1;
+    want[30] = 1;
+    EXPECT_EQ(b, want);
+}
+
+// ---------------------------------------------------------------------------
+// Round trips.
+
+TEST(SaveFiles, RecordsRoundTripAtTheirOffsets) {
+    const cqCareer c = SampleCareer(7);
+    const Bytes b = Encoded(c);
+    EXPECT_EQ(U32(b, 36), 15000u);
+    EXPECT_EQ(b[43], 2);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[44])), "player 7");
+    EXPECT_EQ(U16(b, 76 + 6), 160);
+    EXPECT_EQ(b[96], c.stream[0]);
+    EXPECT_EQ(b[1383], 0x55);
+    cqCareer back;
+    DecodeCareer(b.data(), b.size(), back);
+    EXPECT_EQ(Encoded(back), b);
+
+    cqPrefs p;
+    SetDefaultPrefsOnly(p);
+    p.qpPlayer2 = 57;
+    p.renderWord = 0xF0000002;
+    p.rotate180 = 1;
+    p.reserved41[62] = 9;
+    const Bytes pb = Encoded(p);
+    EXPECT_EQ(U32(pb, 36), 0xF0000002u);
+    EXPECT_EQ(pb[40], 1);
+    EXPECT_EQ(pb[103], 9);
+    cqPrefs pback;
+    DecodePrefs(pb.data(), pback);
+    EXPECT_EQ(Encoded(pback), pb);
+
+    cqPlayerProfile pr;
+    SetDefaultProfile(pr);
+    std::strcpy(pr.name, "Visitor");
+    pr.rosterIndex = 131;
+    pr.rating = 1444;
+    pr.rankIndex = 2;
+    pr.lastLow = 0xBEEF;
+    pr.lastHigh = 0xCAFE;
+    const Bytes prb = Encoded(pr);
+    EXPECT_EQ(U16(prb, 72), 1444);
+    EXPECT_EQ(U32(prb, 76), 0xCAFEBEEFu);
+    cqPlayerProfile prback;
+    DecodeProfile(prb.data(), prback);
+    EXPECT_EQ(Encoded(prback), prb);
+}
+
+TEST(SaveFiles, FilesRoundTrip) {
+    SaveFolders f;
+    cqCareerList careers;
+    for (int i = 0; i < 3; ++i) careers.slots[i] = SampleCareer(i + 1);
+    careers.count = 3;
+    ASSERT_TRUE(SaveCareers(careers, f.folders));
+    cqCareerList back;
+    cqPrefs prefs;
+    SetDefaultPrefsOnly(prefs);
+    EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Loaded);
+    ASSERT_EQ(back.count, 3u);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(Encoded(back.slots[i]), Encoded(careers.slots[i]));
+    EXPECT_EQ(Encoded(back.slots[3]), Encoded(cqCareer{}));
+
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    prefs.musicVolume = 3;
+    prefs.SetRenderMethod(kRenderGAPI);
+    keys.keys[20] = 0x41;
+    ASSERT_TRUE(SavePrefs(prefs, 0xA7C40000, keys, f.folders));
+    cqPrefs prefsBack;
+    cqKeyTable keysBack;
+    uint32_t tag = 0;
+    EXPECT_EQ(LoadPrefs(prefsBack, tag, keysBack, TestKeys(), f.folders), cqLoadResult::Loaded);
+    EXPECT_EQ(Encoded(prefsBack), Encoded(prefs));
+    EXPECT_EQ(keysBack, keys);
+
+    cqProfiles profiles;
+    for (auto& p : profiles) SetDefaultProfile(p);
+    std::strcpy(profiles[4].name, "Guest");
+    profiles[4].rating = 1500;
+    ASSERT_TRUE(SavePlayers(profiles, f.folders));
+    cqProfiles profilesBack;
+    EXPECT_EQ(LoadPlayers(profilesBack, f.folders), cqLoadResult::Loaded);
+    for (size_t i = 0; i < kProfileCount; ++i) EXPECT_EQ(Encoded(profilesBack[i]), Encoded(profiles[i]));
+}
+
+TEST(SaveFiles, QuickPlaySave) {
+    SaveFolders f;
+    uint8_t stream[kGameStreamSize];
+    for (size_t i = 0; i < sizeof stream; ++i) stream[i] = static_cast<uint8_t>(i);
+    stream[712] = 0x55;
+    stream[713] = 0xAA;
+    stream[714] = 128;
+    stream[715] = 0;
+    stream[716] = 33;
+    stream[717] = 0;
+    const cqMatchSetup setup{1, 2, 3, 128, 33, 50, 7, 2, 0, 4};
+    ASSERT_TRUE(SaveQuickPlayFile(stream, setup, f.folders));
+
+    Bytes file = ReadFile(f.Doc("cqQPSave.usr"));
+    ASSERT_EQ(file.size(), 2892u);
+    EXPECT_EQ(U32(file, 0), 0x00101010u);
+    EXPECT_EQ(U32(file, 4), 0u);
+    EXPECT_EQ(0, std::memcmp(&file[8], stream, sizeof stream));
+    EXPECT_EQ(U16(file, 784), 1);
+    EXPECT_EQ(U16(file, 784 + 18), 4);
+    for (size_t i = 804; i < file.size(); ++i) ASSERT_EQ(file[i], 0) << i;
+
+    uint8_t back[kGameStreamSize] = {};
+    cqMatchSetup setupBack;
+    ASSERT_TRUE(LoadQuickPlayFile(back, setupBack, f.folders));
+    EXPECT_EQ(0, std::memcmp(back, stream, sizeof stream));
+    EXPECT_EQ(setupBack, setup);
+
+    // Damaged copies are refused and leave the outputs alone.
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes&);
+    } cases[] = {
+        {"truncated", [](Bytes& b) { b.resize(2000); }},
+        {"wrong magic", [](Bytes& b) { b[0] = 0x11; }},
+        {"room 9", [](Bytes& b) { b[784 + 18] = 9; }},
+        {"player 2 past the roster", [](Bytes& b) { b[784 + 8] = 200; }},
+        {"trailer player past the roster", [](Bytes& b) { b[8 + 716] = 0xFF; }},
+        {"empty", [](Bytes& b) { b.clear(); }},
+    };
+    for (const Case& c : cases) {
+        Bytes bad = file;
+        c.damage(bad);
+        WriteFile(f.Doc("cqQPSave.usr"), bad);
+        uint8_t out[kGameStreamSize];
+        std::memset(out, 0xEE, sizeof out);
+        cqMatchSetup s{9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
+        EXPECT_FALSE(LoadQuickPlayFile(out, s, f.folders)) << c.what;
+        EXPECT_EQ(out[0], 0xEE) << c.what;
+        EXPECT_EQ(s.opponentKind, 9) << c.what;
+    }
+
+    // The documents folder only, when no program folder is given.
+    fs::remove(f.Doc("cqQPSave.usr"));
+    WriteFile(f.Prog("cqQPSave.usr"), file);
+    cqSaveFolders docsOnly{f.folders.documents, ""};
+    EXPECT_FALSE(LoadQuickPlayFile(back, setupBack, docsOnly));
+    EXPECT_TRUE(LoadQuickPlayFile(back, setupBack, f.folders));
+}
+
+// ---------------------------------------------------------------------------
+// Program-folder fallback and the older careers form.
+
+TEST(SaveFiles, OldCareersFromProgramFolderConvert) {
+    SaveFolders f;
+    f.folders.program = std::string(CQX_TEST_FIXTURES) + "/saves/old-careers";
+    cqCareerList careers;
+    cqPrefs prefs;
+    SetDefaultPrefsOnly(prefs);
+    EXPECT_EQ(LoadCareers(careers, prefs, f.folders), cqLoadResult::Repaired);
+    ASSERT_EQ(careers.count, 2u);
+
+    const cqCareer& a = careers.slots[0];
+    EXPECT_EQ(a.money, 1234);
+    EXPECT_EQ(a.rating, 1350);
+    EXPECT_EQ(a.matchesWon, 7);
+    EXPECT_EQ(a.matchesPlayed, 12);
+    EXPECT_EQ(a.gameTypeIndex, 1);
+    EXPECT_EQ(a.difficulty, 2);
+    EXPECT_EQ(a.roomReached, 3);
+    EXPECT_EQ(a.matchOnHold, 1);
+    EXPECT_EQ(a.matchRoom, 2);
+    EXPECT_EQ(a.stake, 2500);
+    EXPECT_EQ(a.reserved40[0], 0xA1);
+    EXPECT_EQ(a.opponentRow, 3);
+    EXPECT_STREQ(a.nickname, "old timer");
+    EXPECT_EQ(a.setup, (cqMatchSetup{1, 1, 2, 160, 57, 0, 6, 1, 0, 2}));
+    EXPECT_EQ(a.stream[0], 3);
+    EXPECT_EQ(a.stream[1], 10);
+    EXPECT_EQ(a.stream[712], 0x55);
+    EXPECT_EQ(a.reserved872[0], 0);
+
+    const cqCareer& b = careers.slots[1];
+    EXPECT_EQ(b.stake, -5);  // the old i16 is sign-extended
+    EXPECT_EQ(b.matchOnHold, 0);
+    EXPECT_EQ(b.gameTypeIndex, 5);
+    // A 32-byte name with no terminator keeps 31 characters.
+    EXPECT_STREQ(b.nickname, "abcdefghijklmnopqrstuvwxyz01234");
+    EXPECT_EQ(b.stream[0], 11);
+
+    EXPECT_EQ(prefs.roomsUnlocked, 3);
+
+    // The next save writes the current form, into the documents folder only.
+    const Bytes original = ReadFile(f.folders.program + "/cqCareers.dat");
+    ASSERT_TRUE(SaveCareers(careers, f.folders));
+    const Bytes saved = ReadFile(f.Doc("cqCareers.dat"));
+    ASSERT_EQ(saved.size(), 22152u);
+    EXPECT_EQ(U32(saved, 0), 0xAA55u);
+    EXPECT_EQ(U32(saved, 4), 2u);
+    EXPECT_EQ(U32(saved, 8 + 36), 2500u);
+    EXPECT_EQ(U32(saved, 8 + kCareerSize + 36), 0xFFFFFFFBu);
+    EXPECT_EQ(ReadFile(f.folders.program + "/cqCareers.dat"), original);
+}
+
+TEST(SaveFiles, ReadersFallBackToProgramFolder) {
+    SaveFolders f;
+    // Initial files in the program folder.
+    cqPrefs prefs;
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    prefs.soundVolume = 2;
+    cqSaveFolders programAsDocs{f.folders.program, ""};
+    ASSERT_TRUE(SavePrefs(prefs, 0xA7C40000, keys, programAsDocs));
+    cqProfiles profiles;
+    for (auto& p : profiles) SetDefaultProfile(p);
+    std::strcpy(profiles[0].name, "Starter");
+    ASSERT_TRUE(SavePlayers(profiles, programAsDocs));
+
+    cqPrefs loaded;
+    cqKeyTable loadedKeys;
+    uint32_t tag = 0;
+    EXPECT_EQ(LoadPrefs(loaded, tag, loadedKeys, TestKeys(), f.folders), cqLoadResult::Loaded);
+    EXPECT_EQ(loaded.soundVolume, 2);
+    cqProfiles loadedProfiles;
+    EXPECT_EQ(LoadPlayers(loadedProfiles, f.folders), cqLoadResult::Loaded);
+    EXPECT_STREQ(loadedProfiles[0].name, "Starter");
+    // Nothing needed repair, so nothing was written.
+    EXPECT_FALSE(fs::exists(f.Doc("cqPref.dat")));
+
+    // The documents folder wins when it has the file.
+    prefs.soundVolume = 9;
+    ASSERT_TRUE(SavePrefs(prefs, 0xA7C40000, keys, f.folders));
+    EXPECT_EQ(LoadPrefs(loaded, tag, loadedKeys, TestKeys(), f.folders), cqLoadResult::Loaded);
+    EXPECT_EQ(loaded.soundVolume, 9);
+}
+
+// ---------------------------------------------------------------------------
+// Preference repair.
+
+TEST(SaveFiles, PrefsVersionTagAndSizeRepair) {
+    SaveFolders f;
+    cqPrefs prefs;
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    prefs.soundVolume = 3;
+    for (int i = 0; i < 32; ++i) keys.keys[i] = static_cast<uint8_t>(0x30 + i);
+    Bytes good(140);
+    EncodePrefFile(prefs, 0xA7C40000, keys, good.data());
+
+    cqKeyTable defaultKeys;
+    SetDefaultKeys(defaultKeys, TestKeys());
+
+    struct Case {
+        const char* what;
+        void (*make)(Bytes&);
+        cqLoadResult result;
+        uint8_t soundVolume;  // 3 kept, 8 default
+        bool keysKept;
+        uint32_t tag;
+    } cases[] = {
+        {"as written", [](Bytes&) {}, cqLoadResult::Loaded, 3, true, 0xA7C40000},
+        {"another version", [](Bytes& b) { b[0] = 0x0F; }, cqLoadResult::Refused, 8, false, 0xA7C40000},
+        {"wrong tag", [](Bytes& b) { b[107] = 0x12; }, cqLoadResult::Repaired, 3, false, 0xA7C40000},
+        {"tag with a low half", [](Bytes& b) { b[104] = 0x34; b[105] = 0x12; }, cqLoadResult::Loaded, 3, true,
+         0xA7C41234},
+        {"cut in the preferences", [](Bytes& b) { b.resize(50); }, cqLoadResult::Refused, 8, false, 0xA7C40000},
+        {"cut in the tag", [](Bytes& b) { b.resize(106); }, cqLoadResult::Repaired, 3, false, 0xA7C40000},
+        {"cut in the keys", [](Bytes& b) { b.resize(120); }, cqLoadResult::Repaired, 3, false, 0xA7C40000},
+        {"too long", [](Bytes& b) { b.resize(300, 0x77); }, cqLoadResult::Repaired, 3, true, 0xA7C40000},
+        {"empty", [](Bytes& b) { b.clear(); }, cqLoadResult::Refused, 8, false, 0xA7C40000},
+    };
+    for (const Case& c : cases) {
+        Bytes file = good;
+        c.make(file);
+        WriteFile(f.Doc("cqPref.dat"), file);
+        cqPrefs p;
+        cqKeyTable k;
+        uint32_t tag = 0;
+        EXPECT_EQ(LoadPrefs(p, tag, k, TestKeys(), f.folders), c.result) << c.what;
+        EXPECT_EQ(p.soundVolume, c.soundVolume) << c.what;
+        EXPECT_EQ(k, c.keysKept ? keys : defaultKeys) << c.what;
+        EXPECT_EQ(tag, c.tag) << c.what;
+        // A repaired file is written back whole at once; a sound one is left.
+        const Bytes after = ReadFile(f.Doc("cqPref.dat"));
+        if (c.result == cqLoadResult::Loaded) {
+            EXPECT_EQ(after, file) << c.what;
+        } else {
+            Bytes want(140);
+            EncodePrefFile(p, tag, k, want.data());
+            EXPECT_EQ(after, want) << c.what;
+        }
+    }
+
+    // The low half of the tag survives the next save.
+    Bytes withLow = good;
+    Set32(withLow, 104, 0xA7C40007);
+    WriteFile(f.Doc("cqPref.dat"), withLow);
+    cqPrefs p;
+    cqKeyTable k;
+    uint32_t tag = 0;
+    LoadPrefs(p, tag, k, TestKeys(), f.folders);
+    ASSERT_TRUE(SavePrefs(p, tag, k, f.folders));
+    EXPECT_EQ(U32(ReadFile(f.Doc("cqPref.dat")), 104), 0xA7C40007u);
+}
+
+TEST(SaveFiles, PrefsFieldsOutOfRangeAreRepaired) {
+    SaveFolders f;
+    cqPrefs prefs;
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    Bytes good(140);
+    EncodePrefFile(prefs, 0xA7C40000, keys, good.data());
+
+    // offset, stored value, value after loading
+    const struct {
+        size_t at;
+        uint8_t bad, repaired;
+    } cases[] = {
+        {2, 200, 128},  {3, 161, 0},  {4, 0, 50},   {5, 0, 5},    {5, 16, 5},  {6, 6, 2},
+        {7, 4, 0},      {8, 6, 0},    {9, 2, 1},    {10, 11, 10}, {12, 99, 10}, {13, 16, 0},
+        {14, 9, 0},     {15, 3, 1},   {16, 255, 10}, {17, 7, 1},  {18, 2, 0},  {19, 5, 1},
+        {20, 7, 6},     {21, 3, 1},   {36, 5, 0},   {36, 7, 0},   {40, 2, 1},
+    };
+    for (const auto& c : cases) {
+        Bytes file = good;
+        file[c.at] = c.bad;
+        WriteFile(f.Doc("cqPref.dat"), file);
+        cqPrefs p;
+        cqKeyTable k;
+        uint32_t tag = 0;
+        EXPECT_EQ(LoadPrefs(p, tag, k, TestKeys(), f.folders), cqLoadResult::Repaired) << c.at;
+        ExpectPrefsInRange(p);
+        EXPECT_EQ(Encoded(p)[c.at], c.repaired) << c.at;
+        EXPECT_EQ(ReadFile(f.Doc("cqPref.dat"))[c.at], c.repaired) << c.at;
+    }
+    // The bits above the render method are kept.
+    Bytes file = good;
+    Set32(file, 36, 0xABCD0006);
+    WriteFile(f.Doc("cqPref.dat"), file);
+    cqPrefs p;
+    cqKeyTable k;
+    uint32_t tag = 0;
+    LoadPrefs(p, tag, k, TestKeys(), f.folders);
+    EXPECT_EQ(p.renderWord, 0xABCD0000u);
+}
+
+// ---------------------------------------------------------------------------
+// Career list operations and career-file repair.
+
+TEST(SaveFiles, NewAndDeleteCareers) {
+    cqCareerList list;
+    for (int i = 0; i < 3; ++i) {
+        cqCareer* c = list.NewCareer();
+        ASSERT_NE(c, nullptr);
+        std::snprintf(c->nickname, sizeof c->nickname, "c%d", i);
+    }
+    EXPECT_TRUE(list.DeleteCareer(0));
+    EXPECT_EQ(list.count, 2u);
+    EXPECT_STREQ(list.slots[0].nickname, "c1");
+    EXPECT_STREQ(list.slots[1].nickname, "c2");
+    EXPECT_EQ(Encoded(list.slots[2]), Encoded(cqCareer{}));
+
+    // An index past the careers changes nothing.
+    EXPECT_FALSE(list.DeleteCareer(2));
+    EXPECT_FALSE(list.DeleteCareer(99));
+    EXPECT_EQ(list.count, 2u);
+    EXPECT_STREQ(list.slots[1].nickname, "c2");
+
+    // Sixteen slots and no more.
+    while (list.count < 16) ASSERT_NE(list.NewCareer(), nullptr);
+    EXPECT_EQ(list.NewCareer(), nullptr);
+    EXPECT_EQ(list.count, 16u);
+    EXPECT_TRUE(list.DeleteCareer(15));
+    EXPECT_NE(list.NewCareer(), nullptr);
+}
+
+TEST(SaveFiles, RoomsUnlockedFollowsCareersUp) {
+    SaveFolders f;
+    cqCareerList list;
+    list.NewCareer()->roomReached = 3;
+    list.NewCareer()->roomReached = 1;
+    ASSERT_TRUE(SaveCareers(list, f.folders));
+    cqPrefs prefs;
+    SetDefaultPrefsOnly(prefs);
+    cqCareerList back;
+    LoadCareers(back, prefs, f.folders);
+    EXPECT_EQ(prefs.roomsUnlocked, 3);
+    prefs.roomsUnlocked = 5;
+    LoadCareers(back, prefs, f.folders);
+    EXPECT_EQ(prefs.roomsUnlocked, 5);  // never lowered
+}
+
+TEST(SaveFiles, DamagedCareerFilesAreRepaired) {
+    SaveFolders f;
+    cqCareerList list;
+    for (int i = 0; i < 16; ++i) list.slots[i] = SampleCareer(i + 1);
+    list.count = 16;
+    Bytes good(kCareerFileSize);
+    EncodeCareerFile(list, good.data());
+    const size_t slot1 = 8 + kCareerSize;
+
+    struct Case {
+        const char* what;
+        void (*damage)(Bytes&);
+        cqLoadResult result;
+        uint32_t count;
+    } cases[] = {
+        {"count 200", [](Bytes& b) { Set32(b, 4, 200); }, cqLoadResult::Repaired, 16},
+        {"bad first word, right size", [](Bytes& b) { Set32(b, 0, 0x1234); }, cqLoadResult::Repaired, 16},
+        {"cut in the third slot's reserved tail",
+         [](Bytes& b) { b.resize(8 + 2 * kCareerSize + 900); }, cqLoadResult::Repaired, 3},
+        {"cut in the third slot's stream", [](Bytes& b) { b.resize(8 + 2 * kCareerSize + 500); },
+         cqLoadResult::Repaired, 2},
+        {"count only", [](Bytes& b) { b.resize(8); }, cqLoadResult::Repaired, 0},
+        {"two bytes", [](Bytes& b) { b.resize(2); }, cqLoadResult::Refused, 0},
+        {"too long", [](Bytes& b) { b.resize(30000, 0x5A); }, cqLoadResult::Repaired, 16},
+        {"old form claiming a huge count", [](Bytes& b) { b.resize(3000); Set32(b, 0, 0x7FFFFFFF); },
+         cqLoadResult::Repaired, 3},
+    };
+    for (const Case& c : cases) {
+        Bytes file = good;
+        c.damage(file);
+        WriteFile(f.Doc("cqCareers.dat"), file);
+        cqCareerList back;
+        cqPrefs prefs;
+        SetDefaultPrefsOnly(prefs);
+        EXPECT_EQ(LoadCareers(back, prefs, f.folders), c.result) << c.what;
+        EXPECT_EQ(back.count, c.count) << c.what;
+        for (uint32_t i = 0; i < back.count; ++i) ExpectCareerInRange(back.slots[i]);
+        // Loading repairs in memory; the file stays as it was until the next save.
+        EXPECT_EQ(ReadFile(f.Doc("cqCareers.dat")), file) << c.what;
+    }
+
+    // Fields out of range, one slot at a time. offset in the slot, bad value,
+    // field after loading (through the record's bytes), hold kept.
+    const struct {
+        size_t at;
+        uint8_t bad, repaired;
+        bool holdKept;
+    } fields[] = {
+        {25, 6, 3, true},    {26, 4, 0, true},   {28, 9, 1, true},  {29, 7, 6, true},
+        {31, 5, 1, true},    {32, 9, 0, true},   {43, 6, 1, true},
+        {76 + 18, 9, 9, false},   // held set-up's room 9
+        {76 + 2, 6, 6, false},    // held set-up's game type 6
+        {76 + 8, 161, 161, false},  // held set-up's player 2 past the roster
+        {96 + 714, 0xFF, 0xFF, false},  // trailer's player 1 past the roster
+    };
+    for (const auto& fc : fields) {
+        Bytes file = good;
+        file[slot1 + fc.at] = fc.bad;
+        WriteFile(f.Doc("cqCareers.dat"), file);
+        cqCareerList back;
+        cqPrefs prefs;
+        SetDefaultPrefsOnly(prefs);
+        EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Repaired) << fc.at;
+        ASSERT_EQ(back.count, 16u);
+        ExpectCareerInRange(back.slots[1]);
+        EXPECT_EQ(Encoded(back.slots[1])[fc.at], fc.repaired) << fc.at;
+        EXPECT_EQ(back.slots[1].matchOnHold != 0, fc.holdKept) << fc.at;
+        // The other careers are untouched.
+        EXPECT_EQ(Encoded(back.slots[0]), Encoded(list.slots[0]));
+    }
+
+    // A nickname without a terminator keeps its first 31 characters.
+    Bytes file = good;
+    std::memset(&file[slot1 + 44], 'x', 32);
+    WriteFile(f.Doc("cqCareers.dat"), file);
+    cqCareerList back;
+    cqPrefs prefs;
+    SetDefaultPrefsOnly(prefs);
+    EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Repaired);
+    EXPECT_EQ(std::string(back.slots[1].nickname), std::string(31, 'x'));
+}
+
+TEST(SaveFiles, DamagedProfilesAreRepaired) {
+    SaveFolders f;
+    cqProfiles profiles;
+    for (size_t i = 0; i < kProfileCount; ++i) {
+        SetDefaultProfile(profiles[i]);
+        std::snprintf(profiles[i].name, sizeof profiles[i].name, "p%zu", i);
+    }
+    Bytes good(kPlayersFileSize);
+    EncodePlayersFile(profiles, good.data());
+
+    Bytes cut(good.begin(), good.begin() + 5 * 80 + 40);
+    WriteFile(f.Doc("cqPlayers.dat"), cut);
+    cqProfiles back;
+    EXPECT_EQ(LoadPlayers(back, f.folders), cqLoadResult::Repaired);
+    EXPECT_STREQ(back[4].name, "p4");
+    EXPECT_STREQ(back[5].name, "");  // the half record is not taken
+    EXPECT_EQ(back[5].rosterIndex, 255);
+
+    Bytes bad = good;
+    std::memset(&bad[80], 'n', 64);  // profile 1: no terminator
+    bad[2 * 80 + 70] = 200;          // profile 2: roster index past the roster
+    bad[3 * 80 + 70] = 140;          // profile 3: a linked slot, kept
+    WriteFile(f.Doc("cqPlayers.dat"), bad);
+    EXPECT_EQ(LoadPlayers(back, f.folders), cqLoadResult::Repaired);
+    EXPECT_EQ(std::strlen(back[1].name), 63u);
+    EXPECT_EQ(back[2].rosterIndex, 255);
+    EXPECT_EQ(back[3].rosterIndex, 140);
+}
+
+TEST(SaveFiles, FailedWriteKeepsTheOldFile) {
+    SaveFolders f;
+    cqCareerList list;
+    list.NewCareer();
+    ASSERT_TRUE(SaveCareers(list, f.folders));
+    const Bytes before = ReadFile(f.Doc("cqCareers.dat"));
+    // A directory where the temporary file would go makes the write fail.
+    fs::create_directories(f.Doc("cqCareers.dat.tmp"));
+    list.NewCareer();
+    EXPECT_FALSE(SaveCareers(list, f.folders));
+    EXPECT_EQ(ReadFile(f.Doc("cqCareers.dat")), before);
+
+    // No documents folder at all: nothing is written, nothing fails hard.
+    cqSaveFolders none{"", f.folders.program};
+    cqPrefs prefs;
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    EXPECT_FALSE(SavePrefs(prefs, kPrefTag, keys, none));
+    uint8_t stream[kGameStreamSize] = {};
+    EXPECT_FALSE(SaveQuickPlayFile(stream, cqMatchSetup{}, none));
+}
+
+// ---------------------------------------------------------------------------
+// Random bytes at every reader.
+
+TEST(SaveFiles, RandomBytesNeverFaultAReader) {
+    SaveFolders f;
+    ssRand rng(20261214);
+    // Sound images to mutate, so that blobs get past the first checks.
+    cqCareerList list;
+    for (int i = 0; i < 4; ++i) list.slots[i] = SampleCareer(i);
+    list.count = 4;
+    Bytes careers(kCareerFileSize);
+    EncodeCareerFile(list, careers.data());
+    cqPrefs prefs;
+    cqKeyTable keys;
+    SetDefaultPrefs(prefs, keys, TestKeys());
+    Bytes pref(kPrefFileSize);
+    EncodePrefFile(prefs, kPrefTag, keys, pref.data());
+    const size_t sizes[] = {0, 1, 3, 4, 7, 8, 103, 104, 107, 108, 139, 140, 141, 872, 1384, 1740,
+                            2479, 2480, 2891, 2892, 22151, 22152};
+
+    for (int round = 0; round < 2000; ++round) {
+        Bytes blob;
+        const int kind = rng.Next() % 4;
+        if (kind == 0) {
+            blob = careers;
+        } else if (kind == 1) {
+            blob = pref;
+        } else {
+            blob.resize(sizes[rng.Next() % std::size(sizes)]);
+            for (auto& b : blob) b = static_cast<uint8_t>(rng.Next());
+            if (blob.size() >= 4 && rng.Next() % 2) Set32(blob, 0, kCareerFileMagic);
+            if (blob.size() >= 2 && rng.Next() % 2) Set16(blob, 0, kPrefsVersion);
+        }
+        if (kind < 2) {
+            const size_t flips = 1 + rng.Next() % 40;
+            for (size_t i = 0; i < flips; ++i) blob[rng.Next() * 7u % blob.size()] = static_cast<uint8_t>(rng.Next());
+            if (rng.Next() % 3 == 0) blob.resize(rng.Next() % (blob.size() + 1));
+        }
+        for (const char* name : {"cqCareers.dat", "cqPref.dat", "cqPlayers.dat", "cqQPSave.usr"})
+            WriteFile(f.Doc(name), blob);
+
+        cqCareerList c;
+        cqPrefs p;
+        cqKeyTable k;
+        uint32_t tag = 0;
+        LoadPrefs(p, tag, k, TestKeys(), f.folders);
+        ExpectPrefsInRange(p);
+        EXPECT_EQ(tag & kPrefTagMask, kPrefTag);
+        LoadCareers(c, p, f.folders);
+        ASSERT_LE(c.count, 16u);
+        for (uint32_t i = 0; i < c.count; ++i) ExpectCareerInRange(c.slots[i]);
+        cqProfiles profiles;
+        LoadPlayers(profiles, f.folders);
+        for (const auto& pr : profiles) {
+            ASSERT_NE(std::memchr(pr.name, 0, sizeof pr.name), nullptr);
+            ASSERT_TRUE(pr.rosterIndex <= 160 || pr.rosterIndex == 255);
+        }
+        uint8_t stream[kGameStreamSize];
+        cqMatchSetup setup;
+        if (LoadQuickPlayFile(stream, setup, f.folders)) {
+            EXPECT_TRUE(IsValidMatchSetup(setup));
+        }
+        if (HasFatalFailure() || HasFailure()) {
+            ADD_FAILURE() << "round " << round;
+            return;
+        }
+    }
+}
