@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "app/cqMain.h"
+#include "gfx/ssDisplayS16.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "platform/headless/Headless.h"
@@ -206,6 +207,10 @@ int InitInstance() {
     const int result = app.Init(1, shortSide, longSide, 16, program, 0, 320, 240);
     if (result != 0)
         return result;
+    // A landscape screen: the rotated-frame flag goes down by one, so the
+    // stylus and arrows turn a quarter less than the frame.
+    if (width > height && app.m_Display)
+        app.m_Display->m_RotatedFrame -= 1;
     if (app.Screen() != nullptr)
         p.SetUprightRotation(app.Screen()->InputRotation());
     SetAppReady(true);

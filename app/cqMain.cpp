@@ -1,6 +1,8 @@
 #include "app/cqMain.h"
 
 #include "app/Backlight.h"
+#include "app/cqScreen.h"
+#include "gfx/ssDisplayS16.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
 #include "base/ssString.h"
@@ -36,25 +38,38 @@ cqMain::~cqMain() {
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
-int cqMain::Init(uintptr_t window, int shortSide, int longSide, int /*bitsPerPixel*/,
+int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel,
                  const std::u16string& programFolder, uintptr_t deviceWindow,
-                 int /*designWidth*/, int /*designHeight*/) {
+                 int designWidth, int designHeight) {
     m_DeviceWindow = deviceWindow;
     SaveBacklightTimeouts(*this);
     m_Clock = std::make_unique<ssTimer>();
     m_Window = window;
+    m_Display = std::make_unique<ssDisplayS16>();
+    if (m_Screen == nullptr) {
+        m_OwnScreen = std::make_unique<cqDisplayScreen>(*this);
+        m_Screen = m_OwnScreen.get();
+    }
 
     // The Game API's default landscape keys.
     m_GXKeys = plat::Get().GetDefaultKeys();
     TracePrintf(2, u"cqMain::Init %d %d", shortSide, longSide);
     m_Setup = cqMatchSetup{};
+    m_PoolObject = std::make_unique<cqPool>();
+    Pool = m_PoolObject.get();
+    m_PoolClock.app = this;
+    Pool->SetClock(&m_PoolClock);
     m_CareerMatch = 0;
     m_ProgramFolder = programFolder;
+    WStrCopy(m_Display->m_ResourceRoot, 257, programFolder.c_str());
 
     TracePrintf(2, u"Load Prefs");
     LoadPrefs();
 
-    SeedRand(GetTime());
+    if (const int failed = OpenDisplay(window, shortSide, longSide, bitsPerPixel, deviceWindow,
+                                       designWidth, designHeight))
+        return failed;
+
     m_Input = std::make_unique<ssInput>();
     m_Input->Init(window);
 
@@ -63,10 +78,81 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int /*bitsPerPix
     LoadPlayers(m_Profiles, SaveFolders());
     m_Roster.LinkProfiles(m_Profiles);
 
+    Pool->InitClock();
+    Pool->InitJawTips();
+
     TracePrintf(2, u"Load Players");
     LoadCareers();
     TracePrintf(2, u"Init Complete");
     return 0;
+}
+
+// The presentation mode, the rotation and the display itself.
+int cqMain::OpenDisplay(uintptr_t window, int shortSide, int longSide, int bitsPerPixel,
+                        uintptr_t deviceWindow, int designWidth, int designHeight) {
+    ssDisplayS16& d = *m_Display;
+    // A probed mode is kept in the preferences and not probed again.
+    d.UseGDI = d.UseGAPI = d.UseRAW = false;
+    uint32_t mode = m_Prefs.RenderMethod();
+    if (mode == kRenderProbe) {
+        d.ProbeMode(reinterpret_cast<void*>(window));
+        mode = d.UseGDI ? kRenderGDI : d.UseRAW ? kRenderRAW : d.UseGAPI ? kRenderGAPI : uint32_t{0};
+    }
+    d.UseGDI = mode == kRenderGDI;
+    d.UseRAW = mode == kRenderRAW;
+    d.UseGAPI = mode == kRenderGAPI;
+    m_Prefs.SetRenderMethod(mode);
+
+    d.m_Rotate = shortSide < longSide ? 1 : 0;
+    if (m_Prefs.rotate180)
+        d.m_Rotate += 2;
+    SeedRand(GetTime());
+
+    TracePrintf(2, u"Open Display");
+    if (d.Init(reinterpret_cast<void*>(window), shortSide, longSide, bitsPerPixel,
+               reinterpret_cast<void*>(deviceWindow)) != 0)
+        return -1;
+    d.m_DesignWidth = designWidth;
+    d.m_DesignHeight = designHeight;
+    d.m_XScale = static_cast<float>(d.m_VWidth) / static_cast<float>(designWidth);
+    d.m_YScale = static_cast<float>(d.m_VHeight) / static_cast<float>(designHeight);
+
+    // The mode the display really opened (a raw frame buffer that fell
+    // back to GDI is stored as GDI).
+    mode = 0;
+    if (d.UseGDI)
+        mode = kRenderGDI;
+    if (d.UseRAW)
+        mode = kRenderRAW;
+    if (d.UseGAPI)
+        mode = kRenderGAPI;
+    m_Prefs.SetRenderMethod(mode);
+
+    m_StylusScaleX = static_cast<float>(d.m_VWidth) / static_cast<float>(longSide);
+    m_StylusScaleY = static_cast<float>(d.m_VHeight) / static_cast<float>(shortSide);
+    TracePrintf(2, u"Rotate=%d", d.m_Rotate);
+    TracePrintf(2, u"UseGDI=%d", d.UseGDI ? 1 : 0);
+    TracePrintf(2, u"UseRAW=%d", d.UseRAW ? 1 : 0);
+    TracePrintf(2, u"UseGAPI=%d", d.UseGAPI ? 1 : 0);
+    TracePrintf(2, u"%dx%d %dx%d %3.2fx%3.2f", d.m_Width, d.m_Height, d.m_VWidth, d.m_VHeight,
+                static_cast<double>(m_StylusScaleX), static_cast<double>(m_StylusScaleY));
+    m_Archive = d.m_Archive;
+
+    d.SetPerspective(FieldOfView(d.m_VWidth, d.m_VHeight), &m_Focal);
+    return 0;
+}
+
+float cqMain::FieldOfView(int vWidth, int vHeight) {
+    const float a = static_cast<float>(vWidth) / static_cast<float>(vHeight);
+    float degrees = 24.0f;
+    if (a <= 1.0f)
+        degrees = 21.0f;
+    else if (a < 1.34f)
+        degrees = 24.0f;
+    else if (a < 1.57f)
+        degrees = 26.0f;
+    // Degrees to radians by the single-precision constant 0x3C8EE7A7.
+    return degrees * 0.017444445f;
 }
 
 // ---------------------------------------------------------------------------
@@ -120,12 +206,18 @@ void cqMain::Shutdown() {
     TracePrintf(2, u"After SavePrefs");
     m_Careers.Clear();
     m_Career = nullptr;
-    m_FrameRing.reset();
-    m_SearchArea.reset();
+    FreeMatchAreas();
     TracePrintf(2, u"After FREE Players");
+    TracePrintf(2, u"After Delete m_Audio");
+    if (m_OwnScreen)
+        m_OwnScreen->ReleaseTitleImage();
+    m_Display.reset();
+    TracePrintf(2, u"After Delete m_Display");
     m_Input.reset();
     TracePrintf(2, u"After Delete m_Input");
     RestoreBacklightTimeouts(*this);
+    m_PoolObject.reset();
+    Pool = nullptr;
     TracePrintf(2, u"After Delete Pool");
     TracePrintf(2, u"After Delete m_DlgMan");
     m_Clock.reset();
@@ -189,12 +281,18 @@ void cqMain::HandleEvent(ssEvent& ev) {
     HandleState(ev);
 }
 
+void cqMain::FreeMatchAreas() {
+    if (Pool != nullptr)
+        Pool->SetFrameRing(nullptr);
+    m_FrameRing.reset();
+    m_SearchArea.reset();
+}
+
 void cqMain::EndMatch() {
     m_InMatch = 0;
     if (m_Match != nullptr)
         m_Match->EndGame();
-    m_FrameRing.reset();
-    m_SearchArea.reset();
+    FreeMatchAreas();
     if (m_Menus != nullptr)
         m_Menus->PushMainMenu();
     m_State = cqStateMenus;
@@ -241,7 +339,9 @@ void cqMain::HandleState(ssEvent& ev) {
 
     case cqStateAllocate:
         TracePrintf(2, u"Allocating Game Memory");
-        m_FrameRing = std::make_unique<uint8_t[]>(kFrameRingBytes);
+        m_FrameRing = std::make_unique<cqBallState[]>(kFrameRingFrames * 16);
+        if (Pool != nullptr)
+            Pool->SetFrameRing(m_FrameRing.get());
         m_SearchArea = std::make_unique<uint8_t[]>(kSearchAreaBytes);
         ShowLoading();
         m_State = cqStateStartMatch;

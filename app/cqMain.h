@@ -12,8 +12,8 @@
 #include "app/ssEvent.h"
 #include "app/ssTimer.h"
 #include "platform/Platform.h"
+#include "pool/cqPool.h"
 
-class cqPool;
 class ssDisplayS16;
 class ssArchive;
 class ssFont;
@@ -64,9 +64,10 @@ public:
 
     // Match work areas, reserved in the allocate state and freed when the
     // match ends.
-    static constexpr size_t kFrameRingBytes = 262144;
+    static constexpr size_t kFrameRingFrames = 256;
+    static constexpr size_t kFrameRingBytes = kFrameRingFrames * 16 * sizeof(cqBallState);
     static constexpr size_t kSearchAreaBytes = 100000;
-    uint8_t* FrameRing() const { return m_FrameRing.get(); }
+    cqBallState* FrameRing() const { return m_FrameRing.get(); }
 
     // Members, in the order of the application object.
     std::unique_ptr<ssTimer> m_Clock;
@@ -79,7 +80,7 @@ public:
     void* m_GameControl = nullptr;
     void* m_View = nullptr;
     uint8_t m_AlnumKeyboard = 0;
-    ssDisplayS16* m_Display = nullptr;
+    std::unique_ptr<ssDisplayS16> m_Display;
     cqRoom* m_Room = nullptr;
     cqModel* m_Stick = nullptr;
     cqTableModel* m_Table = nullptr;
@@ -125,6 +126,7 @@ public:
     uint32_t m_State = cqStateNone;
     uint32_t m_StateAfterMovie = cqStateNone;
     uint32_t m_StartModeRequest = 0;
+    int32_t m_Focal = 0;  // focal length of the projection, for the scene
     int32_t m_ViewNear = 0;
     int32_t m_ViewFar = 0;
     int32_t m_ViewDistance = 0x280000;
@@ -134,6 +136,9 @@ public:
     uintptr_t m_DeviceWindow = 0;
     std::u16string m_ResArchive = u"res.ark";
     std::u16string m_ProgramFolder;
+
+    // The field of view for a logical screen, in radians.
+    static float FieldOfView(int vWidth, int vHeight);
 
     // The save files.
     cqSaveFolders SaveFolders() const;
@@ -146,8 +151,21 @@ public:
 private:
     void HandleState(ssEvent& ev);
     void EndMatch();
+    void FreeMatchAreas();
 
-    std::unique_ptr<uint8_t[]> m_FrameRing;
+    int OpenDisplay(uintptr_t window, int shortSide, int longSide, int bitsPerPixel,
+                    uintptr_t deviceWindow, int designWidth, int designHeight);
+
+    // The game object's view of the application clock.
+    struct PoolClock : cqClockSource {
+        cqMain* app = nullptr;
+        uint32_t GetTime() override { return app->GetTime(); }
+    };
+
+    std::unique_ptr<cqPool> m_PoolObject;
+    PoolClock m_PoolClock;
+    std::unique_ptr<cqBallState[]> m_FrameRing;
+    std::unique_ptr<cqScreenHost> m_OwnScreen;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;

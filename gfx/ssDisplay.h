@@ -244,6 +244,31 @@ public:
 
     static void SetIdentity(ssMatrix* m);
 
+    // Text (gfx/Text.cpp). MeasureText: the incoming *width is the wrap
+    // width; returns the last line's width and the total height.
+    void MeasureText(ssFont* font, const char16_t* text, int* width, int* height, int wrap);
+    // Width and height as 16.16 fractions of the logical screen.
+    void MeasureTextNorm(ssFont* font, const char16_t* text, int* width, int* height);
+    // Logical pixels; `length` limits the wrapped forms; colours are
+    // surface pixels; `clip` is logical (or null for the current clip).
+    void DrawText(ssFont* font, int x, int y, const char16_t* text, int length, uint32_t colour,
+                  uint32_t backColour, uint32_t shadowColour, int fillBack, int shadow,
+                  int hidden, int reserved, const ssRect* clip, int wrapped, int centred);
+    // x and y as 16.16 fractions of the logical screen.
+    void DrawTextNorm(ssFont* font, int32_t nx, int32_t ny, const char16_t* text, int length,
+                      uint32_t colour, uint32_t backColour, uint32_t shadowColour, int fillBack,
+                      int shadow, int hidden, int reserved, const ssRect* clip, int wrapped,
+                      int centred);
+    // Word-wrapped text at a physical position inside a physical clip
+    // (null: the current clip), lines centred when asked. The rotated form
+    // lays the words along the frame's y axis.
+    void DrawTextWrapped(ssFont* font, int x, int y, const char16_t* text, int length,
+                         uint32_t colour, uint32_t backColour, int fillBack, const ssRect* clip,
+                         int centred, int mirrored);
+    void DrawTextWrappedRotated(ssFont* font, int x, int y, const char16_t* text, int length,
+                                uint32_t colour, uint32_t backColour, int fillBack,
+                                const ssRect* clip, int centred, int mirrored);
+
     // Bits per pixel of the surface.
     int BitsPerPixel() const { return m_Bpp; }
 

@@ -300,14 +300,23 @@ void Backend::DeleteDIBSection(uint16_t* bits) {
 void Backend::BitBlt(const uint16_t* bits, int width, int height) {
     if (bits == nullptr || width <= 0 || height <= 0)
         return;
-    // The DIB is copied row by row into the frame, as much as fits.
     const int fw = m_Profile.width;
     const int fh = m_Profile.height;
-    const int rows = std::min(height, fh);
-    const int cols = std::min(width, fw);
-    for (int y = 0; y < rows; ++y)
-        std::memcpy(&m_Frame[static_cast<size_t>(y) * fw], bits + static_cast<size_t>(y) * width,
-                    static_cast<size_t>(cols) * 2);
+    if (fw != fh && width == fh && height == fw) {
+        // A portrait DIB on a landscape screen: the game drew it a quarter
+        // turn round, so it is turned back as it is copied.
+        for (int y = 0; y < fh; ++y)
+            for (int x = 0; x < fw; ++x)
+                m_Frame[static_cast<size_t>(y) * fw + x] =
+                    bits[static_cast<size_t>(height - 1 - x) * width + y];
+    } else {
+        // Otherwise row by row, as much as fits.
+        const int rows = std::min(height, fh);
+        const int cols = std::min(width, fw);
+        for (int y = 0; y < rows; ++y)
+            std::memcpy(&m_Frame[static_cast<size_t>(y) * fw],
+                        bits + static_cast<size_t>(y) * width, static_cast<size_t>(cols) * 2);
+    }
     m_Presented = m_Frame;
     Present(m_Presented.data());
 }

@@ -264,3 +264,25 @@ TEST(Registry, KeepsValuesInMemory) {
 }
 
 }  // namespace
+
+namespace {
+// GDI on a landscape screen: the game draws a portrait DIB a quarter turn
+// round; the copy turns it back so the picture is upright.
+TEST(Gdi, PortraitDibOnALandscapeScreenIsTurnedBack) {
+    plat::DeviceProfile land;
+    land.width = 320;
+    land.height = 240;
+    plat::HeadlessBackend b(land);
+    uint16_t* dib = b.CreateDIBSection(240, 320);
+    ASSERT_NE(dib, nullptr);
+    // Logical (5, 7) drawn with rotation 1: physical (7, 319 - 5).
+    dib[(319 - 5) * 240 + 7] = 0xFFFF;
+    b.BitBlt(dib, 240, 320);
+    int w = 0, h = 0;
+    const auto pic = b.UprightPicture(w, h);
+    ASSERT_EQ(w, 320);
+    EXPECT_EQ(pic[7 * 320 + 5], 0xFFFFFFu);
+    b.DeleteDIBSection(dib);
+    EXPECT_EQ(b.CreateDIBSection(0, 10), nullptr);
+}
+}  // namespace

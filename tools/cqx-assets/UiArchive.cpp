@@ -3,7 +3,10 @@
 // of resource is added by its own function, called from here in a fixed
 // order.
 #include "tools/cqx-assets/Archives.h"
+#include "tools/cqx-assets/UiParts.h"
 
 bool BuildUiArchive(ArkWriter& ark) {
-    return ark.Ok();
+    bool ok = AddFonts(ark);
+    ok = AddTitleArt(ark) && ok;
+    return ok && ark.Ok();
 }

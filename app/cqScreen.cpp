@@ -1,0 +1,83 @@
+#include "app/cqScreen.h"
+
+#include "app/cqMain.h"
+#include "gfx/ssDisplayS16.h"
+#include "gfx/ssTexture.h"
+#include "platform/Platform.h"
+
+cqDisplayScreen::~cqDisplayScreen() { ReleaseTitleImage(); }
+
+ssDisplayS16* cqDisplayScreen::Display() const { return m_App.m_Display.get(); }
+
+void cqDisplayScreen::BeginDraw() {
+    if (ssDisplayS16* d = Display())
+        d->BeginDraw();
+}
+
+void cqDisplayScreen::Clear() {
+    if (ssDisplayS16* d = Display())
+        d->Clear();
+}
+
+void cqDisplayScreen::Flip() {
+    if (ssDisplayS16* d = Display())
+        d->Flip();
+}
+
+void cqDisplayScreen::EndDraw() {
+    if (ssDisplayS16* d = Display())
+        d->EndDraw();
+}
+
+void cqDisplayScreen::ForceFullPresent() {
+    if (ssDisplayS16* d = Display())
+        d->m_FullCopy = 1;
+}
+
+void cqDisplayScreen::Suspend() { plat::Get().GXSuspend(); }
+
+void cqDisplayScreen::Resume() { plat::Get().GXResume(); }
+
+bool cqDisplayScreen::ShowTitleImage(const char16_t* name) {
+    ssDisplayS16* d = Display();
+    if (d == nullptr)
+        return false;
+    ReleaseTitleImage();
+    // Turned to the display and rescaled to the screen, so the blit is 1:1
+    // on the design size.
+    m_Title = d->LoadTexture(name, u"ui", m_App.m_ResArchive.c_str(), 0, 1, 1);
+    d->BeginDraw();
+    if (m_Title != nullptr) {
+        const ssRect src = {0, 0, m_Title->m_LoadedWidth, m_Title->m_LoadedHeight};
+        const ssRect dst = {0, 0, d->m_VWidth, d->m_VHeight};
+        d->Blit(m_Title, &dst, &src, 0);
+    }
+    d->Flip();
+    d->EndDraw();
+    return m_Title != nullptr;
+}
+
+void cqDisplayScreen::ReleaseTitleImage() {
+    if (m_Title != nullptr && Display() != nullptr)
+        Display()->ReleaseTexture(m_Title);
+    m_Title = nullptr;
+}
+
+void cqDisplayScreen::ShowLoading() {
+    ssDisplayS16* d = Display();
+    if (d == nullptr)
+        return;
+    d->BeginDraw();
+    d->Clear();
+    d->Flip();
+    d->EndDraw();
+}
+
+int cqDisplayScreen::VWidth() const { return Display() != nullptr ? Display()->m_VWidth : 320; }
+
+int cqDisplayScreen::VHeight() const { return Display() != nullptr ? Display()->m_VHeight : 240; }
+
+int cqDisplayScreen::InputRotation() const {
+    const ssDisplayS16* d = Display();
+    return d != nullptr ? d->m_RotatedFrame + d->m_Rotate : 0;
+}

@@ -1,0 +1,1038 @@
+// The rasteriser of the 16-bit display: flat and textured convex polygons
+// scanned with 16.16 edge walkers, span fillers for each span mode, 8-bit
+// targets, solid and dashed lines, perspective-corrected quads, and the
+// primitive dispatch of DrawPrimitive.
+//
+// Positions are 64-bit while walking so that no slope or step can overflow;
+// texel coordinates are stepped modulo 2^32, which is all the wrap masks
+// look at.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "gfx/ssDisplayS16.h"
+
+namespace s16 {
+
+namespace {
+
+// Whole pixel at or after a 16.16 position.
+inline int64_t CeilFx(int64_t x) { return (x + 0xFFFF) >> 16; }
+
+// A slope no real edge comes near (2^28 pixels a row). With at most 2^17
+// rows from 32-bit positions it keeps every walked x below 2^62.
+constexpr int64_t kMaxSlope = int64_t{1} << 44;
+
+// d / dy in 16.16 (d and dy 16.16, dy > 0). An edge covering one row uses a
+// 32-bit reciprocal, longer ones a 64-bit division.
+inline int64_t EdgeSlope(int64_t d, int64_t dy, bool oneRow)
+{
+    int64_t s;
+    if (oneRow && dy < (int64_t{1} << 30)) {
+        const uint32_t recip = 0x40000000u / static_cast<uint32_t>(dy);
+        s = (d * static_cast<int64_t>(recip)) >> 14;
+    } else {
+        s = (d * 65536) / dy;
+    }
+    return std::clamp(s, -kMaxSlope, kMaxSlope);
+}
+
+// Modular 16.16 product shifted down: only the low 32 bits are kept, which
+// are exact for texel coordinates.
+inline uint64_t MulMod(int64_t a, int64_t b)
+{
+    return static_cast<uint64_t>(a) * static_cast<uint64_t>(b);
+}
+
+// n / d without the one overflowing case (the most negative value by -1).
+inline int64_t SafeDiv(int64_t n, int64_t d)
+{
+    if (d == -1)
+        return static_cast<int64_t>(0 - static_cast<uint64_t>(n));
+    return n / d;
+}
+
+inline uint32_t MulShift16Mod(int64_t a, int64_t b)
+{
+    return static_cast<uint32_t>((static_cast<uint64_t>(a) * static_cast<uint64_t>(b)) >> 16);
+}
+
+struct Edge {
+    int64_t x = 0;
+    int64_t dx = 0;
+    uint32_t u = 0;     // texel coordinates, modulo 2^32
+    uint32_t du = 0;
+    uint32_t v = 0;
+    uint32_t dv = 0;
+    int64_t y = 0;      // first row
+    int64_t rows = 0;
+};
+
+// Sets up the edge a -> b; false when it covers no pixel row.
+bool SetupEdge(Edge& e, const ssScreenVertex& a, const ssScreenVertex& b, bool textured)
+{
+    const int64_t ys = CeilFx(a.sy);
+    const int64_t ye = CeilFx(b.sy);
+    if (ye - ys < 1)
+        return false;
+    const int64_t dy = int64_t{b.sy} - a.sy;
+    const bool oneRow = ye - ys == 1;
+    const int64_t pre = ys * 65536 - a.sy;      // 0 .. 0xFFFF
+    e.y = ys;
+    e.rows = ye - ys;
+    e.dx = EdgeSlope(int64_t{b.sx} - a.sx, dy, oneRow);
+    e.x = a.sx + ((pre * e.dx) >> 16);
+    if (textured) {
+        const int64_t du = EdgeSlope(int64_t{b.u} - a.u, dy, oneRow);
+        const int64_t dv = EdgeSlope(int64_t{b.v} - a.v, dy, oneRow);
+        e.du = static_cast<uint32_t>(du);
+        e.dv = static_cast<uint32_t>(dv);
+        e.u = static_cast<uint32_t>(a.u) + MulShift16Mod(pre, du);
+        e.v = static_cast<uint32_t>(a.v) + MulShift16Mod(pre, dv);
+    }
+    return true;
+}
+
+// Walks a convex polygon from its top vertex with a left walker going
+// forwards through the list and a right walker going backwards, calling
+// row(y, left, right, colour) for each row above the clip bottom.
+template <class RowFn>
+void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, RowFn&& row)
+{
+    if (n < 3 || v == nullptr || s.pixels == nullptr)
+        return;
+    int top = 0;
+    int bottom = 0;
+    for (int i = 1; i < n; ++i) {
+        if (v[i]->sy < v[top]->sy)
+            top = i;
+        if (v[i]->sy > v[bottom]->sy)
+            bottom = i;
+    }
+    Edge L, R;
+    int li = top;
+    int ri = top;
+    int firstLeft = -1;
+    auto nextLeft = [&]() {
+        while (li != bottom) {
+            const int from = li;
+            li = li + 1 == n ? 0 : li + 1;
+            if (SetupEdge(L, *v[from], *v[li], textured)) {
+                if (firstLeft < 0)
+                    firstLeft = from;
+                return true;
+            }
+        }
+        return false;
+    };
+    auto nextRight = [&]() {
+        while (ri != bottom) {
+            const int from = ri;
+            ri = ri == 0 ? n - 1 : ri - 1;
+            if (SetupEdge(R, *v[from], *v[ri], false))
+                return true;
+        }
+        return false;
+    };
+    if (!nextLeft() || !nextRight())
+        return;
+    const uint32_t colour = v[firstLeft]->attr[0];
+    int64_t y = L.y;
+    const int64_t bottomRow = std::min<int64_t>(s.clipBottom, s.height);
+    while (y < bottomRow) {
+        if (y >= 0)
+            row(static_cast<int>(y), L, R, colour);
+        ++y;
+        L.x += L.dx;
+        L.u += L.du;
+        L.v += L.dv;
+        R.x += R.dx;
+        if (--L.rows <= 0 && !nextLeft())
+            break;
+        if (--R.rows <= 0 && !nextRight())
+            break;
+    }
+}
+
+// Pixel columns [xs, xe) of a row between two edges, cut at the right clip
+// limit and the surface; false when empty. `xCeil` is the unclamped start.
+inline bool RowSpan(const Surface& s, const Edge& L, const Edge& R, int64_t& xCeil, int& xs,
+                    int& xe)
+{
+    const int64_t right = std::min<int64_t>(s.clipRight, s.width);
+    int64_t a = CeilFx(L.x);
+    int64_t b = CeilFx(R.x);
+    xCeil = a;
+    if (a >= right)
+        return false;
+    if (b > right)
+        b = right;
+    if (a < 0)
+        a = 0;
+    if (b <= a)
+        return false;
+    xs = static_cast<int>(a);
+    xe = static_cast<int>(b);
+    return true;
+}
+
+inline uint32_t TexelIndex(uint32_t u, uint32_t v, const SpanTexture& t)
+{
+    return (((v & t.vMask) >> 16) << t.log2Width) + ((u & t.uMask) >> 16);
+}
+
+// u, v at the first drawn pixel of a span: stepped from the left edge to
+// ceil(x), then on to a start moved right by the surface's left edge.
+inline void SpanStart(const Edge& L, int64_t xCeil, int xs, int32_t du, int32_t dv, uint32_t& u,
+                      uint32_t& v)
+{
+    const int64_t pre = xCeil * 65536 - L.x;
+    u = L.u + MulShift16Mod(pre, du);
+    v = L.v + MulShift16Mod(pre, dv);
+    const uint64_t skip = static_cast<uint64_t>(xs - xCeil);
+    u += static_cast<uint32_t>(skip * static_cast<uint32_t>(du));
+    v += static_cast<uint32_t>(skip * static_cast<uint32_t>(dv));
+}
+
+}  // namespace
+
+Surface MakeSurface(void* pixels, int width, int height, int pitch, int bits, bool is444)
+{
+    Surface s;
+    s.pixels = static_cast<uint8_t*>(pixels);
+    s.width = std::max(width, 0);
+    s.height = std::max(height, 0);
+    s.pitch = pitch;
+    s.bits = bits;
+    s.is444 = is444;
+    s.clipRight = s.width;
+    s.clipBottom = s.height;
+    return s;
+}
+
+// ---- Spans ---------------------------------------------------------------
+
+void SpanTextured(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const SpanTexture& t)
+{
+    const uint16_t* tex = static_cast<const uint16_t*>(t.texels);
+    for (int i = 0; i < count; ++i) {
+        dst[i] = tex[TexelIndex(u, v, t)];
+        u += du;
+        v += dv;
+    }
+}
+
+void SpanTexturedKeyed(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
+                       uint32_t dv, const SpanTexture& t)
+{
+    const uint16_t* tex = static_cast<const uint16_t*>(t.texels);
+    for (int i = 0; i < count; ++i) {
+        const uint16_t p = tex[TexelIndex(u, v, t)];
+        if (p != 0)
+            dst[i] = p;
+        u += du;
+        v += dv;
+    }
+}
+
+void SpanAlpha565(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const SpanTexture& t)
+{
+    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t a = tex[TexelIndex(u, v, t)];
+        if (a < 255)
+            dst[i] = ScalePixel565(dst[i], a);
+        u += du;
+        v += dv;
+    }
+}
+
+void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const SpanTexture& t)
+{
+    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+    for (int i = 0; i < count; ++i) {
+        const uint8_t a = tex[TexelIndex(u, v, t)];
+        if (a < 255)
+            dst[i] = ScalePixel444(dst[i], a);
+        u += du;
+        v += dv;
+    }
+}
+
+void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                   const SpanTexture& t)
+{
+    // The shadow and number textures are 128 texels wide; the row step
+    // follows the texture's own width so a narrower one stays inside it.
+    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+    for (int i = 0; i < count; ++i) {
+        dst[i] = tex[TexelIndex(u, v, t)];
+        u += du;
+        v += dv;
+    }
+}
+
+// ---- Polygons ------------------------------------------------------------
+
+void FillPolygonFlat(const Surface& s, const ssScreenVertex* const* v, int count)
+{
+    if (s.bits != 16)
+        return;
+    WalkPolygon(s, v, count, false, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
+        int64_t xc;
+        int xs, xe;
+        if (!RowSpan(s, L, R, xc, xs, xe))
+            return;
+        FillRow16(s.Row16(y) + xs, xe - xs, static_cast<uint16_t>(colour));
+    });
+}
+
+void FillPolygonFlat8(const Surface& s, const ssScreenVertex* const* v, int count)
+{
+    if (s.bits != 8)
+        return;
+    WalkPolygon(s, v, count, false, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
+        int64_t xc;
+        int xs, xe;
+        if (!RowSpan(s, L, R, xc, xs, xe))
+            return;
+        std::memset(s.Row8(y) + xs, static_cast<int>(colour & 0xFF), static_cast<size_t>(xe - xs));
+    });
+}
+
+void FillPolygonTextured(const Surface& s, const ssScreenVertex* const* v, int count,
+                         const SpanTexture& t, int32_t du, int32_t dv, int spanMode)
+{
+    if (s.bits != 16 || t.texels == nullptr)
+        return;
+    auto span = spanMode == kSpanKeyed ? SpanTexturedKeyed
+                : spanMode == kSpanAlpha ? (s.is444 ? SpanAlpha444 : SpanAlpha565)
+                                         : SpanTextured;
+    WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
+        int64_t xc;
+        int xs, xe;
+        if (!RowSpan(s, L, R, xc, xs, xe))
+            return;
+        uint32_t u, vv;
+        SpanStart(L, xc, xs, du, dv, u, vv);
+        span(s.Row16(y) + xs, xe - xs, u, vv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
+             t);
+    });
+}
+
+void FillPolygonTextured8(const Surface& s, const ssScreenVertex* const* v, int count,
+                          const SpanTexture& t, int32_t du, int32_t dv)
+{
+    if (s.bits != 8 || t.texels == nullptr)
+        return;
+    WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
+        int64_t xc;
+        int xs, xe;
+        if (!RowSpan(s, L, R, xc, xs, xe))
+            return;
+        uint32_t u, vv;
+        SpanStart(L, xc, xs, du, dv, u, vv);
+        SpanTextured8(s.Row8(y) + xs, xe - xs, u, vv, static_cast<uint32_t>(du),
+                      static_cast<uint32_t>(dv), t);
+    });
+}
+
+bool TexGradients(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssScreenVertex& v2,
+                  bool clipped, int32_t& du, int32_t& dv)
+{
+    const int64_t x02 = int64_t{v0.sx} - v2.sx;
+    const int64_t x12 = int64_t{v1.sx} - v2.sx;
+    const int64_t y02 = int64_t{v0.sy} - v2.sy;
+    const int64_t y12 = int64_t{v1.sy} - v2.sy;
+    // Screen positions are well inside 16 bits of whole pixels, so each
+    // product fits in 64 bits; they are formed modulo 2^64 all the same, so
+    // that wild input gives a wrong picture rather than undefined behaviour.
+    const int64_t det = static_cast<int64_t>(MulMod(x02, y12) - MulMod(x12, y02) + 0x8000u);
+    const int64_t a = det >> 16;
+    const int64_t absA = a < 0 ? -a : a;
+    if (absA == 0 || (clipped && absA < 128))
+        return false;
+    const int64_t u02 = int64_t{v0.u} - v2.u;
+    const int64_t u12 = int64_t{v1.u} - v2.u;
+    const int64_t w02 = int64_t{v0.v} - v2.v;
+    const int64_t w12 = int64_t{v1.v} - v2.v;
+    const int64_t nu = static_cast<int64_t>(MulMod(u02, y12) - MulMod(u12, y02) + 0x10000u);
+    const int64_t nv = static_cast<int64_t>(MulMod(w02, y12) - MulMod(w12, y02) + 0x10000u);
+    du = static_cast<int32_t>(SafeDiv(nu, a));
+    dv = static_cast<int32_t>(SafeDiv(nv, a));
+    return true;
+}
+
+bool FrontFacing(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssScreenVertex& v2)
+{
+    const int64_t x0 = v0.sx >> 16, y0 = v0.sy >> 16;
+    const int64_t x1 = v1.sx >> 16, y1 = v1.sy >> 16;
+    const int64_t x2 = v2.sx >> 16, y2 = v2.sy >> 16;
+    return (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0) < 0;
+}
+
+// ---- Lines ------------------------------------------------------------------
+
+namespace {
+
+void Line(const Surface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t c1,
+          uint32_t c2, bool dashed)
+{
+    if (s.pixels == nullptr || s.width <= 0 || s.height <= 0)
+        return;
+    auto fix = [](int32_t v, int32_t limit) { return std::clamp(v >> 16, 0, limit - 1); };
+    int x = fix(x0, s.width);
+    int y = fix(y0, s.height);
+    const int ex = fix(x1, s.width);
+    const int ey = fix(y1, s.height);
+    const int adx = std::abs(ex - x);
+    const int ady = std::abs(ey - y);
+    const int sx = ex < x ? -1 : 1;
+    const int sy = ey < y ? -1 : 1;
+    auto plot = [&](int i) {
+        const uint32_t c = dashed && (i & 3) >= 2 ? c2 : c1;
+        if (s.bits == 8)
+            s.Row8(y)[x] = static_cast<uint8_t>(c);
+        else
+            s.Row16(y)[x] = static_cast<uint16_t>(c);
+    };
+    if (adx < ady) {
+        int err = 2 * adx - ady;
+        for (int i = 0; i < ady; ++i) {
+            plot(i);
+            if (err >= 0) {
+                x += sx;
+                err -= 2 * ady;
+            }
+            err += 2 * adx;
+            y += sy;
+        }
+    } else {
+        int err = 2 * ady - adx;
+        for (int i = 0; i < adx; ++i) {
+            plot(i);
+            if (err >= 0) {
+                y += sy;
+                err -= 2 * adx;
+            }
+            err += 2 * ady;
+            x += sx;
+        }
+    }
+}
+
+}  // namespace
+
+void DrawLineSolid(const Surface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                   uint32_t colour)
+{
+    Line(s, x0, y0, x1, y1, colour, colour, false);
+}
+
+void DrawLineTwoColour(const Surface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1,
+                       uint32_t colour, uint32_t colour2)
+{
+    Line(s, x0, y0, x1, y1, colour, colour2, true);
+}
+
+// ---- Perspective quads -------------------------------------------------------
+//
+// Each side of a row keeps x, u/w, v/w and 1/w. 1/w is 2^56 / w (w in
+// 16.16), u/w is u * (1/w) >> 38, and the depth of a row end is
+// z = 2^46 / (1/w), so that (u/w) * z >> 8 gives u back in 16.16.
+
+namespace {
+
+using i128 = __int128;
+
+inline int64_t Slope128(i128 d, int64_t dy)
+{
+    return static_cast<int64_t>((d * 65536) / dy);
+}
+
+// a + b * k, formed in 128 bits and kept modulo 2^64 (the w terms of a wild
+// vertex wrap instead of overflowing).
+inline int64_t MulAdd(int64_t a, int64_t b, int64_t k)
+{
+    return static_cast<int64_t>(i128{a} + i128{b} * k);
+}
+
+inline PerspSide SideAt(const PerspSide& top, const PerspSide& step, int64_t k)
+{
+    return PerspSide{MulAdd(top.x, step.x, k), MulAdd(top.uw, step.uw, k),
+                     MulAdd(top.vw, step.vw, k), MulAdd(top.rw, step.rw, k)};
+}
+
+}  // namespace
+
+void ClearPerspectiveRows(PerspTable& table)
+{
+    if (table.rows != nullptr) {
+        for (int y = std::max(table.first, 0); y <= table.last && y < table.height; ++y)
+            table.rows[y].state = 0;
+    }
+    table.first = table.height;
+    table.last = -1;
+}
+
+bool ScanPerspectiveEdges(PerspTable& table, const ssScreenVertex& a, const ssScreenVertex& b)
+{
+    if (a.sy == b.sy || table.rows == nullptr)
+        return true;
+    if (a.w <= 0 || b.w <= 0)
+        return true;
+    const bool down = a.sy < b.sy;
+    const ssScreenVertex& t = down ? a : b;
+    const ssScreenVertex& e = down ? b : a;
+    auto side = [](const ssScreenVertex& p) {
+        const int64_t rw = static_cast<int64_t>((i128{1} << 56) / p.w);
+        return PerspSide{p.sx, static_cast<int64_t>((i128{p.u} * rw) >> 38),
+                         static_cast<int64_t>((i128{p.v} * rw) >> 38), rw};
+    };
+    const PerspSide st = side(t);
+    const PerspSide se = side(e);
+    const int64_t ys = CeilFx(t.sy);
+    const int64_t ye = CeilFx(e.sy);
+    if (ye - ys < 1)
+        return true;
+    const int64_t dy = int64_t{e.sy} - t.sy;
+    const int64_t pre = ys * 65536 - t.sy;
+    PerspSide step;
+    step.x = EdgeSlope(se.x - st.x, dy, ye - ys == 1);
+    step.uw = Slope128(i128{se.uw} - st.uw, dy);
+    step.vw = Slope128(i128{se.vw} - st.vw, dy);
+    step.rw = Slope128(i128{se.rw} - st.rw, dy);
+    auto prestep = [pre](int64_t v, int64_t d) {
+        return static_cast<int64_t>(i128{v} + ((i128{pre} * d) >> 16));
+    };
+    PerspSide first{prestep(st.x, step.x), prestep(st.uw, step.uw), prestep(st.vw, step.vw),
+                    prestep(st.rw, step.rw)};
+    const int64_t xMax = int64_t{table.width} * 65536;
+    const int64_t y0 = std::max<int64_t>(ys, 0);
+    const int64_t y1 = std::min<int64_t>(ye, table.height);
+    for (int64_t y = y0; y < y1; ++y) {
+        PerspSide cur = SideAt(first, step, y - ys);
+        cur.x = std::clamp<int64_t>(cur.x, 0, xMax);
+        PerspRow& r = table.rows[y];
+        if (r.state == 0) {
+            r.left = cur;
+            r.right = cur;
+            r.state = 1;
+        } else {
+            if (cur.x < r.left.x) {
+                if (!down) {
+                    ClearPerspectiveRows(table);
+                    return false;
+                }
+                r.left = cur;
+            } else if (cur.x > r.right.x) {
+                if (down) {
+                    ClearPerspectiveRows(table);
+                    return false;
+                }
+                r.right = cur;
+            }
+            r.state = 2;
+        }
+        table.first = std::min<int32_t>(table.first, static_cast<int32_t>(y));
+        table.last = std::max<int32_t>(table.last, static_cast<int32_t>(y));
+    }
+    return true;
+}
+
+void FillPerspectiveRows(PerspTable& table, const Surface& s, const SpanTexture& t)
+{
+    if (table.rows == nullptr)
+        return;
+    const uint16_t* tex = static_cast<const uint16_t*>(t.texels);
+    const int64_t right = std::min<int64_t>(s.clipRight, s.width);
+    const int64_t bottom = std::min<int64_t>(std::min<int64_t>(s.clipBottom, s.height),
+                                             table.height);
+    for (int y = std::max(table.first, 0); y <= table.last && y < table.height; ++y) {
+        PerspRow& r = table.rows[y];
+        const bool draw = r.state == 2 && y < bottom && tex != nullptr && s.pixels != nullptr &&
+                          s.bits == 16 &&
+                          r.left.rw > 0 && r.right.rw > 0 && r.right.x > r.left.x;
+        r.state = 0;
+        if (!draw)
+            continue;
+        const int64_t zl = static_cast<int64_t>((i128{1} << 46) / r.left.rw);
+        const int64_t zr = static_cast<int64_t>((i128{1} << 46) / r.right.rw);
+        int64_t xs = CeilFx(r.left.x);
+        int64_t xe = std::min(CeilFx(r.right.x), right);
+        if (xs >= xe)
+            continue;
+        const int64_t span = r.right.x - r.left.x;
+        const i128 dz = ((i128{zr} - zl) * 65536) / span;
+        const i128 duw = ((i128{r.right.uw} - r.left.uw) * 65536) / span;
+        const i128 dvw = ((i128{r.right.vw} - r.left.vw) * 65536) / span;
+        const int64_t pre = xs * 65536 - r.left.x;
+        // Stepped modulo 2^128: only bits 8-39 of each product are used,
+        // and those are exact whatever the wrapping above them.
+        using u128 = unsigned __int128;
+        u128 z = static_cast<u128>(zl + ((i128{pre} * dz) >> 16));
+        u128 uw = static_cast<u128>(r.left.uw + ((i128{pre} * duw) >> 16));
+        u128 vw = static_cast<u128>(r.left.vw + ((i128{pre} * dvw) >> 16));
+        const u128 sz = static_cast<u128>(dz), su = static_cast<u128>(duw),
+                   sv = static_cast<u128>(dvw);
+        uint16_t* row = s.Row16(y);
+        for (int64_t x = xs; x < xe; ++x) {
+            const uint32_t u = static_cast<uint32_t>((uw * z) >> 8);
+            const uint32_t v = static_cast<uint32_t>((vw * z) >> 8);
+            row[x] = tex[TexelIndex(u, v, t)];
+            z += sz;
+            uw += su;
+            vw += sv;
+        }
+    }
+    table.first = table.height;
+    table.last = -1;
+}
+
+}  // namespace s16
+
+// ---- ssDisplayS16: textures and primitives -------------------------------------
+
+namespace {
+
+int IntLog2(uint32_t v)
+{
+    int n = 0;
+    while (v >= 2) {
+        v >>= 1;
+        ++n;
+    }
+    return n;
+}
+
+// Room for a quad and everything a clipper may add after it.
+constexpr int kLocalVertices = 4 + ssClipMaxAdded;
+
+}  // namespace
+
+s16::Surface ssDisplayS16::RenderSurface() const
+{
+    s16::Surface s = s16::MakeSurface(m_RenderPixels, m_RenderWidth, m_RenderHeight,
+                                      m_RenderPitch, m_RenderBpp == 8 ? 8 : 16, Is444());
+    // Rows narrower than the width would run into each other: keep the
+    // width within the pitch.
+    const int bytes = s.bits == 8 ? 1 : 2;
+    if (s.pitch < s.width * bytes)
+        s.width = std::max(s.pitch / bytes, 0);
+    s.clipRight = std::clamp(m_ClipRight >> 16, 0, s.width);
+    s.clipBottom = std::clamp(m_ClipBottom >> 16, 0, s.height);
+    return s;
+}
+
+int ssDisplayS16::SetTexture(int stage, ssTexture* texture)
+{
+    if (stage >= 0 && stage < ssMaxTextureStages)
+        m_StageTextures[stage] = texture;
+    m_CurrentTexture = texture;
+    m_TexImage = s16::Image{};
+    if (texture == nullptr)
+        return 0;
+    if (ssTextureImage(texture, m_TexImage)) {
+        const uint32_t w = static_cast<uint32_t>(m_TexImage.width);
+        const uint32_t h = static_cast<uint32_t>(m_TexImage.height);
+        m_UWrapMask = static_cast<int32_t>((w << 16) - 1u);
+        m_VWrapMask = static_cast<int32_t>((h << 16) - 1u);
+        m_TexLog2Width = IntLog2(w);
+    }
+    return 0;
+}
+
+s16::SpanTexture ssDisplayS16::CurrentSpanTexture() const
+{
+    s16::SpanTexture t;
+    if (m_TexImage.pixels == nullptr || m_TexImage.width <= 0 || m_TexImage.height <= 0)
+        return t;
+    // The masks come from the current texture; anded with the texture's own
+    // size so that a mask changed by hand can never address past its pixels.
+    const uint32_t w = static_cast<uint32_t>(m_TexImage.width);
+    const uint32_t h = static_cast<uint32_t>(m_TexImage.height);
+    t.texels = m_TexImage.pixels;
+    t.log2Width = m_TexLog2Width;
+    t.uMask = static_cast<uint32_t>(m_UWrapMask) & ((w << 16) - 1u);
+    t.vMask = static_cast<uint32_t>(m_VWrapMask) & ((h << 16) - 1u);
+    return t;
+}
+
+void ssDisplayS16::DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool textured)
+{
+    uint32_t all = ~0u;
+    uint32_t any = 0;
+    for (int i = 0; i < n; ++i) {
+        all &= verts[i]->outcode;
+        any |= verts[i]->outcode;
+    }
+    if (all != 0)
+        return;
+    ssScreenVertex local[kLocalVertices];
+    const ssScreenVertex* const* list = verts;
+    int m = n;
+    const bool clipped = any != 0;
+    if (clipped) {
+        if (any & ssOutW0)
+            return;
+        for (int i = 0; i < n; ++i)
+            local[i] = *verts[i];
+        ssScreenVertex** out = nullptr;
+        m = textured ? ClipPolygonNear(&out, local, n) : ClipPolygonScreen(&out, local, n);
+        if (m < 3 || out == nullptr)
+            return;
+        list = out;
+    } else if (!s16::FrontFacing(*verts[0], *verts[1], *verts[2])) {
+        return;
+    }
+    const s16::Surface s = RenderSurface();
+    if (!textured) {
+        if (s.bits == 8)
+            s16::FillPolygonFlat8(s, list, m);
+        else
+            s16::FillPolygonFlat(s, list, m);
+        return;
+    }
+    int32_t du, dv;
+    if (!s16::TexGradients(*list[0], *list[1], *list[2], clipped, du, dv))
+        return;
+    const s16::SpanTexture t = CurrentSpanTexture();
+    if (t.texels == nullptr)
+        return;
+    // 8-bit targets and alpha shading read 8-bit texels; the other spans
+    // read 16-bit ones and refuse a texture that has fewer bytes.
+    const int texBytes = ssTexFormatBytes(m_TexImage.format);
+    if (s.bits == 8 || m_SpanMode == 2) {
+        if (texBytes < 1)
+            return;
+    } else if (texBytes < 2) {
+        return;
+    }
+    if (s.bits == 8) {
+        s16::FillPolygonTextured8(s, list, m, t, du, dv);
+        return;
+    }
+    const int mode = m_SpanMode == 1 ? s16::kSpanKeyed
+                     : m_SpanMode == 2 ? s16::kSpanAlpha
+                                       : s16::kSpanOpaque;
+    s16::FillPolygonTextured(s, list, m, t, du, dv, mode);
+}
+
+int ssDisplayS16::DrawPrimitive(int kind, int mode, const ssVertex* vertices, int count,
+                                const void* records, int primCount, int transform,
+                                ssVertexBuffer* vertexBuffer)
+{
+    if (!m_TransformsValid)
+        UpdateTransforms();
+    ssVertexBuffer* buffer = vertexBuffer;
+    ssScreenVertex* block =
+        vertexBuffer != nullptr ? vertexBuffer->vertices : FindVertexBuffer(vertices, &buffer);
+    if (block == nullptr)
+        return 0;
+    m_ProcessedVertices = block;
+    // Vertices the block can hold: its buffer's count, or the one vertex of
+    // the default block. Primitives that index past it are not drawn.
+    const int capacity = buffer != nullptr ? static_cast<int>(std::min<uint32_t>(buffer->count, 0x7FFFFFFF)) : 1;
+    const int limit = std::clamp(count, 0, capacity);
+    const bool visibility = kind == ssPrimVisible3 || kind == ssPrimVisible4;
+
+    if (mode == 0) {
+        if (transform != 0 || visibility) {
+            if (vertices == nullptr || limit == 0)
+                return 0;
+            const int r = vertexBuffer != nullptr
+                              ? TransformVertexArray(block, vertices, limit, &m_Transforms[3])
+                              : ProcessVertices(vertices, limit, &m_Transforms[3]);
+            if (r == 0)
+                return 0;
+            block = m_ProcessedVertices;
+        }
+    } else if (mode == 1) {
+        if (visibility) {
+            if (vertices == nullptr || limit == 0)
+                return 0;
+            if (TransformVertexArray(block, vertices, limit, &m_Transforms[3]) == 0)
+                return 0;
+        }
+    } else {
+        return 0;
+    }
+    if (block == nullptr)
+        return 0;
+
+    if (visibility) {
+        const int need = kind == ssPrimVisible3 ? 3 : 4;
+        if (limit < need)
+            return 0;
+        uint32_t all = ~0u;
+        for (int i = 0; i < need; ++i)
+            all &= block[i].outcode;
+        return all == 0 ? 1 : 0;
+    }
+    if (records == nullptr || primCount <= 0)
+        return 0;
+
+    auto inRange = [limit](const uint16_t* idx, int n) {
+        for (int i = 0; i < n; ++i) {
+            if (idx[i] >= limit)
+                return false;
+        }
+        return true;
+    };
+
+    switch (kind) {
+    case ssPrimFlatTriangles: {
+        const ssFlatTriangle* rec = static_cast<const ssFlatTriangle*>(records);
+        for (int p = 0; p < primCount; ++p, ++rec) {
+            if (!inRange(rec->index, 3))
+                continue;
+            ssScreenVertex* v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = &block[rec->index[k]];
+                v[k]->attr[0] = rec->colour[k];
+            }
+            DrawPolygonPrim(v, 3, false);
+        }
+        break;
+    }
+    case ssPrimFlatQuads: {
+        const ssFlatQuad* rec = static_cast<const ssFlatQuad*>(records);
+        for (int p = 0; p < primCount; ++p, ++rec) {
+            if (!inRange(rec->index, 4))
+                continue;
+            ssScreenVertex* v[4];
+            for (int k = 0; k < 4; ++k) {
+                v[k] = &block[rec->index[k]];
+                v[k]->attr[0] = rec->colour[k];
+            }
+            DrawPolygonPrim(v, 4, false);
+        }
+        break;
+    }
+    case ssPrimTexTriangles: {
+        const ssTexTriangle* rec = static_cast<const ssTexTriangle*>(records);
+        for (int p = 0; p < primCount; ++p, ++rec) {
+            if (!inRange(rec->index, 3))
+                continue;
+            ssScreenVertex* v[3];
+            for (int k = 0; k < 3; ++k) {
+                v[k] = &block[rec->index[k]];
+                v[k]->u = rec->u[k];
+                v[k]->v = rec->v[k];
+            }
+            DrawPolygonPrim(v, 3, true);
+        }
+        break;
+    }
+    case ssPrimTexQuads: {
+        const ssTexQuad* rec = static_cast<const ssTexQuad*>(records);
+        for (int p = 0; p < primCount; ++p, ++rec) {
+            if (!inRange(rec->index, 4))
+                continue;
+            ssScreenVertex* v[4];
+            for (int k = 0; k < 4; ++k) {
+                v[k] = &block[rec->index[k]];
+                v[k]->u = rec->u[k];
+                v[k]->v = rec->v[k];
+            }
+            ssScreenVertex* first[3] = {v[0], v[1], v[2]};
+            ssScreenVertex* second[3] = {v[0], v[2], v[3]};
+            DrawPolygonPrim(first, 3, true);
+            DrawPolygonPrim(second, 3, true);
+        }
+        break;
+    }
+    case ssPrimLineStrips:
+        DrawLines(block, limit, static_cast<const ssLineStrip*>(records), primCount);
+        break;
+    case ssPrimPerspQuads:
+        DrawPerspectiveQuads(block, limit, static_cast<const ssTexQuad*>(records), primCount);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+int ssDisplayS16::DrawIndexedPrimitive(int kind, int firstVertex, int vertexCount,
+                                       int firstIndex, int primCount)
+{
+    // Indices are u16 positions in the stream's vertices, three per
+    // triangle and four per quad, packed from `firstIndex`; colours and
+    // texel coordinates are those already in the vertices.
+    if (!m_TransformsValid)
+        UpdateTransforms();
+    const ssVertex* vertices = static_cast<const ssVertex*>(m_Stream.vertexData);
+    if (vertices == nullptr || firstVertex < 0 || vertexCount < 0 || firstIndex < 0)
+        return 0;
+    ssVertexBuffer* buffer = nullptr;
+    ssScreenVertex* block = FindVertexBuffer(vertices, &buffer);
+    const int64_t capacity = buffer != nullptr ? buffer->count : 1;
+    const int64_t needed = int64_t{firstVertex} + vertexCount;
+    const int limit = static_cast<int>(std::min<int64_t>(needed, capacity));
+    if (m_Stream.processedCount < needed) {
+        if (limit > 0 && ProcessVertices(vertices, limit, &m_Transforms[3]) == 0)
+            return 0;
+        m_Stream.processedCount = static_cast<uint32_t>(needed);
+    }
+    block = m_ProcessedVertices;
+    if (block == nullptr)
+        return 0;
+    if (kind == ssPrimVisible3 || kind == ssPrimVisible4) {
+        const int need = kind == ssPrimVisible3 ? 3 : 4;
+        if (limit < need)
+            return 0;
+        uint32_t all = ~0u;
+        for (int i = 0; i < need; ++i)
+            all &= block[i].outcode;
+        return all == 0 ? 1 : 0;
+    }
+    if (kind < ssPrimFlatTriangles || kind > ssPrimTexQuads)
+        return 0;
+    const uint16_t* indices = static_cast<const uint16_t*>(m_Stream.indexData);
+    if (indices == nullptr)
+        return 0;
+    const int per = (kind == ssPrimFlatQuads || kind == ssPrimTexQuads) ? 4 : 3;
+    const bool textured = kind == ssPrimTexTriangles || kind == ssPrimTexQuads;
+    for (int p = 0; p < primCount; ++p) {
+        const int64_t at = firstIndex + int64_t{p} * per;
+        if (at + per > m_Stream.indexCount)
+            break;
+        const uint16_t* idx = indices + at;
+        ssScreenVertex* v[4];
+        bool ok = true;
+        for (int k = 0; k < per; ++k) {
+            if (idx[k] >= limit)
+                ok = false;
+            else
+                v[k] = &block[idx[k]];
+        }
+        if (!ok)
+            continue;
+        if (kind == ssPrimTexQuads) {
+            ssScreenVertex* first[3] = {v[0], v[1], v[2]};
+            ssScreenVertex* second[3] = {v[0], v[2], v[3]};
+            DrawPolygonPrim(first, 3, true);
+            DrawPolygonPrim(second, 3, true);
+        } else {
+            DrawPolygonPrim(v, per, textured);
+        }
+    }
+    return 0;
+}
+
+void ssDisplayS16::DrawLines(ssScreenVertex* vertices, int count, const ssLineStrip* records,
+                             int recordCount)
+{
+    if (vertices == nullptr || records == nullptr)
+        return;
+    const s16::Surface s = RenderSurface();
+    for (int r = 0; r < recordCount; ++r) {
+        const ssLineStrip& rec = records[r];
+        if (rec.indices == nullptr)
+            continue;
+        for (uint32_t k = 0; k < rec.segments; ++k) {
+            const uint16_t ia = rec.indices[k];
+            const uint16_t ib = rec.indices[k + 1];
+            if (ia >= count || ib >= count)
+                continue;
+            const ssScreenVertex* a = &vertices[ia];
+            const ssScreenVertex* b = &vertices[ib];
+            ssScreenVertex local[2 + ssClipMaxAdded];
+            if ((a->outcode | b->outcode) != 0) {
+                if ((a->outcode & b->outcode) != 0)
+                    continue;
+                local[0] = *a;
+                local[1] = *b;
+                ssScreenVertex** out = nullptr;
+                const int m = ClipPolygonScreen(&out, local, 2);
+                if (m < 2 || out == nullptr)
+                    continue;
+                // A two-vertex "polygon" comes back with its cut end
+                // repeated; the segment is the pair furthest apart, kept in
+                // walking order.
+                int bi = 0, bj = 1;
+                int64_t best = -1;
+                for (int i = 0; i < m; ++i) {
+                    for (int j = i + 1; j < m; ++j) {
+                        const int64_t dx = int64_t{out[j]->sx} - out[i]->sx;
+                        const int64_t dy = int64_t{out[j]->sy} - out[i]->sy;
+                        const int64_t d = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+                        if (d > best) {
+                            best = d;
+                            bi = i;
+                            bj = j;
+                        }
+                    }
+                }
+                a = out[bi];
+                b = out[bj];
+            }
+            if (rec.flags & ssLineTwoColours)
+                s16::DrawLineTwoColour(s, a->sx, a->sy, b->sx, b->sy, rec.colour, rec.colour2);
+            else
+                s16::DrawLineSolid(s, a->sx, a->sy, b->sx, b->sy, rec.colour);
+        }
+    }
+}
+
+void ssDisplayS16::DrawPerspectiveQuads(ssScreenVertex* vertices, int count,
+                                        const ssTexQuad* records, int primCount)
+{
+    if (vertices == nullptr || records == nullptr || m_PerspRows == nullptr)
+        return;
+    s16::PerspTable table;
+    table.rows = m_PerspRows;
+    table.height = m_Height;
+    table.width = m_Width;
+    table.first = m_PerspFirst;
+    table.last = m_PerspLast;
+    const s16::Surface s = RenderSurface();
+    s16::SpanTexture t = CurrentSpanTexture();
+    if (ssTexFormatBytes(m_TexImage.format) < 2)
+        t.texels = nullptr;
+    for (int p = 0; p < primCount; ++p) {
+        const ssTexQuad& rec = records[p];
+        bool ok = true;
+        for (int k = 0; k < 4; ++k)
+            ok = ok && rec.index[k] < count;
+        if (!ok)
+            continue;
+        ssScreenVertex* v[4];
+        uint32_t all = ~0u;
+        uint32_t any = 0;
+        for (int k = 0; k < 4; ++k) {
+            v[k] = &vertices[rec.index[k]];
+            v[k]->u = rec.u[k];
+            v[k]->v = rec.v[k];
+            all &= v[k]->outcode;
+            any |= v[k]->outcode;
+        }
+        if (all != 0)
+            continue;
+        bool front = true;
+        if (any != 0) {
+            ssScreenVertex local[kLocalVertices];
+            for (int k = 0; k < 4; ++k)
+                local[k] = *v[k];
+            ssScreenVertex** out = nullptr;
+            const int m = ClipPolygonHomogeneous(&out, local, 4);
+            if (m < 3 || out == nullptr)
+                continue;
+            for (int k = 0; k < m && front; ++k)
+                front = s16::ScanPerspectiveEdges(table, *out[k], *out[k + 1 == m ? 0 : k + 1]);
+        } else {
+            for (int k = 0; k < 4 && front; ++k)
+                front = s16::ScanPerspectiveEdges(table, *v[k], *v[(k + 1) & 3]);
+        }
+        if (front)
+            s16::FillPerspectiveRows(table, s, t);
+        else
+            s16::ClearPerspectiveRows(table);
+    }
+    m_PerspFirst = table.first;
+    m_PerspLast = table.last;
+}

@@ -1,0 +1,268 @@
+// The recorded shot: the frame ring, playback in real time, skipping to the
+// end, and rewinding.
+#include <cstring>
+
+#include "pool/PoolMath.h"
+#include "pool/cqPool.h"
+
+using namespace cqm;
+
+namespace {
+
+// Simulation time of a play-tick count, kept below the wrap of the u32.
+uint32_t PlayTicksToSim(uint32_t ticks) {
+    const uint64_t t = uint64_t(ticks) * cqSimPerPlayTick;
+    return t > 0x7FFF0000ull ? 0x7FFF0000u : static_cast<uint32_t>(t);
+}
+
+}  // namespace
+
+void cqPool::PushFinalFrame() {
+    std::memcpy(NextFrame(), CurFrame(), 16 * sizeof(cqBallState));
+    m_FrameStart[m_NextFrameNo] = cqTimeNone;
+    CommitFrame();
+}
+
+// The shot is over once nothing moves in the shown layout; a cue ball that
+// ended in a pocket is put back on the table then.
+uint32_t cqPool::EndTest() {
+    if (m_ShotInProgress) return 0;
+    if (m_Layout[0].state == cqStateOffTable) {
+        m_Scratch = 1;
+        PlaceCueBall();
+    }
+    return 1;
+}
+
+void cqPool::BeginPlayback() {
+    m_LastShown = 0;
+    m_FramesShown = 0;
+    m_HighestFrame = 0;
+    m_Finished = 0;
+    StartShot();
+    m_NoReplay = 0;
+    m_LastStepTick = GetTicks();
+    ResetPlayClock();
+    FindNextEvent();
+    if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
+    if (m_HaveBatch) {
+        LogContacts();
+        ProcessEvent();
+    } else {
+        PushFinalFrame();
+    }
+    m_LastStepTick = GetTicks();
+}
+
+int32_t cqPool::StepPlayback() {
+    if (EndTest()) {
+        m_NoReplay = 0;
+        m_Finished = 1;
+        return -1;
+    }
+    uint32_t lastRead = 0;
+    while (m_HaveBatch) {
+        // With the ring full there is nothing to simulate until the shown
+        // frame moves on: go and show instead of waiting here.
+        if (m_FramesBuffered >= 256) break;
+        FindNextEvent();
+        if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
+        if (!m_HaveBatch) {
+            PushFinalFrame();
+            break;
+        }
+        LogContacts();
+        ProcessEvent();
+        const uint32_t now = GetTicks();
+        lastRead = now;
+        if (now - m_LastStepTick < 6) continue;
+        m_LastStepTick = now;
+        if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) == 0) {
+            ++m_FramesShown;
+            return 1;
+        }
+    }
+    m_LastStepTick = lastRead;
+    if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) != 0) return 0;
+    ++m_FramesShown;
+    return 1;
+}
+
+uint32_t cqPool::SkipPlayback() {
+    // The rest of the shot is not shown, so its contacts are not heard.
+    const uint8_t mute = m_Mute;
+    m_Mute = 1;
+    while (m_HaveBatch) {
+        // Nothing between here and the end will be shown: when the ring is
+        // full the shown frames are given up to make room.
+        if (m_FramesBuffered >= 256) m_FramesBuffered = 1;
+        FindNextEvent();
+        if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
+        if (!m_HaveBatch) {
+            PushFinalFrame();
+            break;
+        }
+        LogContacts();
+        ProcessEvent();
+    }
+    m_Mute = mute;
+    SeekPlayback(0x7FFF0000u);
+    const uint32_t over = EndTest();
+    m_Finished = 1;
+    return over;
+}
+
+uint32_t cqPool::SeekPlayback(uint32_t t) {
+    m_FramesBuffered = 1;
+    uint32_t k = m_LastFrameNo;
+    uint32_t rec = m_CurRec;
+    if (t < m_FrameStart[k]) {
+        // Walk back to the frame covering t, but never past the oldest frame
+        // the ring still holds.
+        const uint32_t limit = (m_FramesRecorded > 256 ? 256 : m_FramesRecorded) - 1;
+        uint32_t steps = 0;
+        while (t < m_FrameStart[k] && steps < limit) {
+            k = (k - 1) & 255;
+            rec = rec ? rec - 16 : uint32_t(cqRingRecords - 16);
+            ++m_FramesBuffered;
+            ++steps;
+        }
+        const uint32_t start = m_FrameStart[k];
+        GetBallsAtTime(rec, t >= start ? t - start : 0);
+        m_LastShown = t;
+        return 0;
+    }
+    if (int64_t(m_FrameStart[k]) - int64_t(m_LastShown) < int64_t(cqSimThirtieth)) return 1;
+    const cqBallState* f = m_Ring + rec;
+    uint8_t moving = 0;
+    for (int i = 0; i < 16; ++i) {
+        cqBallLayout& L = m_Layout[i];
+        const cqBallState& s = f[i];
+        if (L.state != s.state) {
+            L.state = s.state;
+            L.changed = 1;
+        }
+        if (s.state == cqStateOffTable) {
+            if (L.pos[0] || L.pos[1] || L.pos[2]) L.changed = 1;
+            L.pos[0] = L.pos[1] = L.pos[2] = 0;
+        } else {
+            if (std::memcmp(L.pos, s.pos, sizeof L.pos) || std::memcmp(L.quat, s.quat, sizeof L.quat)) {
+                std::memcpy(L.pos, s.pos, sizeof L.pos);
+                std::memcpy(L.quat, s.quat, sizeof L.quat);
+                L.changed = 1;
+            }
+        }
+        if (s.state & (cqStateMoving | cqStateSpinning)) moving = 1;
+    }
+    m_ShotInProgress = moving;
+    m_LastShown = m_FrameStart[k];
+    return 0;
+}
+
+void cqPool::GetBallsAtTime(uint32_t frameRec, uint32_t dt) {
+    const cqBallState* f = m_Ring + frameRec;
+    uint8_t moving = 0;
+    for (int i = 0; i < 16; ++i) {
+        cqBallLayout& L = m_Layout[i];
+        const cqBallState& s = f[i];
+        L.changed = 1;
+        if (L.state == s.state) L.changed = 0;
+        else L.state = s.state;
+        switch (s.state) {
+        case cqStateRest:
+            if (L.pos[0] != s.pos[0] || L.pos[2] != s.pos[2]) L.changed = 1;
+            std::memcpy(L.pos, s.pos, sizeof L.pos);
+            std::memcpy(L.quat, s.quat, sizeof L.quat);
+            break;
+        case cqStateSpinning: {
+            std::memcpy(L.pos, s.pos, sizeof L.pos);
+            const int64_t angle = MulT(int64_t(s.spin) - MulT(m_SpinDecel >> 1, dt), dt);
+            const int32_t axis[3] = {0, s.axis[1] < 0 ? -0x40000000 : 0x40000000, 0};
+            RotateQuat(s.quat, angle, axis, L.quat);
+            break;
+        }
+        case cqStateRolling: {
+            const int32_t dist = Sat32(MulT(int64_t(s.speed) - MulT(m_HalfRollDecel, dt), dt));
+            L.pos[0] = Sat32(int64_t(s.pos[0]) + MulShrS30(dist, s.dir[0]));
+            L.pos[1] = 0;
+            L.pos[2] = Sat32(int64_t(s.pos[2]) + MulShrS30(dist, s.dir[2]));
+            int64_t angle;
+            bool rotate = true;
+            if ((s.spin >> 3) <= s.speed) {
+                const int64_t prod = int64_t(s.spin) * dist;
+                if (s.speed <= 0 || (prod >> 32) >= s.speed) rotate = false;
+                angle = rotate ? prod / s.speed : 0;
+            } else {
+                angle = MulT(int64_t(s.spin) - MulT(m_SpinDecel >> 1, dt), dt);
+            }
+            if (rotate) RotateQuat(s.quat, angle, s.axis, L.quat);
+            else std::memcpy(L.quat, s.quat, sizeof L.quat);
+            break;
+        }
+        case cqStateSliding: {
+            const int32_t vx = MulShrS30(s.speed, s.dir[0]), vz = MulShrS30(s.speed, s.dir[2]);
+            const int32_t wx = MulShrS30(s.spin, s.axis[0]), wy = MulShrS30(s.spin, s.axis[1]);
+            const int32_t wz = MulShrS30(s.spin, s.axis[2]);
+            int32_t u[3] = {Sat32(-(int64_t(vx) - wz)), 0, Sat32(-(int64_t(vz) + wx))};
+            NormalizeXZScaled(u);
+            L.pos[0] = Sat32(int64_t(s.pos[0]) + MulT(int64_t(vx) + MulT(MulShrS30(m_HalfSlideDecel, u[0]), dt), dt));
+            L.pos[1] = 0;
+            L.pos[2] = Sat32(int64_t(s.pos[2]) + MulT(int64_t(vz) + MulT(MulShrS30(m_HalfSlideDecel, u[2]), dt), dt));
+            int32_t wm[3] = {Sat32(int64_t(wx) + MulT(MulShrS30(m_HalfSlideSpinRate, u[2]), dt)), wy,
+                             Sat32(int64_t(wz) - MulT(MulShrS30(m_HalfSlideSpinRate, u[0]), dt))};
+            const uint32_t len = Length3(wm);
+            if (len == 0) {
+                std::memcpy(L.quat, s.quat, sizeof L.quat);
+            } else {
+                Normalize3Scaled(wm);
+                RotateQuat(s.quat, MulT(len, dt), wm, L.quat);
+            }
+            break;
+        }
+        case cqStateOffTable:
+            L.pos[0] = L.pos[1] = L.pos[2] = 0;
+            break;
+        default:
+            break;
+        }
+        if (s.state & (cqStateMoving | cqStateSpinning)) {
+            L.changed = 1;
+            moving = 1;
+        }
+    }
+    m_ShotInProgress = moving;
+}
+
+void cqPool::BeginRewind() {
+    m_LastStepTick = GetTicks();
+    if (m_NoReplay || m_HighestFrame >= 255) {
+        // Nothing to run backwards: the next step ends the rewind at once.
+        m_RewindStartTime = 0;
+        m_RewindDuration = 250;
+        m_RewindStartTick = int32_t(m_LastStepTick);
+        return;
+    }
+    int32_t start;
+    if (m_Finished) start = int32_t(m_FrameStart[(m_NextFrameNo - 2) & 255] >> 16);
+    else start = int32_t(GetPlayTicks());
+    m_ShotInProgress = 1;
+    m_NoReplay = 1;
+    m_RewindDuration = start > 250 ? start : 250;
+    m_RewindStartTick = int32_t(m_LastStepTick);
+    m_RewindStartTime = start;
+}
+
+int32_t cqPool::StepRewind() {
+    const uint32_t now = GetTicks();
+    if (now - m_LastStepTick < 4) return 0;
+    m_LastStepTick = now;
+    const int64_t elapsed = int64_t(int32_t(now - uint32_t(m_RewindStartTick)));
+    const int64_t t = int64_t(m_RewindStartTime) - elapsed * m_RewindDuration / 250;
+    if (t < 1) {
+        SeekPlayback(0);
+        // The layout shown is the start of the shot; nothing is in progress.
+        m_ShotInProgress = 0;
+        return -1;
+    }
+    return SeekPlayback(PlayTicksToSim(uint32_t(t))) == 0 ? 1 : 0;
+}

@@ -1,0 +1,326 @@
+// cqPool: the game object. One plain object holding the table, the sixteen
+// balls, the match state, the recorded shot and the physics workspaces;
+// its methods are the physics, playback and (in later files) the rules and
+// the computer player.
+//
+// The ball physics is event driven: between events every ball follows a
+// closed-form law of its motion state; the next event (own state change,
+// table contact or ball contact) is predicted exactly, all balls are moved
+// to it, the contacts are resolved and one frame is recorded into the ring.
+// All arithmetic is integer fixed point (see base/FixedMath.h).
+#pragma once
+
+#include <cstdint>
+
+#include "pool/cqPoolTypes.h"
+
+class cqMain;
+class ssDisplay;
+class ssWaveOut;
+class ssArchive;
+class ssFont;
+class cqRoom;
+class cqModel;
+class cqTableModel;
+class cqControl;
+class cqView;
+class cqBallSprite;
+
+// Simulation time: u32 count of 2^-24 s.
+constexpr uint32_t cqSimPerSecond = 16777216;
+constexpr uint32_t cqSimPerPlayTick = 67108;   // one 4 ms play tick
+constexpr uint32_t cqSimThirtieth = 559241;    // 1/30 s
+constexpr uint32_t cqTimeNone = 0xFFFFFFFFu;   // no event / pair entry to compute
+constexpr uint32_t cqTimeNoContact = 0xFFFFFFFEu;  // pair entry: no contact
+
+// Safety limits of one shot. No layout may hang the game or the computer
+// player: past these every ball is stopped where it is and the shot ends.
+constexpr int cqMaxEventsPerShot = 20000;
+constexpr int cqMaxZeroTimeEvents = 400;            // consecutive delta-0 events
+constexpr uint32_t cqMaxShotTime = 100u * cqSimPerSecond;  // 100 s of play
+
+constexpr int cqHandledMax = 64;   // entries of the handled-pair list
+
+// The quartic contact problem f(t) = |P + V t + A t^2 / 2|^2 - R^2, its
+// coefficients in 24.8 (t in seconds), solved for the first root.
+struct cqQuartic {
+    int64_t a[5];          // a0..a4
+    uint8_t zeroFlag;      // a root exactly at 0 counts (bisection)
+    uint8_t iterations;
+};
+// Builds the coefficients from relative position, velocity and
+// acceleration (x and z of 16.16 values) and the contact radius.
+void cqBuildQuartic(cqQuartic& q, const int32_t p[3], const int32_t v[3],
+                    const int32_t a[3], int32_t radius);
+int64_t cqQuarticValue(const cqQuartic& q, uint32_t t);
+int64_t cqQuarticSlope(const cqQuartic& q, uint32_t t);
+// Contact time (simulation units from now) below the horizon, or cqTimeNone.
+// full = false: Newton from 0 only.
+uint32_t cqSolveContactTime(cqQuartic& q, uint32_t horizon, bool full);
+// Number of solver calls made so far (for the benchmarks).
+extern uint64_t g_cqSolverCalls;
+
+// Called by cqPool::RunShot after every processed event (the batch is the
+// one just resolved) and once at the end with final = true.
+using cqShotHook = void (*)(void* context, const class cqPool& pool, bool final);
+
+class cqPool {
+public:
+    cqPool();
+    cqPool(const cqPool&) = delete;
+    cqPool& operator=(const cqPool&) = delete;
+
+    // ---- links to the application ----------------------------------------
+    cqMain* m_Main = nullptr;
+    cqClockSource* m_Clock = nullptr;
+    cqSoundSink* m_Sound = nullptr;
+    ssWaveOut* m_Audio = nullptr;
+    ssArchive* m_Archive = nullptr;
+    ssFont* m_Fonts[2] = {nullptr, nullptr};
+    ssDisplay* m_Display = nullptr;
+    cqRoom* m_Room = nullptr;
+    cqModel* m_CueModel = nullptr;
+    cqTableModel* m_TableModel = nullptr;
+    cqControl* m_RootControl = nullptr;
+    cqView* m_View = nullptr;
+    cqBallSprite* m_BallSprites[16] = {};
+
+    void SetClock(cqClockSource* clock) { m_Clock = clock; }
+    void SetSoundSink(cqSoundSink* sink) { m_Sound = sink; }
+    // The 256-frame ring (4096 records) belongs to the caller.
+    void SetFrameRing(cqBallState* ring) { m_Ring = ring; }
+
+    // ---- computer-player tables --------------------------------------------
+    uint16_t m_ScoreLadder1[16];
+    uint16_t m_ScoreLadder2[17];
+    int16_t m_MakeChance[310] = {};
+    uint32_t m_MakeChanceScale[18];
+
+    // ---- game clock ---------------------------------------------------------
+    uint32_t m_ClockBase = 0;
+    uint32_t m_PlayClockBase = 0;
+    uint8_t m_TimeScale = 1;
+    uint32_t m_LastPlayTicks = 0;
+
+    uint32_t AppTime() const;
+    void InitClock();
+    uint32_t GetTicks() const;
+    void ResetPlayClock();
+    void SetTimeScale(int k);
+    uint32_t GetPlayTicks();
+
+    // ---- physics constants ---------------------------------------------------
+    int32_t m_RollDecel, m_SpinDecel;
+    int32_t m_RailBounce, m_JawPointBounce, m_JawFaceBounce;
+    int32_t m_BallFrictionBase, m_SkidDecel, m_CushionBias;
+    int32_t m_CushionFrictionBase, m_CushionFrictionScale, m_CushionGripScale;
+    int32_t m_HalfRollDecel;
+    int32_t m_SlideSpinRate, m_HalfSlideSpinRate, m_SlideDecel, m_HalfSlideDecel;
+    void InitPhysics();
+
+    // ---- scheduler ----------------------------------------------------------
+    uint32_t m_ExactPairBytes = cqTimeNone;
+    uint8_t m_MovingPartner = 0;
+    uint8_t m_FirstPairBall = 255;
+    uint32_t m_NextDelta = cqTimeNone;
+    cqContact m_Batch[16];
+    uint32_t m_BatchBytes = 0;
+    uint16_t m_Handled[cqHandledMax];
+    uint32_t m_HandledBytes = 0;
+    int m_EventCount = 0;        // events of this shot
+    int m_ZeroRun = 0;           // consecutive delta-0 events
+    uint8_t m_ForcedStop = 0;    // the shot was ended by a safety limit
+
+    // ---- recorded shot --------------------------------------------------------
+    uint32_t m_FrameStart[256];
+    cqBallState* m_Ring = nullptr;
+    uint32_t m_CurRec = 0;       // first record of the current frame
+    uint32_t m_NextRec = 16;     // where the frame being built goes
+    uint32_t m_LastFrameNo = 0;
+    uint32_t m_NextFrameNo = 1;
+    uint32_t m_FramesBuffered = 1;
+    uint32_t m_FramesRecorded = 1;  // frames written since the shot began (saturating)
+
+    // ---- ball layout -----------------------------------------------------------
+    cqBallLayout m_Layout[16];
+
+    // ---- shot flags -----------------------------------------------------------
+    uint8_t m_ShotInProgress = 0;
+    uint8_t m_Mute = 0;
+    uint8_t m_CompSim = 0;
+    uint8_t m_NoReplay = 0;
+
+    // ---- strike work area -------------------------------------------------------
+    int32_t m_StrikePower = 0;
+    int32_t m_ElevSin = 0, m_ElevCos = 0x40000000;
+    int32_t m_RotSin = 0, m_RotCos = 0x40000000;
+    int32_t m_RotQuat[4] = {0x40000000, 0, 0, 0};
+    int32_t m_TipA = 0, m_TipB = 0;
+    int32_t m_StrikeDir[3] = {0, 0, 0x40000000};
+    int32_t m_TwoPi = 411774;
+    uint16_t m_ControlState = 0;
+    uint16_t m_Striker = 0;
+
+    // ---- match identity and state ------------------------------------------------
+    uint16_t m_GameType = 3;
+    uint16_t m_PlayMode = 0;
+    uint16_t m_Skill = 1;
+    cqMatchState m_Undo;
+    cqMatchState m_Match;
+    cqBallLayout m_UndoLayout[16];
+
+    // ---- shot log (the fields the contact log writes; see BeginShotLog) ---------
+    uint8_t m_RailAfterHit[16];
+    int8_t m_PocketOf[16];
+    uint8_t m_Scratch = 0;
+    uint8_t m_FirstHit = 0;
+    void BeginShotLog();
+
+    // ---- table --------------------------------------------------------------
+    int32_t m_HalfWidth = 0x130000;
+    int32_t m_HalfLength = 0x260000;
+    int32_t m_RailMinX = 0, m_RailMaxX = 0, m_RailMinZ = 0, m_RailMaxZ = 0;
+    uint64_t m_CaptureRadiusSq = 0;     // 32.32
+    int32_t m_PocketCentre[6][3];
+    int32_t m_JawPoint[12][3];
+    int32_t m_JawNormal[12][3];
+    int32_t m_JawLine[12][3];           // J + N: the offset jaw lines
+    int32_t m_CushionNormal[6][3];      // elements 16..21
+    int32_t m_CushionCentre[6][3];      // drawing data
+    int32_t m_CushionEnds[6][2][3];
+    int32_t m_CushionJawNormals[6][2][3];
+    void SetTableSize(int32_t halfWidth, int32_t halfLength);
+    void InitTableGeometry();
+    void InitJawTips();
+    bool InSideCushionSpan(int32_t z) const;
+    bool InEndCushionSpan(int32_t x) const;
+
+    // ---- playback and rewind -----------------------------------------------------
+    uint32_t m_LastShown = 0;
+    uint32_t m_LastStepTick = 0;
+    int32_t m_RewindStartTick = 0;
+    int32_t m_RewindStartTime = 0;
+    int32_t m_RewindDuration = 0;
+    int32_t m_FramesShown = 0;
+    int32_t m_HighestFrame = 0;
+    uint8_t m_Finished = 0;
+
+    // ---- collision workspace -----------------------------------------------------
+    int32_t m_ContactNormal[3] = {0, 0, 0};
+    int32_t m_TotalImpulse = 0;
+
+    // ---- prediction ----------------------------------------------------------
+    struct OwnEvent {
+        uint32_t time;
+        uint16_t partner;
+        uint16_t valid;
+    };
+    uint32_t m_PairTime[16][16];
+    uint32_t* m_PairRow[16];
+    cqBallMotion m_Motion[16];
+    OwnEvent m_Own[16];
+    int32_t m_Kin[16][6];               // velocity x y z, acceleration x y z
+    uint32_t m_SimTime = 0;             // simulation time now
+
+    // ---- text tables -------------------------------------------------------------
+    const char16_t* m_ResultBanner[7];
+    const char16_t* m_ResultReason[12];
+    const char16_t* m_ControlStateName[18];
+    const char16_t* m_Hints[2][12];
+
+    // ---- strike and motion ---------------------------------------------------------
+    cqBallState* CurFrame() { return m_Ring + m_CurRec; }
+    cqBallState* NextFrame() { return m_Ring + m_NextRec; }
+    const cqBallState* CurFrame() const { return m_Ring + m_CurRec; }
+    void LoadRingFromLayout(int32_t power);
+    void ApplyCueControls();
+    void ApplyShotParams(const cqShotParams& shot);
+    void StrikeCueBall();
+    void BeginSimulation();
+    void StartShot();
+    void StartShotWithPower(int32_t power);
+    void StartShotFromParams(const cqShotParams& shot);
+    void AdvanceBalls();
+    void EvaluateMotion(const cqBallMotion& m, uint32_t dt, cqBallState& out) const;
+    void RecordBallMotion(const cqBallState& s, cqBallMotion& m);
+    void ComputeSkid(cqBallMotion& m);
+    int32_t SetOffTable(int ball, cqBallState& s);
+    void SetAtRest(cqBallState& s);
+    void SetSpinningInPlace(cqBallState& s);
+    void UpdateMotionState(int ball, cqBallState& s);
+    void StartSlidingAfterHit(cqBallState& s);
+    int32_t GetAimLineLength(int32_t dx, int32_t dz);
+    // Own-event time of a segment (relative), or cqTimeNone.
+    uint32_t OwnEventTime(const cqBallMotion& m) const;
+
+    // ---- prediction ----------------------------------------------------------------
+    void FindNextEvent();
+    void PredictTableEvents();
+    void PredictPairEvents();
+    void InvalidateBall(int ball);
+    void InvalidateBatch();
+    uint32_t RollTime(int32_t s, int32_t v) const;
+    void PredictRolling(int ball, uint32_t& best, uint16_t& partner);
+    void PredictSliding(int ball, uint32_t& best, uint16_t& partner);
+    uint32_t RollCushionTime(const cqBallMotion& m, int elem) const;
+    uint32_t RollJawFaceTime(const cqBallMotion& m, int jaw) const;
+    uint32_t RollCircleTime(const cqBallMotion& m, const int32_t centre[3],
+                            int32_t radius, bool pocket) const;
+    uint32_t RollBallTime(const int32_t pA[3], const int32_t dA[3], int32_t speed,
+                          const int32_t pB[3]) const;
+    // Two rolling balls are solved by Newton from 0 alone; set this to use
+    // the full solver for them too (a pair that first separates and then
+    // converges would otherwise be missed; measured not to occur in
+    // ordinary shots, see the pool tests).
+    uint8_t m_FullSolverRolling = 0;
+    bool OnPocketSide(int jaw, int32_t x, int32_t z) const;
+    void ForceStop();
+
+    // ---- scheduler -----------------------------------------------------------------
+    void SelectEarliestEvents();
+    void LogContacts();
+    void ProcessEvent();
+    bool InHandledList(uint16_t entry) const;
+    // Runs the rest of a started shot silently to its end (frames wrap);
+    // returns the number of events. The hook may be null.
+    int RunShot(cqShotHook hook, void* context);
+
+    // ---- collision response ----------------------------------------------------------
+    void RespondPockets();
+    void RespondCushions();
+    void RespondJawFaces();
+    void RespondJawPoints();
+    int32_t BounceOff(cqBallState& s, const int32_t n[3], int32_t e);
+    void RespondBallPairs();
+    int32_t RespondPair(int a, int b);
+    int32_t HitStationaryBall(cqBallState& A, cqBallState& B, const int32_t n[3], bool& grazing);
+    int32_t HitMovingBall(cqBallState& A, cqBallState& B, const int32_t n[3], bool& grazing);
+    int32_t RespondCluster();
+    void FinishResponse(int ball, cqBallState& s);
+
+    // ---- sounds ---------------------------------------------------------------------
+    static int SoundLevel(int32_t x);
+    static int LoudnessStep(int32_t x);
+    int SoundDelay();
+    void PlaySound(int id, int delay);
+    void PlayCueSound(int32_t power);
+    void PlayBallSound(int32_t x);
+    void PlayRailSound(int32_t x);
+    void PlayPocketSound(int32_t x);
+
+    // ---- recorded shot and playback ------------------------------------------------
+    uint8_t m_HaveBatch = 0;   // the last search found a batch
+    void BeginPlayback();
+    int32_t StepPlayback();
+    uint32_t SkipPlayback();
+    void BeginRewind();
+    int32_t StepRewind();
+    uint32_t SeekPlayback(uint32_t t);
+    void GetBallsAtTime(uint32_t frameRec, uint32_t dt);
+    void PushFinalFrame();
+    void CommitFrame();
+    uint32_t EndTest();
+
+    // ---- cue ball return after a scratch ---------------------------------------------
+    void PlaceCueBall();
+};

@@ -1,0 +1,13 @@
+// Builders of groups of UI/res.ark members, each in its own file and called
+// from BuildUiArchive. Each returns false (after saying why on stderr) when
+// a member cannot be made.
+#pragma once
+
+#include "base/ArkWriter.h"
+
+// Fonts.cpp: "Small Fonts6.fnt", "Small Fonts7.fnt", "Tahoma8.fnt",
+// "Cornerstone8.fnt", "Cornerstone10.fnt", "Cornerstone12.fnt".
+bool AddFonts(ArkWriter& ark);
+// TitleArt.cpp: "Brontal.tga" (the maker's title card) and "Copyright.tga"
+// (the game's title and credits card), 320 x 240.
+bool AddTitleArt(ArkWriter& ark);

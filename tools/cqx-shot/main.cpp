@@ -1,0 +1,168 @@
+// cqx-shot: reads one shot as JSON on standard input, simulates it with the
+// game's own physics and writes the result as JSON on standard output.
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "pool/ShotRunner.h"
+
+using nlohmann::json;
+
+namespace {
+
+const char* const kHelp = R"(usage: cqx-shot [--help] < shot.json > result.json
+
+Simulates one shot with the game's event-driven fixed-point physics, from
+the layout given to the moment every ball rests or is pocketed.
+
+UNITS AND FRAME
+  Lengths are in ball radii (1.0 = one radius = 28.575 mm), speeds in radii
+  per second, times in seconds. The origin is the centre of the cloth; x runs
+  across the table, z along it. The cushion noses lie at x = +-W, z = +-L:
+    small table (rooms 1-3): W = 19.0,     L = 38.0
+    large table (rooms 4-6): W = 22.21875, L = 44.4375
+  A ball centre on the cloth lies within |x| <= W - 1, |z| <= L - 1.
+  The head string is z = -L/2, the foot spot (0, L/2).
+
+INPUT (one JSON object)
+  "table"  "small" or "large" (default "small").
+  "balls"  array of {"n": 0..15, "x": number, "z": number}; ball 0 is the
+           cue ball and is required. Balls not listed are off the table.
+           Any layout is accepted; overlapping balls or balls beyond the
+           cushions' reach are played as they are and reported in
+           "warnings".
+  "rack"   (instead of "balls") the name of a game's opening rack, with
+           "seed"; not available yet: racks come with the rules.
+  "shot"   the stroke:
+    "power"      cue-ball speed a level centre hit would give, radii per
+                 second, above 0 and at most 640 (the game's limit).
+    "aim"        [x, z]: the direction the cue ball travels (need not be
+                 unit length; must not be zero).
+    "tip"        [side, height], cue-tip offset from the ball centre in ball
+                 radii (default [0, 0]); side > 0: right of centre (right
+                 English); height > 0: above centre (follow), < 0: below
+                 (draw). side^2 + height^2 must stay below 1.
+    "elevation"  cue elevation in degrees, 0 (level, default) up to below 90.
+
+OUTPUT (one JSON object)
+  "events"    number of events simulated (contacts and changes of motion
+              state, including simultaneous ones).
+  "time"      seconds from the strike until every ball rests.
+  "first_hit" the first ball the cue ball touched, or -1.
+  "balls"     for each ball that started on the table: {"n", "x", "z",
+              "state": "rest" or "pocketed", "pocket": 0..5 or -1}; a
+              pocketed ball is reported at x = z = 0, as the game shows it.
+              Pockets: 0 (-x,-z) corner, 1 (+x,-z), 2 (-x,+z), 3 (+x,+z),
+              4 side pocket at -x, 5 side pocket at +x.
+  "contacts"  every contact in time order: {"t", "ball", "partner", "kind"};
+              partner 0-15 another ball, 16 cushion x = -W, 17 cushion
+              x = +W, 20 cushion z = -L, 21 cushion z = +L, 22-27 pockets
+              0-5, 28-39 jaw faces 0-11, 40-51 jaw points 0-11 (the pocket
+              knuckles); "kind" names it: "ball", "cushion", "pocket",
+              "jaw face", "jaw point". Changes of motion state are left out.
+              When two moving balls meet, "ball" is the lower number.
+  "warnings"  present when the layout was unusual or the shot ran into a
+              safety limit (the game stops every ball after 20000 events,
+              400 simultaneous events in a row or 100 s of play).
+
+ERRORS
+  An input that cannot be played gives {"error": "..."} and exit status 1;
+  unreadable JSON gives exit status 2.
+
+EXAMPLE
+  echo '{"table":"small","balls":[{"n":0,"x":0,"z":-19},{"n":1,"x":0,"z":19}],
+         "shot":{"power":120,"aim":[0,1]}}' | cqx-shot
+)";
+
+int Fail(const std::string& message, int status) {
+    json out;
+    out["error"] = message;
+    std::cout << out.dump(2) << "\n";
+    return status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        std::fprintf(stderr, "cqx-shot: unknown argument %s (try --help)\n", argv[i]);
+        return 2;
+    }
+    const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    json in;
+    try {
+        in = json::parse(text);
+    } catch (const json::exception& e) {
+        return Fail(std::string("input is not valid JSON: ") + e.what(), 2);
+    }
+    if (!in.is_object()) return Fail("input must be a JSON object", 1);
+
+    cqShotInput shot;
+    try {
+        const std::string table = in.value("table", std::string("small"));
+        if (table == "large") shot.large = true;
+        else if (table != "small") return Fail("table must be \"small\" or \"large\"", 1);
+
+        if (in.contains("rack")) {
+            if (in.contains("balls")) return Fail("give either \"balls\" or \"rack\", not both", 1);
+            return Fail("\"rack\" is not available yet (racks come with the game rules); give \"balls\"", 1);
+        }
+        if (!in.contains("balls") || !in["balls"].is_array()) return Fail("\"balls\" (an array) is required", 1);
+        for (const json& b : in["balls"]) {
+            if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))
+                return Fail("each ball needs \"n\", \"x\" and \"z\"", 1);
+            const int n = b["n"].get<int>();
+            if (n < 0 || n > 15) return Fail("ball numbers run from 0 to 15", 1);
+            if (shot.on[n]) return Fail("ball " + std::to_string(n) + " is listed twice", 1);
+            shot.on[n] = true;
+            shot.x[n] = b["x"].get<double>();
+            shot.z[n] = b["z"].get<double>();
+        }
+        if (!in.contains("shot") || !in["shot"].is_object()) return Fail("\"shot\" (an object) is required", 1);
+        const json& s = in["shot"];
+        if (!s.contains("power")) return Fail("shot.power is required", 1);
+        shot.power = s["power"].get<double>();
+        if (!s.contains("aim") || !s["aim"].is_array() || s["aim"].size() != 2)
+            return Fail("shot.aim must be [x, z]", 1);
+        shot.aimX = s["aim"][0].get<double>();
+        shot.aimZ = s["aim"][1].get<double>();
+        if (s.contains("tip")) {
+            if (!s["tip"].is_array() || s["tip"].size() != 2) return Fail("shot.tip must be [side, height]", 1);
+            shot.side = s["tip"][0].get<double>();
+            shot.height = s["tip"][1].get<double>();
+        }
+        shot.elevationDeg = s.value("elevation", 0.0);
+    } catch (const json::exception& e) {
+        return Fail(std::string("bad input: ") + e.what(), 1);
+    }
+
+    cqShotResult result;
+    std::string error;
+    if (!cqRunShot(shot, result, &error)) return Fail(error, 1);
+
+    json out;
+    out["events"] = result.events;
+    out["time"] = result.time;
+    out["first_hit"] = result.firstHit;
+    out["balls"] = json::array();
+    for (const cqShotBall& b : result.balls) {
+        out["balls"].push_back({{"n", b.n}, {"x", b.x}, {"z", b.z},
+                                {"state", b.pocketed ? "pocketed" : "rest"}, {"pocket", b.pocket}});
+    }
+    out["contacts"] = json::array();
+    for (const cqShotContact& c : result.contacts) {
+        out["contacts"].push_back({{"t", c.t}, {"ball", c.ball}, {"partner", c.partner},
+                                   {"kind", cqElementKind(c.partner)}});
+    }
+    if (!result.warnings.empty()) out["warnings"] = result.warnings;
+    std::cout << out.dump(2) << "\n";
+    return 0;
+}
