@@ -40,7 +40,7 @@ const FontDesign kFonts[] = {
     {"Tahoma8", "DejaVuSans.ttf", 11, false, 1, 0, 1.3f},
     {"Cornerstone8", "DejaVuSansCondensed-Bold.ttf", 11, false, 1, 0, 1.3f},
     {"Cornerstone10", "DejaVuSansCondensed-Bold.ttf", 13, false, 1, 0, 1.2f},
-    {"Cornerstone12", "DejaVuSerifCondensed-Bold.ttf", 16, false, 1, 0, 1.1f},
+    {"Cornerstone12", "DejaVuSansCondensed-Bold.ttf", 16, false, 1, 0, 1.1f},
 };
 
 // Pushes coverage away from the middle so that small anti-aliased text
