@@ -3,6 +3,7 @@
 #include "app/Backlight.h"
 #include "app/cqScreen.h"
 #include "gfx/ssDisplayS16.h"
+#include "gfx/ssMediaLoaders.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
 #include "base/ssString.h"
@@ -45,6 +46,7 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     SaveBacklightTimeouts(*this);
     m_Clock = std::make_unique<ssTimer>();
     m_Window = window;
+    ssInstallMediaLoaders();
     m_Display = std::make_unique<ssDisplayS16>();
     if (m_Screen == nullptr) {
         m_OwnScreen = std::make_unique<cqDisplayScreen>(*this);
@@ -72,6 +74,14 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
 
     m_Input = std::make_unique<ssInput>();
     m_Input->Init(window);
+
+    TracePrintf(2, u"Load Fonts");
+    m_Font6 = m_Display->LoadFont(u"Small Fonts6", u"ui", m_ResArchive.c_str());
+    m_Font7 = m_Display->LoadFont(u"Small Fonts7", u"ui", m_ResArchive.c_str());
+    if (m_Font6 == nullptr)
+        return -2;
+    Pool->m_Fonts[0] = m_Font6;
+    Pool->m_Fonts[1] = m_Font7;
 
     TracePrintf(2, u"Create Players");
     m_Roster.Build();
@@ -195,11 +205,23 @@ void cqMain::ShowLoading() {
 
 void cqMain::Shutdown() {
     TracePrintf(2, u"cqMain::Shutdown");
-    if (m_State == cqStateInMatch && m_Match != nullptr) {
+    // A match on the table is saved whatever the state: the in-game menu may
+    // be open over it.
+    if ((m_State == cqStateInMatch || m_InMatch) && m_Match != nullptr) {
         TracePrintf(2, u"Saving current game");
         m_Match->SaveMatch(m_CareerMatch != 0);
         m_Match->EndGame();
+        m_InMatch = 0;
     }
+    if (m_Display) {
+        if (m_Font7 != nullptr)
+            m_Display->ReleaseFont(m_Font7);
+        if (m_Font6 != nullptr)
+            m_Display->ReleaseFont(m_Font6);
+    }
+    m_Font7 = m_Font6 = nullptr;
+    if (Pool != nullptr)
+        Pool->m_Fonts[0] = Pool->m_Fonts[1] = nullptr;
     TracePrintf(2, u"After stopping music");
     SavePlayers();
     SavePrefs();

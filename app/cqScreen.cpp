@@ -69,6 +69,13 @@ void cqDisplayScreen::ShowLoading() {
         return;
     d->BeginDraw();
     d->Clear();
+    if (m_App.m_Font7 != nullptr) {
+        // "Loading..." in white, centred on the logical screen.
+        int w = 0, h = 0;
+        d->MeasureTextNorm(m_App.m_Font7, u"Loading...", &w, &h);
+        d->DrawTextNorm(m_App.m_Font7, 0x8000 - w / 2, 0x8000 - h / 2, u"Loading...", -1,
+                        d->MakeColor(255, 255, 255), 0, 0, 0, 0, 0, 0, nullptr, 0, 0);
+    }
     d->Flip();
     d->EndDraw();
 }

@@ -162,7 +162,13 @@ void HeadlessBackend::StylusUp(int x, int y) {
     PostMessage(kMsgLButtonUp, 0, StylusPoint(x, y));
 }
 
-void HeadlessBackend::Present(const uint16_t*) { ++m_PresentCount; }
+void HeadlessBackend::Present(const uint16_t*) {
+    ++m_PresentCount;
+    if (m_KeepPresents) {
+        int w = 0, h = 0;
+        m_Presents.push_back(UprightPicture(w, h));
+    }
+}
 
 bool HeadlessBackend::RunCommand() {
     if (m_Next >= m_Script.size())

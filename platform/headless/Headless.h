@@ -35,6 +35,9 @@ public:
     void StylusUp(int x, int y);
 
     int PresentCount() const { return m_PresentCount; }
+    // Keeps every presented picture, upright (tests).
+    void KeepPresents(bool keep) { m_KeepPresents = keep; }
+    const std::vector<std::vector<uint32_t>>& Presents() const { return m_Presents; }
     // Files written by `shot` commands.
     const std::vector<std::string>& ShotsWritten() const { return m_Shots; }
     bool ShotFailed() const { return m_ShotFailed; }
@@ -67,6 +70,8 @@ private:
     uint32_t m_DragStart = 0;
     bool m_QuitSent = false;
     int m_PresentCount = 0;
+    bool m_KeepPresents = false;
+    std::vector<std::vector<uint32_t>> m_Presents;
     std::vector<std::string> m_Shots;
     bool m_ShotFailed = false;
 };

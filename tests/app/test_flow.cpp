@@ -441,6 +441,18 @@ TEST_F(Flow, ShutdownSavesAMatchOnTheTable) {
     EXPECT_EQ(g_Log, (std::vector<std::string>{"save.career", "match.end"}));
 }
 
+TEST_F(Flow, ShutdownSavesAMatchUnderTheInGameMenu) {
+    app->m_State = cqStateAllocate;
+    Event();
+    Event();
+    Event();
+    app->m_State = cqStateMenus;  // the in-game menu is open
+    menus.depth = 1;
+    g_Log.clear();
+    app->Shutdown();
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"save.quick", "match.end"}));
+}
+
 TEST(Timer, LapElapsedAndWrap) {
     plat::Install(std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{}));
     auto& h = static_cast<plat::HeadlessBackend&>(plat::Get());

@@ -1,0 +1,105 @@
+// Start-up and shut-down of the real program, in-process on the headless
+// platform.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/WinMain.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+class Startup : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cqxstartXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        setenv("CQX_HOME", (dir + "/home").c_str(), 1);
+        setenv("CQX_DATA", CQX_TEST_DATA, 1);
+    }
+    void TearDown() override {
+        plat::Uninstall();
+        unsetenv("CQX_HOME");
+        unsetenv("CQX_DATA");
+        std::system(("rm -rf " + dir).c_str());
+    }
+    plat::HeadlessBackend& Use(const std::string& script,
+                               const plat::DeviceProfile& profile = plat::DeviceProfile{}) {
+        auto b = std::make_unique<plat::HeadlessBackend>(profile);
+        std::string error;
+        EXPECT_TRUE(b->LoadScript(script, error)) << error;
+        b->KeepPresents(true);
+        auto& ref = *b;
+        plat::Install(std::move(b));
+        return ref;
+    }
+    static double Brightness(const std::vector<uint32_t>& pic) {
+        double sum = 0;
+        for (uint32_t p : pic)
+            sum += ((p >> 16) & 255) + ((p >> 8) & 255) + (p & 255);
+        return sum / (3.0 * pic.size());
+    }
+    std::string dir;
+};
+
+bool HaveData() {
+    std::ifstream f(std::string(CQX_TEST_DATA) + "/UI/res.ark");
+    return f.good();
+}
+
+TEST_F(Startup, LoadingThenTwoTitleImagesThreeSecondsEach) {
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    for (const char* screen : {"240x320", "320x240", "240x240"}) {
+        plat::DeviceProfile profile;
+        ASSERT_TRUE(plat::ParseScreen(screen, profile));
+        plat::HeadlessBackend& b = Use("wait 2999\nwait 2\nwait 3000\nwait 1000\n", profile);
+        ASSERT_EQ(WinMain(), 0) << screen;
+        const auto& p = b.Presents();
+        ASSERT_GE(p.size(), 3u) << screen;
+        // "Loading...": a black screen with white text in its middle.
+        const auto& loading = p[0];
+        int w = 0, h = 0;
+        b.UprightPicture(w, h);
+        EXPECT_EQ(w, profile.width > profile.height || profile.width == profile.height
+                         ? profile.width
+                         : profile.height);
+        int white = 0, whiteOutside = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t px = loading[y * w + x];
+                if ((px & 0xFF) > 0x80) {
+                    ++white;
+                    const bool middle = std::abs(x - w / 2) < w / 4 && std::abs(y - h / 2) < h / 8;
+                    whiteOutside += !middle;
+                }
+            }
+        EXPECT_GT(white, 20) << screen;
+        if (std::getenv("CQX_DUMP"))
+            plat::WritePng(dir + "/../loading.png", loading.data(), w, h);
+        EXPECT_EQ(whiteOutside, 0) << screen;
+        // Then the two title images, each a full picture, different.
+        EXPECT_GT(Brightness(p[1]), 10.0) << screen;
+        EXPECT_GT(Brightness(p[2]), 10.0) << screen;
+        EXPECT_NE(p[1], p[2]) << screen;
+        // The second image came only after the first had been up 3000 ms:
+        // exactly two title presents in seven seconds with no menus yet.
+        EXPECT_EQ(p.size(), 3u) << screen;
+        plat::Uninstall();
+    }
+}
+
+TEST_F(Startup, MissingBaseFontEndsStartUpWithMinusTwo) {
+    setenv("CQX_DATA", (dir + "/empty").c_str(), 1);
+    Use("wait 100\n");
+    EXPECT_EQ(WinMain(), -2);
+    // Nothing was saved: the run never started.
+    std::ifstream prefs(dir + "/home/cqPlayers.dat");
+    EXPECT_FALSE(prefs.good());
+}
+
+}  // namespace
