@@ -104,7 +104,7 @@ protected:
         app->SetMoviePlayback(&movie);
         app->SetScreenHost(&screen);
         app->SetAudioHost(&audio);
-        ASSERT_EQ(app->Init(1, 240, 320, 16, u"", 0, 320, 240), 0);
+        ASSERT_EQ(app->Init(1, 240, 320, 16, FromUtf8(CQX_TEST_DATA), 0, 320, 240), 0);
         SetAppReady(true);
         g_Log.clear();
     }
