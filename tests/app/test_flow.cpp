@@ -494,3 +494,37 @@ TEST(Backlight, RaisedWhileRunningAndPutBackAtExit) {
     plat::Uninstall();
 }
 }  // namespace
+
+namespace {
+// The modal wait pumps messages until its record is signalled, and gives
+// way to the quit message rather than waiting forever.
+TEST(ModalWait, EndsOnTheSignalOrOnQuit) {
+    auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
+    plat::HeadlessBackend& h = *b;
+    plat::Install(std::move(b));
+    static ssWaitRecord* waiting = nullptr;
+    ASSERT_TRUE(h.CreateMainWindow("CQX", "cqx", [](uint32_t m, uint32_t, uint32_t) -> intptr_t {
+        if (m == plat::kMsgKeyUp && waiting != nullptr)
+            waiting->words[0] = 1;
+        if (m == plat::kMsgDestroy)
+            plat::Get().PostQuitMessage(0);
+        return 0;
+    }));
+    ssWaitRecord record;
+    waiting = &record;
+    h.KeyDown('A');
+    h.KeyUp('A');
+    ssInput input;
+    input.m_Wait = PumpUntilSignalled;
+    EXPECT_EQ(input.Dispatch(&record), 0);
+    EXPECT_EQ(record.words[0], 1u);
+    // Nothing will set it now: the end of input closes the window and the
+    // wait returns, leaving the quit message for the main loop.
+    ssWaitRecord never;
+    waiting = nullptr;
+    PumpUntilSignalled(&never);
+    plat::Msg m;
+    EXPECT_FALSE(h.GetMessage(m));
+    plat::Uninstall();
+}
+}  // namespace
