@@ -20,6 +20,18 @@ uint64_t ClampedTarget(int64_t base, int32_t offset, uint64_t end) {
     return std::min<uint64_t>(static_cast<uint64_t>(target), end);
 }
 
+// A seek within a member of `size` bytes: the new position, kept inside it.
+uint32_t MemberSeek(uint32_t pos, int32_t offset, int origin, uint32_t size) {
+    int64_t base;
+    switch (origin) {
+    case ssSeekSet: base = 0; break;
+    case ssSeekCur: base = pos; break;
+    case ssSeekEnd: base = size; break;
+    default: return pos;
+    }
+    return static_cast<uint32_t>(ClampedTarget(base, offset, size));
+}
+
 uint32_t ToU32(uint64_t v) { return v > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 
 }  // namespace
@@ -174,14 +186,7 @@ uint32_t ssSliceStream::Read(void* buffer, uint32_t n) {
 uint32_t ssSliceStream::Write(const void*, uint32_t) { return 0; }
 
 uint32_t ssSliceStream::Seek(int32_t offset, int origin) {
-    int64_t base;
-    switch (origin) {
-    case ssSeekSet: base = 0; break;
-    case ssSeekCur: base = m_MemberPos; break;
-    case ssSeekEnd: base = m_Size; break;
-    default: return m_MemberPos;
-    }
-    m_MemberPos = static_cast<uint32_t>(ClampedTarget(base, offset, m_Size));
+    m_MemberPos = MemberSeek(m_MemberPos, offset, origin, m_Size);
     return m_MemberPos;
 }
 
@@ -214,14 +219,7 @@ uint32_t ssMemStream::Read(void* buffer, uint32_t n) {
 uint32_t ssMemStream::Write(const void*, uint32_t) { return 0; }
 
 uint32_t ssMemStream::Seek(int32_t offset, int origin) {
-    int64_t base;
-    switch (origin) {
-    case ssSeekSet: base = 0; break;
-    case ssSeekCur: base = m_MemberPos; break;
-    case ssSeekEnd: base = m_Size; break;
-    default: return m_MemberPos;
-    }
-    m_MemberPos = static_cast<uint32_t>(ClampedTarget(base, offset, m_Size));
+    m_MemberPos = MemberSeek(m_MemberPos, offset, origin, m_Size);
     return m_MemberPos;
 }
 
