@@ -212,54 +212,54 @@ Surface MakeSurface(void* pixels, int width, int height, int pitch, int bits, bo
 
 // ---- Spans ---------------------------------------------------------------
 
-void SpanTextured(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
-                  const SpanTexture& t)
+namespace {
+// One textured span: each destination pixel takes `put(pixel, texel)` of the
+// texel under (u, v), stepping (du, dv) per pixel.
+template <class Pixel, class Texel, class Put>
+inline void SpanLoop(Pixel* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                     const SpanTexture& t, Put put)
 {
-    const uint16_t* tex = static_cast<const uint16_t*>(t.texels);
+    const Texel* tex = static_cast<const Texel*>(t.texels);
     for (int i = 0; i < count; ++i) {
-        dst[i] = tex[TexelIndex(u, v, t)];
+        put(dst[i], tex[TexelIndex(u, v, t)]);
         u += du;
         v += dv;
     }
+}
+}  // namespace
+
+void SpanTextured(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                  const SpanTexture& t)
+{
+    SpanLoop<uint16_t, uint16_t>(dst, count, u, v, du, dv, t,
+                                 [](uint16_t& d, uint16_t p) { d = p; });
 }
 
 void SpanTexturedKeyed(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
                        uint32_t dv, const SpanTexture& t)
 {
-    const uint16_t* tex = static_cast<const uint16_t*>(t.texels);
-    for (int i = 0; i < count; ++i) {
-        const uint16_t p = tex[TexelIndex(u, v, t)];
+    SpanLoop<uint16_t, uint16_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint16_t p) {
         if (p != 0)
-            dst[i] = p;
-        u += du;
-        v += dv;
-    }
+            d = p;
+    });
 }
 
 void SpanAlpha565(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t)
 {
-    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t a = tex[TexelIndex(u, v, t)];
+    SpanLoop<uint16_t, uint8_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint8_t a) {
         if (a < 255)
-            dst[i] = ScalePixel565(dst[i], a);
-        u += du;
-        v += dv;
-    }
+            d = ScalePixel565(d, a);
+    });
 }
 
 void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t)
 {
-    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
-    for (int i = 0; i < count; ++i) {
-        const uint8_t a = tex[TexelIndex(u, v, t)];
+    SpanLoop<uint16_t, uint8_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint8_t a) {
         if (a < 255)
-            dst[i] = ScalePixel444(dst[i], a);
-        u += du;
-        v += dv;
-    }
+            d = ScalePixel444(d, a);
+    });
 }
 
 void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
@@ -267,12 +267,7 @@ void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
 {
     // The shadow and number textures are 128 texels wide; the row step
     // follows the texture's own width so a narrower one stays inside it.
-    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
-    for (int i = 0; i < count; ++i) {
-        dst[i] = tex[TexelIndex(u, v, t)];
-        u += du;
-        v += dv;
-    }
+    SpanLoop<uint8_t, uint8_t>(dst, count, u, v, du, dv, t, [](uint8_t& d, uint8_t p) { d = p; });
 }
 
 // ---- Polygons ------------------------------------------------------------
