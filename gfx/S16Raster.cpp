@@ -778,68 +778,47 @@ int ssDisplayS16::DrawPrimitive(int kind, int mode, const ssVertex* vertices, in
         return true;
     };
 
+    // Each record's colours or texel coordinates go into its vertices
+    // before the primitive is drawn; textured quads are drawn as two
+    // triangles, flat quads whole.
+    auto drawRecords = [&](const auto* rec, int n, bool textured) {
+        for (int p = 0; p < primCount; ++p, ++rec) {
+            if (!inRange(rec->index, n))
+                continue;
+            ssScreenVertex* v[4];
+            for (int k = 0; k < n; ++k) {
+                v[k] = &block[rec->index[k]];
+                if constexpr (requires { rec->colour; }) {
+                    v[k]->attr[0] = rec->colour[k];
+                } else {
+                    v[k]->u = rec->u[k];
+                    v[k]->v = rec->v[k];
+                }
+            }
+            if (textured && n == 4) {
+                ssScreenVertex* first[3] = {v[0], v[1], v[2]};
+                ssScreenVertex* second[3] = {v[0], v[2], v[3]};
+                DrawPolygonPrim(first, 3, true);
+                DrawPolygonPrim(second, 3, true);
+            } else {
+                DrawPolygonPrim(v, n, textured);
+            }
+        }
+    };
+
     switch (kind) {
-    case ssPrimFlatTriangles: {
-        const ssFlatTriangle* rec = static_cast<const ssFlatTriangle*>(records);
-        for (int p = 0; p < primCount; ++p, ++rec) {
-            if (!inRange(rec->index, 3))
-                continue;
-            ssScreenVertex* v[3];
-            for (int k = 0; k < 3; ++k) {
-                v[k] = &block[rec->index[k]];
-                v[k]->attr[0] = rec->colour[k];
-            }
-            DrawPolygonPrim(v, 3, false);
-        }
+    case ssPrimFlatTriangles:
+        drawRecords(static_cast<const ssFlatTriangle*>(records), 3, false);
         break;
-    }
-    case ssPrimFlatQuads: {
-        const ssFlatQuad* rec = static_cast<const ssFlatQuad*>(records);
-        for (int p = 0; p < primCount; ++p, ++rec) {
-            if (!inRange(rec->index, 4))
-                continue;
-            ssScreenVertex* v[4];
-            for (int k = 0; k < 4; ++k) {
-                v[k] = &block[rec->index[k]];
-                v[k]->attr[0] = rec->colour[k];
-            }
-            DrawPolygonPrim(v, 4, false);
-        }
+    case ssPrimFlatQuads:
+        drawRecords(static_cast<const ssFlatQuad*>(records), 4, false);
         break;
-    }
-    case ssPrimTexTriangles: {
-        const ssTexTriangle* rec = static_cast<const ssTexTriangle*>(records);
-        for (int p = 0; p < primCount; ++p, ++rec) {
-            if (!inRange(rec->index, 3))
-                continue;
-            ssScreenVertex* v[3];
-            for (int k = 0; k < 3; ++k) {
-                v[k] = &block[rec->index[k]];
-                v[k]->u = rec->u[k];
-                v[k]->v = rec->v[k];
-            }
-            DrawPolygonPrim(v, 3, true);
-        }
+    case ssPrimTexTriangles:
+        drawRecords(static_cast<const ssTexTriangle*>(records), 3, true);
         break;
-    }
-    case ssPrimTexQuads: {
-        const ssTexQuad* rec = static_cast<const ssTexQuad*>(records);
-        for (int p = 0; p < primCount; ++p, ++rec) {
-            if (!inRange(rec->index, 4))
-                continue;
-            ssScreenVertex* v[4];
-            for (int k = 0; k < 4; ++k) {
-                v[k] = &block[rec->index[k]];
-                v[k]->u = rec->u[k];
-                v[k]->v = rec->v[k];
-            }
-            ssScreenVertex* first[3] = {v[0], v[1], v[2]};
-            ssScreenVertex* second[3] = {v[0], v[2], v[3]};
-            DrawPolygonPrim(first, 3, true);
-            DrawPolygonPrim(second, 3, true);
-        }
+    case ssPrimTexQuads:
+        drawRecords(static_cast<const ssTexQuad*>(records), 4, true);
         break;
-    }
     case ssPrimLineStrips:
         DrawLines(block, limit, static_cast<const ssLineStrip*>(records), primCount);
         break;
