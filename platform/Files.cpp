@@ -5,13 +5,17 @@
 #include <png.h>
 #include <strings.h>
 #include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 #include "platform/Platform.h"
@@ -135,6 +139,59 @@ bool MakeDirectories(const std::string& path) {
 
 // ---------------------------------------------------------------------------
 
+namespace {
+// The running program listens on an abstract local socket named after its
+// documents folder; a second start sends it one datagram.
+int g_RaiseFd = -1;
+
+sockaddr_un RaiseAddress(const std::string& folder, socklen_t& length) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : folder)
+        h = (h ^ c) * 1099511628211ull;
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    char name[40];
+    const int n = std::snprintf(name, sizeof name, "cqx-%016llx", static_cast<unsigned long long>(h));
+    addr.sun_path[0] = 0;  // abstract: nothing on disk
+    std::memcpy(addr.sun_path + 1, name, static_cast<size_t>(n));
+    length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
+    return addr;
+}
+
+void ListenForRaise(const std::string& folder) {
+    socklen_t len = 0;
+    const sockaddr_un addr = RaiseAddress(folder, len);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&addr), len) != 0) {
+        ::close(fd);
+        return;
+    }
+    g_RaiseFd = fd;
+}
+
+void AskToRaise(const std::string& folder) {
+    socklen_t len = 0;
+    const sockaddr_un addr = RaiseAddress(folder, len);
+    const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return;
+    ::sendto(fd, "raise", 5, MSG_DONTWAIT, reinterpret_cast<const sockaddr*>(&addr), len);
+    ::close(fd);
+}
+}  // namespace
+
+bool RaiseRequested() {
+    if (g_RaiseFd < 0)
+        return false;
+    char buf[16];
+    bool any = false;
+    while (::recv(g_RaiseFd, buf, sizeof buf, MSG_DONTWAIT) > 0)
+        any = true;
+    return any;
+}
+
 InstanceLock::~InstanceLock() { Release(); }
 
 bool InstanceLock::Acquire(const std::string& folder) {
@@ -148,8 +205,11 @@ bool InstanceLock::Acquire(const std::string& folder) {
     if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(m_Fd);
         m_Fd = -1;
+        AskToRaise(folder);
         return false;
     }
+    if (g_RaiseFd < 0)
+        ListenForRaise(folder);
     return true;
 }
 
@@ -158,6 +218,10 @@ void InstanceLock::Release() {
         ::flock(m_Fd, LOCK_UN);
         ::close(m_Fd);
         m_Fd = -1;
+        if (g_RaiseFd >= 0) {
+            ::close(g_RaiseFd);
+            g_RaiseFd = -1;
+        }
     }
 }
 

@@ -269,7 +269,7 @@ std::string ResolvePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
 
 // Single-instance lock in the documents folder: false when another running
-// program holds it.
+// program holds it, which is then asked to come to the front.
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -282,6 +282,10 @@ public:
 private:
     int m_Fd = -1;
 };
+
+// True once for each time a second start asked the running program to come
+// to the front (the window backend polls it).
+bool RaiseRequested();
 
 // Writes 0x00RRGGBB pixels as a PNG file.
 bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);

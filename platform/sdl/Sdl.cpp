@@ -139,9 +139,16 @@ protected:
             const int32_t left = static_cast<int32_t>(deadline - GetTickCount());
             timeout = left < 0 ? 0 : left;
         }
+        // A second start asked for the window: bring it to the front.
+        if (RaiseRequested() && m_Window != nullptr) {
+            SDL_RestoreWindow(m_Window);
+            SDL_RaiseWindow(m_Window);
+        }
         SDL_Event e;
-        const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
-        if (!got)
+        // Wait in short steps so that a request to come to the front is seen.
+        if (timeout < 0 || timeout > 250)
+            timeout = 250;
+        if (!SDL_WaitEventTimeout(&e, timeout))
             return true;
         do {
             Translate(e);

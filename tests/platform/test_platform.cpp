@@ -226,7 +226,11 @@ TEST(Files, InstanceLockAdmitsOne) {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     plat::InstanceLock a, b;
     EXPECT_TRUE(a.Acquire(tmpl));
+    EXPECT_FALSE(plat::RaiseRequested());
+    // The second start is refused and asks the first to come to the front.
     EXPECT_FALSE(b.Acquire(tmpl));
+    EXPECT_TRUE(plat::RaiseRequested());
+    EXPECT_FALSE(plat::RaiseRequested());
     a.Release();
     EXPECT_TRUE(b.Acquire(tmpl));
 }
