@@ -37,6 +37,8 @@ void cqPool::SetTableSize(int32_t halfWidth, int32_t halfLength) {
     m_HalfWidth = halfWidth;
     m_HalfLength = halfLength;
     InitTableGeometry();
+    // The rack spots are measured from the table's length.
+    InitRacks();
 }
 
 void cqPool::InitTableGeometry() {

@@ -83,10 +83,12 @@ cqPool::cqPool() {
     std::memset(m_Motion, 0, sizeof m_Motion);
     std::memset(m_Own, 0xFF, sizeof m_Own);
     std::memset(m_Kin, 0, sizeof m_Kin);
+    std::memcpy(m_PostShotLayout, m_Layout, sizeof m_PostShotLayout);
     BeginShotLog();
     // The jaw and cushion normals are constants; the rest of the geometry
     // follows the table size.
     InitTableGeometry();
+    InitRacks();
 }
 
 // ---------------------------------------------------------------------------
@@ -143,53 +145,61 @@ void cqPool::InitPhysics() {
 }
 
 // ---------------------------------------------------------------------------
-// Shot log: the fields the contact log fills, cleared at every shot.
+// Shot log, cleared at every shot; the contact log fills it while the shot
+// runs and the referee reads it when the balls rest.
 
 void cqPool::BeginShotLog() {
-    std::memset(m_RailAfterHit, 0, sizeof m_RailAfterHit);
-    std::memset(m_PocketOf, 0xFF, sizeof m_PocketOf);
+    m_ShotStartFlags = m_Match.m_Flags;
+    if (m_Match.m_Flags & cqFlagBreak) m_Match.m_Breaker = m_Match.m_Player;
+    m_LowestBall = 0;
     m_Scratch = 0;
     m_FirstHit = 0;
+    std::memset(m_RailAfterHit, 0, sizeof m_RailAfterHit);
+    std::memset(m_PocketOf, 0xFF, sizeof m_PocketOf);
+    for (int n = 1; n < 16; ++n) {
+        if (m_Layout[n].state != cqStateOffTable) {
+            m_LowestBall = uint8_t(n);
+            break;
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------
 // Return of the cue ball after a scratch: the kitchen spot (0, -0.75 L),
-// else the next of four spots around it that no ball covers. When all four
-// are covered the search goes on down the table, so it always ends.
+// else the next of the four spots (0 or 4.0 across, z0 or z0 with its 4.0
+// bit flipped) that no object ball covers. When all four are covered the
+// cue ball goes to the nearest free point by the kitchen spot, so the
+// search always ends.
 
 void cqPool::PlaceCueBall() {
     cqBallLayout& cue = m_Layout[0];
+    const int32_t z0 = -3 * (m_HalfLength >> 2);
     int32_t x = 0;
-    int32_t z = -3 * (m_HalfLength >> 2);
+    int32_t z = z0;
     cue.state = cqStateRest;
-    const int32_t minZ = m_RailMinZ;
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        bool blocked = false;
-        for (int n = 1; n < 16 && !blocked; ++n) {
-            if (m_Layout[n].state == cqStateOffTable) continue;
-            const int64_t dx = int64_t(m_Layout[n].pos[0]) - x;
-            const int64_t dz = int64_t(m_Layout[n].pos[2]) - z;
-            if (dx * dx + dz * dz < (int64_t(4) << 32)) blocked = true;
+    bool placed = false;
+    for (int spot = 0; spot < 4; ++spot) {
+        cue.pos[0] = x;
+        cue.pos[1] = 0;
+        cue.pos[2] = z;
+        if (!CueBallOverlaps()) {
+            placed = true;
+            break;
         }
-        if (!blocked) break;
-        if (attempt < 3) {
-            x ^= 0x40000;
-            if (x == 0) {
-                z ^= 0x40000;
-                if (z == 0) z = 0x10000;
-            }
-        } else {
-            // Further spots: columns across the table, rows towards the head.
-            const int k = attempt - 3;
-            const int32_t col = (k % 9) - 4;          // -4..4
-            const int32_t row = k / 9;
-            x = col * 0x28000;                         // 2.5 apart
-            z = -3 * (m_HalfLength >> 2) + (row % 20) * 0x28000 - 0x50000;
-            if (z < minZ) z = minZ;
+        x ^= 0x40000;
+        if (x == 0) {
+            z ^= 0x40000;
+            if (z == 0) z = 0x10000;
         }
     }
-    cue.pos[0] = x;
-    cue.pos[1] = 0;
-    cue.pos[2] = z;
+    if (!placed) {
+        x = 0;
+        z = z0;
+        FindFreeSpot(0, 0, z0, x, z);
+        cue.pos[0] = x;
+        cue.pos[1] = 0;
+        cue.pos[2] = z;
+    }
     cue.changed = 1;
+    m_LayoutChanged = 1;
 }

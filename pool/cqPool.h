@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "pool/cqPoolTypes.h"
+#include "pool/cqReferee.h"
 
 class cqMain;
 class ssDisplay;
@@ -169,12 +170,76 @@ public:
     cqMatchState m_Match;
     cqBallLayout m_UndoLayout[16];
 
-    // ---- shot log (the fields the contact log writes; see BeginShotLog) ---------
-    uint8_t m_RailAfterHit[16];
-    int8_t m_PocketOf[16];
-    uint8_t m_Scratch = 0;
-    uint8_t m_FirstHit = 0;
+    // ---- shot log (cleared by BeginShotLog; the contact log fills the first
+    // four, the controls the calls) ------------------------------------------------
+    uint8_t m_RailAfterHit[16];     // 1: touched a cushion, jaw or pocket after the first hit
+    int8_t m_PocketOf[16];          // pocket 0-5 the ball fell into, -1 none
+    uint8_t m_Scratch = 0;          // the cue ball ended the shot off the table
+    uint8_t m_FirstHit = 0;         // first ball the cue ball touched, 0 none
+    uint8_t m_ShotStartFlags = 0;   // m_Flags when the shot started
+    uint8_t m_LowestBall = 0;       // lowest object ball on the table at the start, 0 none
+    uint8_t m_CalledPocket = 0;     // pocket called for the 8
+    uint8_t m_SetupFlag = 0;        // the called-shot rule applies to both players
+    cqShotCandidate m_CalledShot = {};  // the computer's last shot; its call comes first
     void BeginShotLog();
+
+    // ---- referee (Referee.cpp) ----------------------------------------------
+    // Values derived when a shot is judged.
+    uint32_t m_OnTableMask = 0xFFFF0000u;   // bit 15 - n: ball n on the table; upper half all ones
+    uint8_t m_PocketedCount = 0;            // balls pocketed by the shot
+    uint8_t m_RailBallCount = 0;            // sum of m_RailAfterHit
+    uint8_t m_FoulFlag = 0;                 // 8-Ball foul test result
+    cqBallLayout m_PostShotLayout[16];      // the layout as Straight judging found it
+    // Money ball of the 9-Ball family (set when a game starts).
+    uint16_t m_MoneyBallMask = 0x0040;      // referee format
+    uint8_t m_MoneyBall = 9;
+    uint16_t m_MoneyBallBit = 0x0200;       // bit n format, for the computer player
+    void SetMoneyBall(int type);            // the money ball of a game type (9, 6 or 10)
+
+    void ApplyRules();
+    void UpdateBallMasks();
+    void CountRailBalls();
+    bool IsGroupCleared() const;
+    bool IsOnEightBall() const;
+    bool IsCalledShotMade() const;
+    bool IsCalledPocket(int ball, int pocket) const;
+    void RefereeStraight();
+    void RefereeEightBall();
+    void CheckEightBallFoul();
+    void RefereeNineBall();
+    void RefereeRotation();
+    void AddStraightFoul();
+    void UndoStraightShot();
+    void ResetRackAtBreak();
+    void EndRack(int winner, int shooter);
+    void FoulOrScratch(uint8_t reason);
+    uint16_t OwnGroupMask(int player) const;
+
+    // ---- racks and ball spotting (Rack.cpp) ---------------------------------------
+    int32_t m_RackTable[6][16][2];          // (x, z) per ball; x = cqNotRacked: not racked
+    int32_t (*m_RackPtr[7])[2];             // per game type code; code 0 uses Straight
+    uint8_t m_ApexBlocked = 0;              // the jitter treats the empty apex as occupied
+    uint8_t m_LayoutChanged = 0;            // the next frame redraws the balls
+    void InitRacks();
+    void NewRack(int type);
+    void ReRackStraight14(int ball);
+    void ReRackStraight15();
+    void ReSpotPocketed();
+    void ReSpotBalls(uint16_t mask);        // the balls of a referee mask back on the long string
+    void ShuffleRack(int type);
+    void ShuffleRackExcept();
+    void JitterRack();
+    bool RackBallOverlaps(int ball) const;
+    bool CueBallOverlaps() const;
+    bool PointOverlaps(int32_t x, int32_t z, int ball) const;  // any other ball on the table
+    int32_t SpotOverlap(const int32_t point[3], int ball) const;
+    int32_t FindSpotBehindFoot(int ball) const;
+    int32_t FindSpotInFront(int ball) const;
+    bool FindFreeSpot(int ball, int32_t x0, int32_t z0, int32_t& x, int32_t& z) const;
+    void SpotBall(int ball);
+    void SpotBallOnLongString(int ball);
+    void PutBall(int ball, int32_t x, int32_t z);
+    void PlayRackSound();
 
     // ---- table --------------------------------------------------------------
     int32_t m_HalfWidth = 0x130000;

@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Judged.h"
 #include "pool/ShotRunner.h"
 
 using nlohmann::json;
@@ -35,8 +36,14 @@ INPUT (one JSON object)
            Any layout is accepted; overlapping balls or balls beyond the
            cushions' reach are played as they are and reported in
            "warnings".
-  "rack"   (instead of "balls") the name of a game's opening rack, with
-           "seed"; not available yet: racks come with the rules.
+  "rack"   (instead of "balls") a game's opening rack: "straight", "8-ball",
+           "9-ball", "rotation", "6-ball" or "10-ball" (case, spaces, '-'
+           and '_' do not matter), shuffled and jittered as the game does
+           it with the random generator seeded by "seed" (default 1). The
+           cue ball starts on the kitchen spot (0, -0.75 L); "cue": [x, z]
+           puts it elsewhere. A rack implies "game" and a break shot.
+  "seed"   seed of the game's random generator (racks made by the referee
+           after the shot use it too). Default 1.
   "shot"   the stroke:
     "power"      cue-ball speed a level centre hit would give, radii per
                  second, above 0 and at most 640 (the game's limit).
@@ -68,6 +75,68 @@ OUTPUT (one JSON object)
   "warnings"  present when the layout was unusual or the shot ran into a
               safety limit (the game stops every ball after 20000 events,
               400 simultaneous events in a row or 100 s of play).
+
+JUDGED SHOTS
+  Given "game" (or "rack"), the shot is played as the game plays it and
+  then judged by the game's referee. More input:
+  "game"   "straight", "8-ball", "9-ball", "rotation", "6-ball", "10-ball".
+  "mode"   "two players" (default), "computer" (player 1 is the computer:
+           its pots must match "called_shot"; its 8 needs no pocket call)
+           or "practice" (nothing is judged; a scratch is only marked).
+  "match"  the match state before the shot, every field optional:
+    "player"       0 or 1, the player to shoot (default 0). Players are
+                   numbered 0 and 1 everywhere in the output too.
+    "breaker"      0 or 1, who broke this rack (default: "player"); a
+                   break shot makes the shooter the breaker.
+    "break"        true when this is the break shot (default: true with
+                   "rack", else false).
+    "points"       [p0, p1] (Straight and Rotation scores; default [0, 0]).
+    "games"        [p0, p1] racks won (default [0, 0]).
+    "fouls"        [p0, p1] consecutive fouls, 0-3 (default [0, 0]).
+    "goal"         Straight point goal (default 150).
+    "race"         racks to win the match (default 5).
+    "group"        8-Ball: "open" (default), "solids" or "stripes" (the
+                   shooter's group), or the game's raw value 0-2 (0 open,
+                   p + 1 when player p has the solids).
+    "called_pocket" 0-5, the pocket called for the 8.
+    "called_shot"  the computer's call: {"kind": 0-8, "pocket": 0-5 or 255,
+                   "target": ball, "second": ball or 0}. Kinds 3 and 4 pot
+                   the target, 5 and 6 pot the second ball off the target,
+                   7 pots the second ball (or the target when it is 0) off
+                   a cushion; kinds 0, 1, 2 and 8 call nothing, so any pot
+                   is a miscall.
+    "setup_flag"   true: the called-shot rule applies to both players.
+  More output:
+  "game"         the game judged.
+  "rack_layout"  with "rack": every ball on the table before the shot.
+  "verdict"      the referee's verdict:
+    "kind", "kind_text"    0 none, 1 "GAME OVER" (rack decided), 2
+                           "SCRATCH", 3 "FOUL", 4 "MISCALL".
+    "reason", "reason_text", "reason_player"
+                           1-2 "wins", 3-4 "loses" (reason_player says who),
+                           7 "Low ball not hit first", 8 "Rail not hit",
+                           9 "Illegal Break", 10 "Own ball not hit first",
+                           11 "8-ball not hit first", 12 "Ball not hit".
+    "scratch"              the cue ball was pocketed (it is back on the
+                           table, see "table_after").
+    "flags"                the game's flags: 1 break shot next, 2 ball in
+                           hand, 4 only behind the head string (z < -L/2),
+                           8 match over; also spelled out as "break_next",
+                           "ball_in_hand", "behind_head_string",
+                           "match_over".
+    "next_player", "breaker", "points", "games", "fouls"
+                           the match state after the verdict.
+    "group", "group_text"  8-Ball groups after the verdict.
+    "pocketed"             object balls the shot pocketed.
+    "racked"               "none", "new rack" (a rack was decided and the
+                           next one set up), "re-rack of 15" or "re-rack of
+                           14" (Straight, one or no ball left).
+    "respotted"            pocketed balls the verdict put back on the long
+                           string, {"n", "x", "z"} (empty after a rack).
+  "table_after"  every ball on the table after the verdict, {"n", "x", "z"}.
+
+EXAMPLE (judged)
+  echo '{"rack":"9-ball","seed":7,"shot":{"power":400,"aim":[0,1]}}' | cqx-shot
 
 ERRORS
   An input that cannot be played gives {"error": "..."} and exit status 1;
@@ -105,16 +174,24 @@ int main(int argc, char** argv) {
     }
     if (!in.is_object()) return Fail("input must be a JSON object", 1);
 
+    if (in.contains("game") || in.contains("rack")) {
+        json out;
+        std::string error;
+        try {
+            if (!cqRunJudgedShot(in, out, error)) return Fail(error, 1);
+        } catch (const json::exception& e) {
+            return Fail(std::string("bad input: ") + e.what(), 1);
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
+
     cqShotInput shot;
     try {
         const std::string table = in.value("table", std::string("small"));
         if (table == "large") shot.large = true;
         else if (table != "small") return Fail("table must be \"small\" or \"large\"", 1);
 
-        if (in.contains("rack")) {
-            if (in.contains("balls")) return Fail("give either \"balls\" or \"rack\", not both", 1);
-            return Fail("\"rack\" is not available yet (racks come with the game rules); give \"balls\"", 1);
-        }
         if (!in.contains("balls") || !in["balls"].is_array()) return Fail("\"balls\" (an array) is required", 1);
         for (const json& b : in["balls"]) {
             if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))

@@ -1,0 +1,367 @@
+// cqx-shot's judged form: the shot is played as the game plays it (undo
+// copy, shot log, strike, silent run, end of playback with the cue ball's
+// return) and then judged by the referee.
+#include "Judged.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "base/ssRand.h"
+#include "pool/ShotRunner.h"
+#include "pool/cqPool.h"
+
+using nlohmann::json;
+
+namespace {
+
+int32_t ToFix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
+int32_t ToQ30(double v) { return static_cast<int32_t>(std::lround(v * 1073741824.0)); }
+double FromFix(int32_t v) { return v / 65536.0; }
+
+const char* const kGameNames[7] = {"", "straight", "8-ball", "9-ball", "rotation", "6-ball", "10-ball"};
+
+// Counts the rack sounds, the one sound the referee's racks make.
+class RackCounter : public cqSoundSink {
+public:
+    int racks = 0;
+    int PlaySound(int id, int delay) override {
+        (void)delay;
+        if (id == 0) ++racks;
+        return 0;
+    }
+};
+
+struct Collector {
+    cqShotResult* out;
+};
+
+void CollectContacts(void* context, const cqPool& p, bool final) {
+    if (final) return;
+    Collector* c = static_cast<Collector*>(context);
+    for (uint32_t i = 0; i < p.m_BatchBytes / 2; ++i) {
+        const cqContact& k = p.m_Batch[i];
+        if (k.partner == k.ball) continue;
+        c->out->contacts.push_back({p.m_SimTime / 16777216.0, k.ball, k.partner});
+    }
+}
+
+std::string Utf8(const char16_t* s) {
+    std::string out;
+    for (; s && *s; ++s) out.push_back(*s < 0x80 ? char(*s) : '?');
+    return out;
+}
+
+bool ReadPair(const json& j, const char* key, int lo, int hi, int16_t out[2], std::string& error) {
+    if (!j.contains(key)) return true;
+    const json& v = j[key];
+    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
+        error = std::string("match.") + key + " must be [player 1, player 2], two integers";
+        return false;
+    }
+    for (int i = 0; i < 2; ++i) {
+        const int x = v[i].get<int>();
+        if (x < lo || x > hi) {
+            error = std::string("match.") + key + " values run from " + std::to_string(lo) + " to " + std::to_string(hi);
+            return false;
+        }
+        out[i] = int16_t(x);
+    }
+    return true;
+}
+
+bool ReadInt(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
+    if (!j.contains(key)) return true;
+    if (!j[key].is_number_integer() || j[key].get<int>() < lo || j[key].get<int>() > hi) {
+        error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+        return false;
+    }
+    out = j[key].get<int>();
+    return true;
+}
+
+json BallList(const cqPool& p, uint16_t mask) {
+    json list = json::array();
+    for (int n = 0; n < 16; ++n) {
+        if (!(mask & cqBallBit(n)) || p.m_Layout[n].state == cqStateOffTable) continue;
+        list.push_back({{"n", n}, {"x", FromFix(p.m_Layout[n].pos[0])}, {"z", FromFix(p.m_Layout[n].pos[2])}});
+    }
+    return list;
+}
+
+}  // namespace
+
+int cqGameFromName(const std::string& name) {
+    std::string key;
+    for (char c : name)
+        if (c != '-' && c != '_' && c != ' ') key.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    const char* const plain[7] = {"", "straight", "8ball", "9ball", "rotation", "6ball", "10ball"};
+    for (int t = 1; t <= 6; ++t)
+        if (key == plain[t]) return t;
+    if (key == "eightball") return 2;
+    if (key == "nineball") return 3;
+    if (key == "sixball") return 5;
+    if (key == "tenball") return 6;
+    return 0;
+}
+
+bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
+    auto pool = std::make_unique<cqPool>();
+    std::vector<cqBallState> ring(cqRingRecords);
+    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
+    RackCounter sounds;
+    cqPool& p = *pool;
+    p.SetFrameRing(ring.data());
+    p.SetSoundSink(&sounds);
+    p.InitPhysics();
+
+    // ---- table, game, mode ----------------------------------------------------
+    const std::string table = in.value("table", std::string("small"));
+    if (table == "large") p.SetTableSize(1456128, 0x2C7000);
+    else if (table == "small") p.SetTableSize(0x130000, 0x260000);
+    else return error = "table must be \"small\" or \"large\"", false;
+    const double W = FromFix(p.m_HalfWidth), L = FromFix(p.m_HalfLength);
+
+    int rackGame = 0, game = 0;
+    if (in.contains("rack")) {
+        if (in.contains("balls")) return error = "give either \"balls\" or \"rack\", not both", false;
+        if (!in["rack"].is_string() || !(rackGame = cqGameFromName(in["rack"].get<std::string>())))
+            return error = "rack must name a game: straight, 8-ball, 9-ball, rotation, 6-ball or 10-ball", false;
+    }
+    if (in.contains("game")) {
+        if (!in["game"].is_string() || !(game = cqGameFromName(in["game"].get<std::string>())))
+            return error = "game must be straight, 8-ball, 9-ball, rotation, 6-ball or 10-ball", false;
+        if (rackGame && game != rackGame) return error = "\"rack\" and \"game\" name different games", false;
+    }
+    if (!game) game = rackGame;
+    p.m_GameType = uint16_t(game);
+    p.SetMoneyBall(game);
+    const std::string mode = in.value("mode", std::string("two players"));
+    if (mode == "practice") p.m_PlayMode = cqPlayPractice;
+    else if (mode == "two players") p.m_PlayMode = cqPlayTwoPlayers;
+    else if (mode == "computer") p.m_PlayMode = cqPlayComputer;
+    else return error = "mode must be \"practice\", \"two players\" or \"computer\"", false;
+
+    // ---- layout --------------------------------------------------------------------
+    std::vector<std::string> warnings;
+    cqMatchState& m = p.m_Match;
+    if (rackGame) {
+        if (in.contains("seed") && !in["seed"].is_number_unsigned() && !in["seed"].is_number_integer())
+            return error = "seed must be an integer", false;
+        SeedRand(in.value("seed", 1u));
+        p.NewRack(rackGame);
+        if (in.contains("cue")) {
+            const json& c = in["cue"];
+            if (!c.is_array() || c.size() != 2 || !c[0].is_number() || !c[1].is_number())
+                return error = "cue must be [x, z]", false;
+            const double x = c[0].get<double>(), z = c[1].get<double>();
+            if (!std::isfinite(x) || !std::isfinite(z) || std::fabs(x) > W - 1 || std::fabs(z) > L - 1)
+                return error = "cue must lie on the cloth (|x| <= W - 1, |z| <= L - 1)", false;
+            p.m_Layout[0].pos[0] = ToFix(x);
+            p.m_Layout[0].pos[2] = ToFix(z);
+            if (p.CueBallOverlaps()) warnings.push_back("the cue ball overlaps a racked ball");
+        }
+    } else {
+        SeedRand(in.value("seed", 1u));
+        if (!in.contains("balls") || !in["balls"].is_array()) return error = "\"balls\" (an array) or \"rack\" is required", false;
+        for (int n = 0; n < 16; ++n) {
+            cqBallLayout& b = p.m_Layout[n];
+            std::memset(&b, 0, sizeof b);
+            b.quat[0] = 0x40000000;
+            b.colour = cqBallColour[n][0];
+            b.stripe = cqBallColour[n][1];
+            b.state = cqStateOffTable;
+        }
+        for (const json& b : in["balls"]) {
+            if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))
+                return error = "each ball needs \"n\", \"x\" and \"z\"", false;
+            const int n = b["n"].get<int>();
+            if (n < 0 || n > 15) return error = "ball numbers run from 0 to 15", false;
+            cqBallLayout& lb = p.m_Layout[n];
+            if (lb.state != cqStateOffTable) return error = "ball " + std::to_string(n) + " is listed twice", false;
+            const double x = b["x"].get<double>(), z = b["z"].get<double>();
+            if (!std::isfinite(x) || !std::isfinite(z) || std::fabs(x) > 1000 || std::fabs(z) > 1000)
+                return error = "ball position out of range", false;
+            lb.pos[0] = ToFix(x);
+            lb.pos[2] = ToFix(z);
+            lb.state = cqStateRest;
+            if (std::fabs(x) > W - 1 || std::fabs(z) > L - 1)
+                warnings.push_back("ball " + std::to_string(n) + " lies outside the cushions' reach");
+        }
+        if (p.m_Layout[0].state == cqStateOffTable) return error = "ball 0 (the cue ball) must be on the table", false;
+        for (int a = 0; a < 16; ++a)
+            for (int b = a + 1; b < 16; ++b) {
+                if (p.m_Layout[a].state == cqStateOffTable || p.m_Layout[b].state == cqStateOffTable) continue;
+                const double dx = FromFix(p.m_Layout[a].pos[0] - p.m_Layout[b].pos[0]);
+                const double dz = FromFix(p.m_Layout[a].pos[2] - p.m_Layout[b].pos[2]);
+                if (std::hypot(dx, dz) < 2.0)
+                    warnings.push_back("balls " + std::to_string(a) + " and " + std::to_string(b) + " overlap");
+            }
+        m.m_Flags = 0;
+    }
+
+    // ---- match state before the shot ------------------------------------------------
+    const json match = in.value("match", json::object());
+    if (!match.is_object()) return error = "match must be an object", false;
+    int player = 0, breaker = -1, pocket = 0, goal = 150, race = 5;
+    if (!ReadInt(match, "player", 0, 1, player, error) || !ReadInt(match, "breaker", 0, 1, breaker, error) ||
+        !ReadInt(match, "goal", 1, 32767, goal, error) || !ReadInt(match, "race", 1, 32767, race, error) ||
+        !ReadInt(match, "called_pocket", 0, 5, pocket, error))
+        return false;
+    m.m_Player = uint8_t(player);
+    m.m_Breaker = uint8_t(breaker < 0 ? player : breaker);
+    m.m_PointGoal = int16_t(goal);
+    m.m_Race = int16_t(race);
+    m.m_Points[0] = m.m_Points[1] = m.m_Games[0] = m.m_Games[1] = 0;
+    int16_t fouls[2] = {0, 0};
+    if (!ReadPair(match, "points", -32768, 32767, m.m_Points, error) ||
+        !ReadPair(match, "games", 0, 32767, m.m_Games, error) || !ReadPair(match, "fouls", 0, 3, fouls, error))
+        return false;
+    m.m_Fouls[0] = uint16_t(fouls[0]);
+    m.m_Fouls[1] = uint16_t(fouls[1]);
+    if (match.contains("break")) {
+        if (!match["break"].is_boolean()) return error = "match.break must be true or false", false;
+        if (match["break"].get<bool>()) m.m_Flags |= cqFlagBreak;
+        else m.m_Flags &= uint8_t(~cqFlagBreak);
+    }
+    if (match.contains("group")) {
+        const json& g = match["group"];
+        int group = -1;
+        if (g.is_number_integer() && g.get<int>() >= 0 && g.get<int>() <= 2) group = g.get<int>();
+        else if (g == "open") group = 0;
+        else if (g == "solids") group = player + 1;      // the shooter's group
+        else if (g == "stripes") group = (player ^ 1) + 1;
+        if (group < 0) return error = "match.group must be \"open\", \"solids\", \"stripes\" or 0-2", false;
+        m.m_Group = uint8_t(group);
+    }
+    p.m_CalledPocket = uint8_t(pocket);
+    if (match.contains("setup_flag")) {
+        if (!match["setup_flag"].is_boolean()) return error = "match.setup_flag must be true or false", false;
+        p.m_SetupFlag = match["setup_flag"].get<bool>() ? 1 : 0;
+    }
+    if (match.contains("called_shot")) {
+        const json& c = match["called_shot"];
+        if (!c.is_object()) return error = "match.called_shot must be an object", false;
+        int kind = 0, cp = 255, target = 0, second = 0;
+        if (!ReadInt(c, "kind", 0, 8, kind, error) || !ReadInt(c, "pocket", 0, 255, cp, error) ||
+            !ReadInt(c, "target", 0, 15, target, error) || !ReadInt(c, "second", 0, 15, second, error))
+            return error = "match.called_shot: " + error, false;
+        p.m_CalledShot.call = cqCalledShot{uint8_t(kind), uint8_t(cp), uint8_t(target), uint8_t(second)};
+    }
+
+    // ---- the stroke --------------------------------------------------------------
+    if (!in.contains("shot") || !in["shot"].is_object()) return error = "\"shot\" (an object) is required", false;
+    const json& s = in["shot"];
+    if (!s.contains("power")) return error = "shot.power is required", false;
+    const double power = s["power"].get<double>();
+    if (!(power > 0) || power > 640.0) return error = "power must be above 0 and at most 640 radii per second", false;
+    if (!s.contains("aim") || !s["aim"].is_array() || s["aim"].size() != 2) return error = "shot.aim must be [x, z]", false;
+    const double ax = s["aim"][0].get<double>(), az = s["aim"][1].get<double>();
+    const double len = std::hypot(ax, az);
+    if (!(len > 1e-9) || !std::isfinite(len)) return error = "aim must be a nonzero direction [x, z]", false;
+    double side = 0, height = 0;
+    if (s.contains("tip")) {
+        if (!s["tip"].is_array() || s["tip"].size() != 2) return error = "shot.tip must be [side, height]", false;
+        side = s["tip"][0].get<double>();
+        height = s["tip"][1].get<double>();
+    }
+    if (!std::isfinite(side) || !std::isfinite(height) || side * side + height * height >= 1.0)
+        return error = "tip offset must lie inside the ball: side^2 + height^2 below 1", false;
+    const double elevation = s.value("elevation", 0.0);
+    if (!std::isfinite(elevation) || elevation < 0 || elevation >= 90)
+        return error = "elevation must be at least 0 and below 90 degrees", false;
+    m.aimDir[0] = -ToQ30(ax / len);
+    m.aimDir[1] = 0;
+    m.aimDir[2] = -ToQ30(az / len);
+    m.tip[0] = ToFix(-side);
+    m.tip[1] = ToFix(-height);
+    m.power = ToFix(power);
+    m.elevation = static_cast<uint32_t>(std::lround(elevation / 360.0 * 0x40000)) & 0x3FFFF;
+
+    // ---- play it as the game does -----------------------------------------------------
+    json before = BallList(p, 0xFFFF);
+    p.m_Undo = p.m_Match;
+    std::memcpy(p.m_UndoLayout, p.m_Layout, sizeof p.m_UndoLayout);
+    p.BeginShotLog();
+    p.m_Mute = 1;
+    p.m_CompSim = 1;
+    p.StartShotWithPower(m.power);
+    cqShotResult shot;
+    Collector collector{&shot};
+    shot.events = p.RunShot(CollectContacts, &collector);
+    shot.time = p.m_SimTime / 16777216.0;
+    const cqBallState* f = p.CurFrame();
+    for (int n = 0; n < 16; ++n) {
+        if (p.m_UndoLayout[n].state == cqStateOffTable) continue;
+        cqShotBall b;
+        b.n = n;
+        b.pocketed = f[n].state == cqStateOffTable;
+        b.x = b.pocketed ? 0.0 : FromFix(f[n].pos[0]);
+        b.z = b.pocketed ? 0.0 : FromFix(f[n].pos[2]);
+        b.pocket = b.pocketed ? p.m_PocketOf[n] : -1;
+        shot.balls.push_back(b);
+    }
+    const bool forced = p.m_ForcedStop != 0;
+    p.SkipPlayback();      // the layout at rest; a pocketed cue ball comes back
+    p.m_Mute = 0;
+    p.m_CompSim = 0;
+    const uint8_t scratch = p.m_Scratch;
+    sounds.racks = 0;
+    p.ApplyRules();
+
+    // ---- output -----------------------------------------------------------------------
+    out["game"] = kGameNames[game];
+    if (rackGame) out["rack_layout"] = before;
+    out["events"] = shot.events;
+    out["time"] = shot.time;
+    out["first_hit"] = p.m_FirstHit ? int(p.m_FirstHit) : -1;
+    out["balls"] = json::array();
+    for (const cqShotBall& b : shot.balls)
+        out["balls"].push_back({{"n", b.n}, {"x", b.x}, {"z", b.z},
+                                {"state", b.pocketed ? "pocketed" : "rest"}, {"pocket", b.pocket}});
+    out["contacts"] = json::array();
+    for (const cqShotContact& c : shot.contacts)
+        out["contacts"].push_back({{"t", c.t}, {"ball", c.ball}, {"partner", c.partner}, {"kind", cqElementKind(c.partner)}});
+
+    json v;
+    v["kind"] = m.m_ResultKind;
+    v["kind_text"] = m.m_ResultKind ? Utf8(p.m_ResultBanner[m.m_ResultKind < 7 ? m.m_ResultKind : 0]) : "";
+    v["reason"] = m.m_ResultReason;
+    v["reason_text"] = (m.m_ResultReason >= 1 && m.m_ResultReason <= 12) ? Utf8(p.m_ResultReason[m.m_ResultReason - 1]) : "";
+    if (v["reason_text"].get<std::string>().rfind(' ', 0) == 0)
+        v["reason_text"] = v["reason_text"].get<std::string>().substr(1);
+    if (m.m_ResultReason >= 1 && m.m_ResultReason <= 6) v["reason_player"] = (m.m_ResultReason - 1) & 1;
+    v["scratch"] = scratch != 0;
+    v["flags"] = m.m_Flags;
+    v["break_next"] = (m.m_Flags & cqFlagBreak) != 0;
+    v["ball_in_hand"] = (m.m_Flags & cqFlagBallInHand) != 0;
+    v["behind_head_string"] = (m.m_Flags & cqFlagBehindHead) != 0;
+    v["match_over"] = (m.m_Flags & cqFlagMatchOver) != 0;
+    v["next_player"] = m.m_Player;
+    v["breaker"] = m.m_Breaker;
+    v["points"] = {m.m_Points[0], m.m_Points[1]};
+    v["games"] = {m.m_Games[0], m.m_Games[1]};
+    v["fouls"] = {m.m_Fouls[0], m.m_Fouls[1]};
+    v["group"] = m.m_Group;
+    v["group_text"] = m.m_Group == 0 ? "open" : (m.m_Group == 1 ? "player 0 solids, player 1 stripes"
+                                                               : "player 1 solids, player 0 stripes");
+    json pocketed = json::array();
+    const uint16_t mask = p.m_PlayMode == cqPlayPractice ? 0 : m.m_PocketedMask;
+    for (int n = 0; n < 16; ++n)
+        if (mask & cqBallBit(n)) pocketed.push_back(n);
+    if (p.m_PlayMode != cqPlayPractice) v["pocketed"] = pocketed;
+    std::string racked = "none";
+    if (sounds.racks) {
+        if (game != cqGameStraight) racked = "new rack";
+        else racked = m.m_ReRackBall ? "re-rack of 14" : "re-rack of 15";
+    }
+    v["racked"] = racked;
+    v["respotted"] = sounds.racks ? json::array() : BallList(p, mask);
+    out["verdict"] = v;
+    out["table_after"] = BallList(p, 0xFFFF);
+    if (forced) warnings.push_back("the shot reached a safety limit and was stopped");
+    if (!warnings.empty()) out["warnings"] = warnings;
+    return true;
+}
