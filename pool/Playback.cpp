@@ -17,6 +17,18 @@ uint32_t PlayTicksToSim(uint32_t ticks) {
 
 }  // namespace
 
+bool cqPool::SimulateNextEvent() {
+    FindNextEvent();
+    if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
+    if (!m_HaveBatch) {
+        PushFinalFrame();
+        return false;
+    }
+    LogContacts();
+    ProcessEvent();
+    return true;
+}
+
 void cqPool::PushFinalFrame() {
     std::memcpy(NextFrame(), CurFrame(), 16 * sizeof(cqBallState));
     m_FrameStart[m_NextFrameNo] = cqTimeNone;
@@ -43,14 +55,7 @@ void cqPool::BeginPlayback() {
     m_NoReplay = 0;
     m_LastStepTick = GetTicks();
     ResetPlayClock();
-    FindNextEvent();
-    if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
-    if (m_HaveBatch) {
-        LogContacts();
-        ProcessEvent();
-    } else {
-        PushFinalFrame();
-    }
+    SimulateNextEvent();
     m_LastStepTick = GetTicks();
 }
 
@@ -65,14 +70,7 @@ int32_t cqPool::StepPlayback() {
         // With the ring full there is nothing to simulate until the shown
         // frame moves on: go and show instead of waiting here.
         if (m_FramesBuffered >= 256) break;
-        FindNextEvent();
-        if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
-        if (!m_HaveBatch) {
-            PushFinalFrame();
-            break;
-        }
-        LogContacts();
-        ProcessEvent();
+        if (!SimulateNextEvent()) break;
         const uint32_t now = GetTicks();
         lastRead = now;
         if (now - m_LastStepTick < 6) continue;
@@ -96,14 +94,7 @@ uint32_t cqPool::SkipPlayback() {
         // Nothing between here and the end will be shown: when the ring is
         // full the shown frames are given up to make room.
         if (m_FramesBuffered >= 256) m_FramesBuffered = 1;
-        FindNextEvent();
-        if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
-        if (!m_HaveBatch) {
-            PushFinalFrame();
-            break;
-        }
-        LogContacts();
-        ProcessEvent();
+        if (!SimulateNextEvent()) break;
     }
     m_Mute = mute;
     SeekPlayback(0x7FFF0000u);

@@ -70,6 +70,15 @@ constexpr int32_t kNoRoom = cqNotRacked;
 // passes with room to spare.
 constexpr int kMaxSpotSteps = 64;
 
+// Two balls of a rack trade places.
+void SwapPositions(cqBallLayout& a, cqBallLayout& b) {
+    for (int c = 0; c < 3; ++c) {
+        const int32_t v = a.pos[c];
+        a.pos[c] = b.pos[c];
+        b.pos[c] = v;
+    }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -145,6 +154,17 @@ int32_t cqPool::SpotOverlap(const int32_t point[3], int ball) const {
     return int32_t(Sqrt64(uint64_t(kTouchSq - dx * dx))) + 1;
 }
 
+// The first ball other than `ball` that covers the point, with its overlap
+// in d; 16 when the point is free.
+int cqPool::BallOnSpot(const int32_t point[3], int ball, int32_t& d) const {
+    for (int k = 0; k < 16; ++k) {
+        if (k == ball || m_Layout[k].state == cqStateOffTable) continue;
+        d = SpotOverlap(point, k);
+        if (d > 0) return k;
+    }
+    return 16;
+}
+
 // ---------------------------------------------------------------------------
 // Long-string searches. Each returns a z, or kNoRoom.
 
@@ -152,13 +172,8 @@ int32_t cqPool::FindSpotBehindFoot(int ball) const {
     const int32_t limit = m_HalfLength - kOne;
     int32_t point[3] = {0, 0, m_HalfLength >> 1};
     for (int step = 0; step <= kMaxSpotSteps; ++step) {
-        int k = 0;
         int32_t d = 0;
-        for (; k < 16; ++k) {
-            if (k == ball || m_Layout[k].state == cqStateOffTable) continue;
-            d = SpotOverlap(point, k);
-            if (d > 0) break;
-        }
+        const int k = BallOnSpot(point, ball, d);
         if (k == 16) return point[2];
         const int64_t z = int64_t(m_Layout[k].pos[2]) + d;
         if (z >= limit) return kNoRoom;
@@ -172,13 +187,8 @@ int32_t cqPool::FindSpotInFront(int ball) const {
     const int32_t limit = -(m_HalfLength - kOne);
     int32_t point[3] = {0, 0, (m_HalfLength >> 1) - 16};
     for (int step = 0; step <= kMaxSpotSteps; ++step) {
-        int k = 0;
         int32_t d = 0;
-        for (; k < 16; ++k) {
-            if (k == ball || m_Layout[k].state == cqStateOffTable) continue;
-            d = SpotOverlap(point, k);
-            if (d > 0) break;
-        }
+        const int k = BallOnSpot(point, ball, d);
         if (k == 16) return point[2];
         const int64_t z = int64_t(m_Layout[k].pos[2]) - d;
         if (z < limit) return kNoRoom;
@@ -252,11 +262,7 @@ void cqPool::ShuffleRack(int type) {
     for (int i = 0; i < n; ++i) {
         const int a = kShuffle[t][i];
         const int b = kShuffle[t][Rand() % n];
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = m_Layout[a].pos[c];
-            m_Layout[a].pos[c] = m_Layout[b].pos[c];
-            m_Layout[b].pos[c] = v;
-        }
+        SwapPositions(m_Layout[a], m_Layout[b]);
     }
 }
 
@@ -269,11 +275,7 @@ void cqPool::ShuffleRackExcept() {
         // against a generator stuck on it.
         for (int tries = 0; b == keep && tries < 256; ++tries) b = Rand() % 15 + 1;
         if (b == keep) b = keep % 15 + 1;
-        for (int c = 0; c < 3; ++c) {
-            const int32_t v = m_Layout[a].pos[c];
-            m_Layout[a].pos[c] = m_Layout[b].pos[c];
-            m_Layout[b].pos[c] = v;
-        }
+        SwapPositions(m_Layout[a], m_Layout[b]);
     }
 }
 

@@ -361,33 +361,19 @@ void cqPool::FoulOrScratch(uint8_t reason) {
     else NewRack(m_GameType);
 }
 
-void cqPool::RefereeNineBall() {
+// The lowest-ball-first test. A foul, a scratch or a legal safety is dealt
+// with here; true when the shot pocketed balls legally: the shooter
+// continues and the game scores them.
+bool cqPool::LowestBallFirstPot(uint16_t pocketed) {
     cqMatchState& m = m_Match;
-    UpdateBallMasks();
-    CountRailBalls();
-    ResetRackAtBreak();
-    if (m_ShotStartFlags & cqFlagBreak) m.m_Fouls[0] = m.m_Fouls[1] = 0;
     const int p = m.m_Player;
-    const uint16_t pocketed = m.m_PocketedMask;
-
     uint8_t reason = cqReasonNone;
     if (!m_Scratch) {
         const bool lowFirst = m_FirstHit != 0 && m_FirstHit == m_LowestBall;
         if (pocketed) {
             if (lowFirst) {
                 m.m_Fouls[p] = 0;
-                if (pocketed & m_MoneyBallMask) {
-                    m.m_ResultKind = cqResultGameOver;
-                    m.m_ResultReason = uint8_t(cqReasonWins + p);
-                    m.m_Games[p] = Clamp16(m.m_Games[p] + 1);
-                    if (m.m_Games[p] >= m.m_Race) {
-                        m.m_Player = 0;
-                        m.m_Flags = cqFlagMatchOver;
-                    } else {
-                        NewRack(m_GameType);   // the winner breaks
-                    }
-                }
-                return;   // the shooter continues
+                return true;
             }
             reason = cqReasonLowBall;
         } else if (m_FirstHit == 0) {
@@ -395,14 +381,43 @@ void cqPool::RefereeNineBall() {
         } else if (!lowFirst) {
             reason = cqReasonLowBall;
         } else if (m_RailBallCount > 0) {
-            m.m_Fouls[p] = 0;
+            m.m_Fouls[p] = 0;   // a legal safety
             m.m_Player ^= 1;
-            return;
+            return false;
         } else {
             reason = cqReasonNoRail;
         }
     }
     FoulOrScratch(reason);
+    return false;
+}
+
+// The shooter wins the rack: the match is over at the race, else the next
+// rack of `game` is set up and the winner breaks.
+void cqPool::ShooterWinsRack(int game) {
+    cqMatchState& m = m_Match;
+    const int p = m.m_Player;
+    m.m_ResultKind = cqResultGameOver;
+    m.m_ResultReason = uint8_t(cqReasonWins + p);
+    m.m_Games[p] = Clamp16(m.m_Games[p] + 1);
+    if (m.m_Games[p] >= m.m_Race) {
+        m.m_Player = 0;
+        m.m_Flags = cqFlagMatchOver;
+    } else {
+        NewRack(game);
+    }
+}
+
+void cqPool::RefereeNineBall() {
+    cqMatchState& m = m_Match;
+    UpdateBallMasks();
+    CountRailBalls();
+    ResetRackAtBreak();
+    if (m_ShotStartFlags & cqFlagBreak) m.m_Fouls[0] = m.m_Fouls[1] = 0;
+    const uint16_t pocketed = m.m_PocketedMask;
+
+    if (!LowestBallFirstPot(pocketed)) return;
+    if (pocketed & m_MoneyBallMask) ShooterWinsRack(m_GameType);   // else the shooter continues
 }
 
 void cqPool::RefereeRotation() {
@@ -417,40 +432,11 @@ void cqPool::RefereeRotation() {
     const int p = m.m_Player;
     const uint16_t pocketed = m.m_PocketedMask;
 
-    uint8_t reason = cqReasonNone;
-    if (!m_Scratch) {
-        const bool lowFirst = m_FirstHit != 0 && m_FirstHit == m_LowestBall;
-        if (pocketed) {
-            if (lowFirst) {
-                int points = m.m_Points[p];
-                for (int n = 1; n < 16; ++n)
-                    if (pocketed & cqBallBit(n)) points += n;
-                m.m_Points[p] = Clamp16(points);
-                m.m_Fouls[p] = 0;
-                if ((m_OnTableMask & cqMaskObjects) != 0 && m.m_Points[p] < 61) return;
-                m.m_ResultKind = cqResultGameOver;
-                m.m_ResultReason = uint8_t(cqReasonWins + p);
-                m.m_Games[p] = Clamp16(m.m_Games[p] + 1);
-                if (m.m_Games[p] >= m.m_Race) {
-                    m.m_Player = 0;
-                    m.m_Flags = cqFlagMatchOver;
-                } else {
-                    NewRack(cqGameRotation);   // the winner breaks
-                }
-                return;
-            }
-            reason = cqReasonLowBall;
-        } else if (m_FirstHit == 0) {
-            reason = cqReasonNoBall;
-        } else if (!lowFirst) {
-            reason = cqReasonLowBall;
-        } else if (m_RailBallCount > 0) {
-            m.m_Fouls[p] = 0;
-            m.m_Player ^= 1;
-            return;
-        } else {
-            reason = cqReasonNoRail;
-        }
-    }
-    FoulOrScratch(reason);
+    if (!LowestBallFirstPot(pocketed)) return;
+    int points = m.m_Points[p];
+    for (int n = 1; n < 16; ++n)
+        if (pocketed & cqBallBit(n)) points += n;
+    m.m_Points[p] = Clamp16(points);
+    if ((m_OnTableMask & cqMaskObjects) != 0 && m.m_Points[p] < 61) return;
+    ShooterWinsRack(cqGameRotation);
 }

@@ -174,14 +174,10 @@ void cqPool::ProcessEvent() {
 int cqPool::RunShot(cqShotHook hook, void* context) {
     int events = 0;
     for (;;) {
-        FindNextEvent();
-        if (!m_HaveBatch) {
-            PushFinalFrame();
+        if (!SimulateNextEvent()) {
             if (hook) hook(context, *this, true);
             break;
         }
-        LogContacts();
-        ProcessEvent();
         ++events;
         if (hook) hook(context, *this, false);
         // Nothing is shown during a silent run: the ring simply wraps.

@@ -213,6 +213,8 @@ public:
     void ResetRackAtBreak();
     void EndRack(int winner, int shooter);
     void FoulOrScratch(uint8_t reason);
+    bool LowestBallFirstPot(uint16_t pocketed);
+    void ShooterWinsRack(int game);
     uint16_t OwnGroupMask(int player) const;
 
     // ---- racks and ball spotting (Rack.cpp) ---------------------------------------
@@ -233,6 +235,7 @@ public:
     bool CueBallOverlaps() const;
     bool PointOverlaps(int32_t x, int32_t z, int ball) const;  // any other ball on the table
     int32_t SpotOverlap(const int32_t point[3], int ball) const;
+    int BallOnSpot(const int32_t point[3], int ball, int32_t& d) const;
     int32_t FindSpotBehindFoot(int ball) const;
     int32_t FindSpotInFront(int ball) const;
     bool FindFreeSpot(int ball, int32_t x0, int32_t z0, int32_t& x, int32_t& z) const;
@@ -388,4 +391,9 @@ public:
 
     // ---- cue ball return after a scratch ---------------------------------------------
     void PlaceCueBall();
+
+private:
+    // Simulates the next event into the ring, or at the end of the shot
+    // pushes the final frame; false once the shot is over.
+    bool SimulateNextEvent();
 };

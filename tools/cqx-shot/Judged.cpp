@@ -2,6 +2,7 @@
 // copy, shot log, strike, silent run, end of playback with the cue ball's
 // return) and then judged by the referee.
 #include "Judged.h"
+#include "ShotJson.h"
 
 #include <cctype>
 #include <cmath>
@@ -18,7 +19,6 @@ using nlohmann::json;
 namespace {
 
 int32_t ToFix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
-int32_t ToQ30(double v) { return static_cast<int32_t>(std::lround(v * 1073741824.0)); }
 double FromFix(int32_t v) { return v / 65536.0; }
 
 const char* const kGameNames[7] = {"", "straight", "8-ball", "9-ball", "rotation", "6-ball", "10-ball"};
@@ -33,20 +33,6 @@ public:
         return 0;
     }
 };
-
-struct Collector {
-    cqShotResult* out;
-};
-
-void CollectContacts(void* context, const cqPool& p, bool final) {
-    if (final) return;
-    Collector* c = static_cast<Collector*>(context);
-    for (uint32_t i = 0; i < p.m_BatchBytes / 2; ++i) {
-        const cqContact& k = p.m_Batch[i];
-        if (k.partner == k.ball) continue;
-        c->out->contacts.push_back({p.m_SimTime / 16777216.0, k.ball, k.partner});
-    }
-}
 
 std::string Utf8(const char16_t* s) {
     std::string out;
@@ -174,31 +160,19 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
             b.stripe = cqBallColour[n][1];
             b.state = cqStateOffTable;
         }
-        for (const json& b : in["balls"]) {
-            if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))
-                return error = "each ball needs \"n\", \"x\" and \"z\"", false;
-            const int n = b["n"].get<int>();
-            if (n < 0 || n > 15) return error = "ball numbers run from 0 to 15", false;
-            cqBallLayout& lb = p.m_Layout[n];
-            if (lb.state != cqStateOffTable) return error = "ball " + std::to_string(n) + " is listed twice", false;
-            const double x = b["x"].get<double>(), z = b["z"].get<double>();
-            if (!std::isfinite(x) || !std::isfinite(z) || std::fabs(x) > 1000 || std::fabs(z) > 1000)
-                return error = "ball position out of range", false;
-            lb.pos[0] = ToFix(x);
-            lb.pos[2] = ToFix(z);
-            lb.state = cqStateRest;
-            if (std::fabs(x) > W - 1 || std::fabs(z) > L - 1)
-                warnings.push_back("ball " + std::to_string(n) + " lies outside the cushions' reach");
-        }
+        const bool read = cqReadBalls(in["balls"], error, [&](int n, double x, double z, std::string& why) {
+            return cqPlaceBall(p, n, x, z, false, warnings, &why);
+        });
+        if (!read) return false;
         if (p.m_Layout[0].state == cqStateOffTable) return error = "ball 0 (the cue ball) must be on the table", false;
-        for (int a = 0; a < 16; ++a)
-            for (int b = a + 1; b < 16; ++b) {
-                if (p.m_Layout[a].state == cqStateOffTable || p.m_Layout[b].state == cqStateOffTable) continue;
-                const double dx = FromFix(p.m_Layout[a].pos[0] - p.m_Layout[b].pos[0]);
-                const double dz = FromFix(p.m_Layout[a].pos[2] - p.m_Layout[b].pos[2]);
-                if (std::hypot(dx, dz) < 2.0)
-                    warnings.push_back("balls " + std::to_string(a) + " and " + std::to_string(b) + " overlap");
-            }
+        bool on[16];
+        double x[16], z[16];
+        for (int n = 0; n < 16; ++n) {
+            on[n] = p.m_Layout[n].state != cqStateOffTable;
+            x[n] = FromFix(p.m_Layout[n].pos[0]);
+            z[n] = FromFix(p.m_Layout[n].pos[2]);
+        }
+        cqWarnOverlaps(on, x, z, warnings);
         m.m_Flags = 0;
     }
 
@@ -252,33 +226,9 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     }
 
     // ---- the stroke --------------------------------------------------------------
-    if (!in.contains("shot") || !in["shot"].is_object()) return error = "\"shot\" (an object) is required", false;
-    const json& s = in["shot"];
-    if (!s.contains("power")) return error = "shot.power is required", false;
-    const double power = s["power"].get<double>();
-    if (!(power > 0) || power > 640.0) return error = "power must be above 0 and at most 640 radii per second", false;
-    if (!s.contains("aim") || !s["aim"].is_array() || s["aim"].size() != 2) return error = "shot.aim must be [x, z]", false;
-    const double ax = s["aim"][0].get<double>(), az = s["aim"][1].get<double>();
-    const double len = std::hypot(ax, az);
-    if (!(len > 1e-9) || !std::isfinite(len)) return error = "aim must be a nonzero direction [x, z]", false;
-    double side = 0, height = 0;
-    if (s.contains("tip")) {
-        if (!s["tip"].is_array() || s["tip"].size() != 2) return error = "shot.tip must be [side, height]", false;
-        side = s["tip"][0].get<double>();
-        height = s["tip"][1].get<double>();
-    }
-    if (!std::isfinite(side) || !std::isfinite(height) || side * side + height * height >= 1.0)
-        return error = "tip offset must lie inside the ball: side^2 + height^2 below 1", false;
-    const double elevation = s.value("elevation", 0.0);
-    if (!std::isfinite(elevation) || elevation < 0 || elevation >= 90)
-        return error = "elevation must be at least 0 and below 90 degrees", false;
-    m.aimDir[0] = -ToQ30(ax / len);
-    m.aimDir[1] = 0;
-    m.aimDir[2] = -ToQ30(az / len);
-    m.tip[0] = ToFix(-side);
-    m.tip[1] = ToFix(-height);
-    m.power = ToFix(power);
-    m.elevation = static_cast<uint32_t>(std::lround(elevation / 360.0 * 0x40000)) & 0x3FFFF;
+    cqShotStroke stroke;
+    if (!cqReadStroke(in, stroke, error, true)) return false;
+    cqApplyStroke(stroke, m);
 
     // ---- play it as the game does -----------------------------------------------------
     json before = BallList(p, 0xFFFF);
@@ -289,20 +239,11 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     p.m_CompSim = 1;
     p.StartShotWithPower(m.power);
     cqShotResult shot;
-    Collector collector{&shot};
-    shot.events = p.RunShot(CollectContacts, &collector);
+    shot.events = p.RunShot(cqCollectContacts, &shot);
     shot.time = p.m_SimTime / 16777216.0;
-    const cqBallState* f = p.CurFrame();
-    for (int n = 0; n < 16; ++n) {
-        if (p.m_UndoLayout[n].state == cqStateOffTable) continue;
-        cqShotBall b;
-        b.n = n;
-        b.pocketed = f[n].state == cqStateOffTable;
-        b.x = b.pocketed ? 0.0 : FromFix(f[n].pos[0]);
-        b.z = b.pocketed ? 0.0 : FromFix(f[n].pos[2]);
-        b.pocket = b.pocketed ? p.m_PocketOf[n] : -1;
-        shot.balls.push_back(b);
-    }
+    bool started[16];
+    for (int n = 0; n < 16; ++n) started[n] = p.m_UndoLayout[n].state != cqStateOffTable;
+    cqCollectBalls(p, started, shot.balls);
     const bool forced = p.m_ForcedStop != 0;
     p.SkipPlayback();      // the layout at rest; a pocketed cue ball comes back
     p.m_Mute = 0;

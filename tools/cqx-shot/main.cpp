@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Judged.h"
+#include "ShotJson.h"
 #include "pool/ShotRunner.h"
 
 using nlohmann::json;
@@ -193,30 +194,14 @@ int main(int argc, char** argv) {
         else if (table != "small") return Fail("table must be \"small\" or \"large\"", 1);
 
         if (!in.contains("balls") || !in["balls"].is_array()) return Fail("\"balls\" (an array) is required", 1);
-        for (const json& b : in["balls"]) {
-            if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))
-                return Fail("each ball needs \"n\", \"x\" and \"z\"", 1);
-            const int n = b["n"].get<int>();
-            if (n < 0 || n > 15) return Fail("ball numbers run from 0 to 15", 1);
-            if (shot.on[n]) return Fail("ball " + std::to_string(n) + " is listed twice", 1);
+        std::string error;
+        const bool read = cqReadBalls(in["balls"], error, [&](int n, double x, double z, std::string&) {
             shot.on[n] = true;
-            shot.x[n] = b["x"].get<double>();
-            shot.z[n] = b["z"].get<double>();
-        }
-        if (!in.contains("shot") || !in["shot"].is_object()) return Fail("\"shot\" (an object) is required", 1);
-        const json& s = in["shot"];
-        if (!s.contains("power")) return Fail("shot.power is required", 1);
-        shot.power = s["power"].get<double>();
-        if (!s.contains("aim") || !s["aim"].is_array() || s["aim"].size() != 2)
-            return Fail("shot.aim must be [x, z]", 1);
-        shot.aimX = s["aim"][0].get<double>();
-        shot.aimZ = s["aim"][1].get<double>();
-        if (s.contains("tip")) {
-            if (!s["tip"].is_array() || s["tip"].size() != 2) return Fail("shot.tip must be [side, height]", 1);
-            shot.side = s["tip"][0].get<double>();
-            shot.height = s["tip"][1].get<double>();
-        }
-        shot.elevationDeg = s.value("elevation", 0.0);
+            shot.x[n] = x;
+            shot.z[n] = z;
+            return true;
+        });
+        if (!read || !cqReadStroke(in, shot, error, false)) return Fail(error, 1);
     } catch (const json::exception& e) {
         return Fail(std::string("bad input: ") + e.what(), 1);
     }
