@@ -23,12 +23,7 @@ struct Rig {
         pool->InitPhysics();
         pool->SetTableSize(0x130000, 0x260000);
         pool->m_Mute = 1;
-        for (int i = 0; i < 16; ++i) {
-            cqBallLayout& b = pool->m_Layout[i];
-            std::memset(&b, 0, sizeof b);
-            b.quat[0] = 0x40000000;
-            b.state = cqStateOffTable;
-        }
+        pool->ClearTable();
     }
     void Place(int n, double x, double z) {
         cqBallLayout& b = pool->m_Layout[n];

@@ -227,6 +227,17 @@ bool cqPool::FindFreeSpot(int ball, int32_t x0, int32_t z0, int32_t& x, int32_t&
 // ---------------------------------------------------------------------------
 // Racks.
 
+void cqPool::ClearTable() {
+    for (int n = 0; n < 16; ++n) {
+        cqBallLayout& b = m_Layout[n];
+        std::memset(&b, 0, sizeof b);
+        b.quat[0] = 0x40000000;
+        b.colour = cqBallColour[n][0];
+        b.stripe = cqBallColour[n][1];
+        b.state = cqStateOffTable;
+    }
+}
+
 void cqPool::NewRack(int type) {
     const int32_t (*table)[2] = m_RackPtr[(type >= 0 && type <= 6) ? type : 0];
     for (int n = 0; n < 16; ++n) {

@@ -135,11 +135,8 @@ bool cqRunShot(const cqShotInput& in, cqShotResult& out, std::string* error) {
     if (in.large) pool->SetTableSize(1456128, 0x2C7000);
     else pool->SetTableSize(0x130000, 0x260000);
 
+    pool->ClearTable();
     for (int n = 0; n < 16; ++n) {
-        cqBallLayout& b = pool->m_Layout[n];
-        std::memset(&b, 0, sizeof b);
-        b.quat[0] = 0x40000000;
-        b.state = cqStateOffTable;
         if (in.on[n] && !cqPlaceBall(*pool, n, in.x[n], in.z[n], true, out.warnings, error)) return false;
     }
     cqWarnOverlaps(in.on, in.x, in.z, out.warnings);

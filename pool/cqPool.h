@@ -224,6 +224,8 @@ public:
     uint8_t m_LayoutChanged = 0;            // the next frame redraws the balls
     void InitRacks();
     void NewRack(int type);
+    // Takes every ball off the table: cleared, unturned, with its colours.
+    void ClearTable();
     void ReRackStraight14(int ball);
     void ReRackStraight15();
     void ReSpotPocketed();

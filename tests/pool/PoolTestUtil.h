@@ -66,14 +66,7 @@ struct PoolRig {
         SetTable(*pool, t);
         ClearBalls();
     }
-    void ClearBalls() {
-        for (int i = 0; i < 16; ++i) {
-            cqBallLayout& b = pool->m_Layout[i];
-            std::memset(&b, 0, sizeof b);
-            b.quat[0] = 0x40000000;
-            b.state = cqStateOffTable;
-        }
-    }
+    void ClearBalls() { pool->ClearTable(); }
     void Place(int n, double x, double z) {
         cqBallLayout& b = pool->m_Layout[n];
         b.pos[0] = Fx(x);

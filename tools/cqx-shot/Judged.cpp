@@ -152,14 +152,7 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     } else {
         SeedRand(in.value("seed", 1u));
         if (!in.contains("balls") || !in["balls"].is_array()) return error = "\"balls\" (an array) or \"rack\" is required", false;
-        for (int n = 0; n < 16; ++n) {
-            cqBallLayout& b = p.m_Layout[n];
-            std::memset(&b, 0, sizeof b);
-            b.quat[0] = 0x40000000;
-            b.colour = cqBallColour[n][0];
-            b.stripe = cqBallColour[n][1];
-            b.state = cqStateOffTable;
-        }
+        p.ClearTable();
         const bool read = cqReadBalls(in["balls"], error, [&](int n, double x, double z, std::string& why) {
             return cqPlaceBall(p, n, x, z, false, warnings, &why);
         });
