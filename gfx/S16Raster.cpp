@@ -437,7 +437,10 @@ void DrawLineTwoColour(const Surface& s, int32_t x0, int32_t y0, int32_t x1, int
 //
 // Each side of a row keeps x, u/w, v/w and 1/w. 1/w is 2^56 / w (w in
 // 16.16), u/w is u * (1/w) >> 38, and the depth of a row end is
-// z = 2^46 / (1/w), so that (u/w) * z >> 8 gives u back in 16.16.
+// z = 2^46 / (1/w), so that (u/w) * z >> 8 gives u back in 16.16. Across a
+// row z is carried with 16 more fraction bits (2^62 / (1/w)), so that its
+// per-pixel step keeps its fraction and a row reaches its right-hand depth;
+// the texel is then (u/w) * z >> 24.
 
 namespace {
 
@@ -554,8 +557,8 @@ void FillPerspectiveRows(PerspTable& table, const Surface& s, const SpanTexture&
         r.state = 0;
         if (!draw)
             continue;
-        const int64_t zl = static_cast<int64_t>((i128{1} << 46) / r.left.rw);
-        const int64_t zr = static_cast<int64_t>((i128{1} << 46) / r.right.rw);
+        const int64_t zl = static_cast<int64_t>((i128{1} << 62) / r.left.rw);
+        const int64_t zr = static_cast<int64_t>((i128{1} << 62) / r.right.rw);
         int64_t xs = CeilFx(r.left.x);
         int64_t xe = std::min(CeilFx(r.right.x), right);
         if (xs >= xe)
@@ -565,7 +568,7 @@ void FillPerspectiveRows(PerspTable& table, const Surface& s, const SpanTexture&
         const i128 duw = ((i128{r.right.uw} - r.left.uw) * 65536) / span;
         const i128 dvw = ((i128{r.right.vw} - r.left.vw) * 65536) / span;
         const int64_t pre = xs * 65536 - r.left.x;
-        // Stepped modulo 2^128: only bits 8-39 of each product are used,
+        // Stepped modulo 2^128: only bits 24-55 of each product are used,
         // and those are exact whatever the wrapping above them.
         using u128 = unsigned __int128;
         u128 z = static_cast<u128>(zl + ((i128{pre} * dz) >> 16));
@@ -575,8 +578,8 @@ void FillPerspectiveRows(PerspTable& table, const Surface& s, const SpanTexture&
                    sv = static_cast<u128>(dvw);
         uint16_t* row = s.Row16(y);
         for (int64_t x = xs; x < xe; ++x) {
-            const uint32_t u = static_cast<uint32_t>((uw * z) >> 8);
-            const uint32_t v = static_cast<uint32_t>((vw * z) >> 8);
+            const uint32_t u = static_cast<uint32_t>((uw * z) >> 24);
+            const uint32_t v = static_cast<uint32_t>((vw * z) >> 24);
             row[x] = tex[TexelIndex(u, v, t)];
             z += sz;
             uw += su;

@@ -2,6 +2,9 @@
 // 8-bit targets, lines, visibility tests and perspective quads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -549,4 +552,100 @@ TEST(S16Raster, PerspectiveQuadThroughThePipeline)
     dd.d->DrawPrimitive(ssPrimPerspQuads, 0, dd.model, 4, &back, 1, 1, nullptr);
     EXPECT_EQ(dd.Count(), 0);
     dd.d->SetTexture(0, nullptr);
+}
+
+// Rows whose depth changes along them, against the same walk done in
+// doubles: each side interpolates x, u/w, v/w and 1/w down its edge; across
+// a row the depth w and u/w, v/w step linearly from the left side to the
+// right, and the texel is (u/w) * w. The filler may round a texel off by
+// one, never more, and every row reaches its right-hand depth.
+TEST(S16Raster, PerspectiveRowsFollowTheirDepth)
+{
+    constexpr int kTexW = 256, kTexH = 64;
+    std::vector<uint16_t> tex(kTexW * kTexH);
+    for (int i = 0; i < kTexW * kTexH; ++i)
+        tex[i] = static_cast<uint16_t>(i + 1);
+    const s16::SpanTexture st{tex.data(), 8, (uint32_t{kTexW} << 16) - 1,
+                              (uint32_t{kTexH} << 16) - 1};
+    struct Corner { double x, y, w, u, v; };
+    struct Case {
+        const char* name;
+        Corner c[4];    // top-left, bottom-left, bottom-right, top-right
+    };
+    const Case cases[] = {
+        {"depth 1 to 4 over 160 px",
+         {{0, 0, 1, 0, 0}, {0, 4, 1, 0, 4}, {160, 4, 4, 256, 4}, {160, 0, 4, 256, 0}}},
+        {"depth 4 to 8 over 320 px",
+         {{0, 0, 4, 0, 0}, {0, 4, 4, 0, 4}, {320, 4, 8, 255, 4}, {320, 0, 8, 255, 0}}},
+        {"depth 8 down to 1 over 200 px",
+         {{10, 0, 8, 255, 0}, {10, 4, 8, 255, 4}, {210, 4, 1, 0, 4}, {210, 0, 1, 0, 0}}},
+        {"a floor: depth grows along the rows and up the screen",
+         {{40.5, 0, 6, 0, 0}, {0, 60, 1.5, 0, 63}, {300, 60, 3, 250, 63},
+          {260.25, 0, 9, 250, 0}}},
+    };
+    constexpr int kW = 330, kH = 64;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<s16::PerspRow> rows(kH);
+        s16::PerspTable table;
+        table.rows = rows.data();
+        table.height = kH;
+        table.width = kW;
+        table.first = kH;
+        table.last = -1;
+        ssScreenVertex v[4];
+        for (int k = 0; k < 4; ++k) {
+            v[k] = SV(static_cast<int32_t>(c.c[k].x * 65536), static_cast<int32_t>(c.c[k].y * 65536),
+                      0, static_cast<int32_t>(c.c[k].u * 65536),
+                      static_cast<int32_t>(c.c[k].v * 65536));
+            v[k].w = static_cast<int32_t>(c.c[k].w * 65536);
+        }
+        for (int k = 0; k < 4; ++k)
+            ASSERT_TRUE(s16::ScanPerspectiveEdges(table, v[k], v[(k + 1) & 3]));
+        Target t(kW, kH);
+        s16::FillPerspectiveRows(table, t.Surface(), st);
+
+        // A side of row y on the edge a-b: x, u/w, v/w, 1/w.
+        struct Side { double x, uw, vw, rw; };
+        auto side = [&](const Corner& a, const Corner& b, double y) {
+            const double f = (y - a.y) / (b.y - a.y);
+            auto lerp = [f](double p, double q) { return p + (q - p) * f; };
+            return Side{lerp(a.x, b.x), lerp(a.u / a.w, b.u / b.w), lerp(a.v / a.w, b.v / b.w),
+                        lerp(1 / a.w, 1 / b.w)};
+        };
+        int checked = 0, worst = 0;
+        for (int y = 0; y < kH; ++y) {
+            if (y < c.c[0].y || y >= c.c[1].y)
+                continue;
+            const Side l = side(c.c[0], c.c[1], y);
+            const Side r = side(c.c[3], c.c[2], y);
+            const double zl = 1 / l.rw, zr = 1 / r.rw;
+            for (int x = static_cast<int>(std::ceil(l.x)); x < std::ceil(r.x); ++x) {
+                // Where an edge crosses a pixel centre the 16.16 walk may
+                // fall on either side of it.
+                if (x - l.x < 1.0 / 256 || r.x - x < 1.0 / 256)
+                    continue;
+                const double f = (x - l.x) / (r.x - l.x);
+                const double z = zl + (zr - zl) * f;
+                const double u = (l.uw + (r.uw - l.uw) * f) * z;
+                const double vv = (l.vw + (r.vw - l.vw) * f) * z;
+                const int got = t.At(x, y) - 1;
+                ASSERT_GE(got, 0) << x << "," << y;
+                const int gu = got % kTexW, gv = got / kTexW;
+                auto off = [](int a, double b, int size) {
+                    int d = std::abs(a - (static_cast<int>(std::floor(b)) & (size - 1)));
+                    return std::min(d, size - d);
+                };
+                const int du = off(gu, u, kTexW), dv = off(gv, vv, kTexH);
+                worst = std::max({worst, du, dv});
+                ASSERT_LE(du, 1) << "x " << x << " y " << y << ": texel " << gu << ", expected "
+                                 << u;
+                ASSERT_LE(dv, 1) << "x " << x << " y " << y << ": row " << gv << ", expected "
+                                 << vv;
+                ++checked;
+            }
+        }
+        EXPECT_GT(checked, 300);
+        EXPECT_LE(worst, 1);
+    }
 }
