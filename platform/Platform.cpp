@@ -240,6 +240,8 @@ GXDisplayProperties Backend::GXGetDisplayProperties() const {
 void* Backend::GXBeginDraw() {
     if (!m_GxOpen || m_GxSuspended)
         return nullptr;
+    // The Game API hands out the frame at the screen's own depth.
+    m_FrameIs444 = m_Profile.bpp == 12;
     return m_Frame.data();
 }
 
@@ -247,6 +249,7 @@ int Backend::GXEndDraw() {
     if (!m_GxOpen)
         return 0;
     m_Presented = m_Frame;
+    m_PresentedIs444 = m_FrameIs444;
     Present(m_Presented.data());
     return 1;
 }
@@ -266,9 +269,11 @@ int Backend::GetRawFrameBuffer(RawFrameBufferInfo& info) {
         return 0;
     const int w = m_Profile.width;
     const int h = m_Profile.height;
-    info.wFormat = 1;
+    // The game writes RGB565 here on every screen, 12-bit ones included.
+    info.wFormat = kRawFormat565;
     info.wBPP = 16;
     info.pFramePointer = m_Frame.data();
+    m_FrameIs444 = false;
     if (w > h) {
         info.cxPixels = h;
         info.cyPixels = w;
@@ -317,7 +322,10 @@ void Backend::BitBlt(const uint16_t* bits, int width, int height) {
             std::memcpy(&m_Frame[static_cast<size_t>(y) * fw],
                         bits + static_cast<size_t>(y) * width, static_cast<size_t>(cols) * 2);
     }
+    // The bitmap is a 565 one (its colour masks say so) on every screen.
+    m_FrameIs444 = false;
     m_Presented = m_Frame;
+    m_PresentedIs444 = false;
     Present(m_Presented.data());
 }
 
@@ -332,6 +340,7 @@ void Backend::PresentIfChanged() {
         return;
     m_PresentedHash = h;
     m_Presented = m_Frame;
+    m_PresentedIs444 = m_FrameIs444;
     Present(m_Presented.data());
 }
 
@@ -341,7 +350,7 @@ std::vector<uint32_t> Backend::UprightPicture(int& width, int& height) const {
     width = UprightWidth();
     height = UprightHeight();
     std::vector<uint32_t> out(static_cast<size_t>(width) * height);
-    const bool is444 = m_Profile.bpp == 12;
+    const bool is444 = m_PresentedIs444;
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             int fx, fy;

@@ -91,6 +91,8 @@ struct GXDisplayProperties {
     uint32_t ffFormat = 0;
 };
 enum : uint32_t { kGxFormat565 = 0x80, kGxFormat444 = 0x100 };
+// Raw frame-buffer pixel format: RGB565 on every screen.
+enum : uint16_t { kRawFormat565 = 1 };
 
 struct RawFrameBufferInfo {
     uint16_t wFormat = 0;
@@ -178,8 +180,12 @@ public:
 
     // The emulated device frame (width x height 16-bit pixels, rows of
     // width pixels). Presenting shows it; the headless backend keeps the
-    // presented copy.
+    // presented copy. Its pixels are RGB565, except while the Game API of a
+    // 12-bit screen draws into it (RGB444 then): the GDI bitmap and the raw
+    // frame buffer are 565 on every screen.
     uint16_t* Frame() { return m_Frame.data(); }
+    // True when the picture last presented holds RGB444 pixels.
+    bool PresentedIs444() const { return m_PresentedIs444; }
     // Called after each dispatched message: presents the frame when it has
     // changed since the last present (raw mode writes without telling).
     void PresentIfChanged();
@@ -221,6 +227,8 @@ protected:
     DeviceProfile m_Profile;
     std::vector<uint16_t> m_Frame;      // the device frame
     std::vector<uint16_t> m_Presented;  // what the screen shows
+    bool m_FrameIs444 = false;          // RGB444 in the frame
+    bool m_PresentedIs444 = false;      // and in what the screen shows
     bool m_Shown = false;
     bool m_HasWindow = false;
 

@@ -3,6 +3,7 @@
 // fills.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -331,6 +332,59 @@ TEST(S16Device, PresentedPictureIsUpright)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 14; ++x)
             EXPECT_EQ(pic[y * w + x] != 0, x < 10 && y < 5) << x << "," << y;
+}
+
+// What the game writes and what the screen shows agree on every profile in
+// every mode: the Game API frame has the screen's own depth (RGB444 on a
+// 12-bit screen), while the GDI bitmap and the raw frame buffer are RGB565
+// whatever the screen. A known colour drawn through each mode must come
+// back on the shown picture as itself, give or take the 4-bit rounding.
+TEST(S16Device, EveryModeShowsTheColoursDrawn)
+{
+    struct Screen { int w, h, bpp; };
+    const Screen screens[] = {{240, 320, 16}, {320, 240, 16}, {240, 240, 16}, {480, 640, 16},
+                              {240, 320, 12}, {320, 240, 12}, {240, 240, 12}, {480, 640, 12}};
+    // Colours whose 565 and 444 words read each other's way come out far
+    // off (the title cards' browns and greens).
+    const uint32_t colours[] = {0xC08040, 0x20E0A0, 0x6030F0, 0xF0F0F0};
+    for (const Screen& sc : screens) {
+        for (Mode mode : {Mode::Probe, Mode::GDI, Mode::RAW, Mode::GAPI}) {
+            for (bool rawDevice : {false, true}) {
+                if (mode == Mode::RAW && !rawDevice)
+                    continue;  // falls back to GDI: covered by the GDI row
+                SCOPED_TRACE(testing::Message() << sc.w << "x" << sc.h << "x" << sc.bpp << " mode "
+                                                << static_cast<int>(mode) << " raw device "
+                                                << rawDevice);
+                Device dev(Profile(sc.w, sc.h, sc.bpp, rawDevice), mode,
+                           sc.w != sc.h ? 1 : 0);
+                ssDisplayS16& d = *dev.d;
+                ASSERT_EQ(dev.openResult, 0);
+                // The frame the device hands out: 12 bits only through the
+                // Game API on a 12-bit screen.
+                EXPECT_EQ(d.m_Bpp, d.UseGAPI ? sc.bpp : 16);
+                for (uint32_t colour : colours) {
+                    d.BeginDraw();
+                    const ssRect all = {0, 0, d.m_VWidth, d.m_VHeight};
+                    d.FillRect(&all, 1, d.ConvertColor(colour));
+                    d.m_FullCopy = 1;
+                    d.Flip();
+                    d.EndDraw();
+                    plat::Get().PresentIfChanged();
+                    int w = 0, h = 0;
+                    const std::vector<uint32_t> pic = plat::Get().UprightPicture(w, h);
+                    ASSERT_EQ(static_cast<size_t>(w) * h, dev.Pixels());
+                    for (const uint32_t shown : {pic.front(), pic[pic.size() / 2], pic.back()}) {
+                        for (int shift : {16, 8, 0}) {
+                            const int want = static_cast<int>(colour >> shift & 0xFF);
+                            const int got = static_cast<int>(shown >> shift & 0xFF);
+                            EXPECT_LE(std::abs(want - got), 17)
+                                << std::hex << "drew " << colour << ", shown " << shown;
+                        }
+                    }
+                }
+            }
+        }
+    }
 }
 
 // ---- Fills --------------------------------------------------------------------------
