@@ -164,15 +164,15 @@ void ssDisplay::DrawText(ssFont* font, int x, int y, const char16_t* text, int l
     }
     draw(sp.x, sp.y, sh, passed);
 
-    // Then the text, the logical right and bottom edges of its clip moved
-    // in by s (on the frame these are different edges for each rotation),
-    // so the text and its shadow end at the same place.
+    // Then the text, with the right and bottom edges of the physical clip
+    // moved by s: in for rotation 0, and for the turned frames the way each
+    // rotation has them.
     ssRect moved = passed ? *passed : *GetClipRect();
     switch (rotate) {
     case 0: moved.right -= s; moved.bottom -= s; break;
-    case 1: moved.top += s; moved.right -= s; break;
-    case 2: moved.left += s; moved.top += s; break;
-    default: moved.bottom -= s; moved.left += s; break;
+    case 1: moved.right -= s; moved.bottom += s; break;
+    case 2: moved.right += s; moved.bottom += s; break;
+    default: moved.right += s; moved.bottom -= s; break;
     }
     draw(at.x, at.y, fg, &moved);
 }
@@ -211,26 +211,25 @@ void ssDisplay::DrawTextWrapped(ssFont* font, int x, int y, const char16_t* text
     int lineY = y;
     while (pos < end) {
         // Layout of one line: the words that fit, and where it ends.
-        int lx = x, inkEnd = x, scan = pos, placed = 0, start = 0, len = 0;
+        int lx = x, scan = pos, placed = 0, start = 0, len = 0;
         while (NextWord(text, end, scan, start, len)) {
             CopyWord(word, text, start, len);
             int ww = 0, wh = 0;
             MeasureText(font, word, &ww, &wh, 0);
-            // The word must end a pixel inside the clip's far edge (the
-            // same logical rule whichever way the text runs).
-            const bool fits = mirrored ? lx - ww >= c.left : lx + ww <= limit;
+            // A word fits while it ends a pixel inside the right edge, or,
+            // running leftwards, more than a pixel inside the left edge.
+            const bool fits = mirrored ? lx - ww > c.left + 1 : lx + ww <= limit;
             if (placed > 0 && !fits) {
                 scan = start;   // the word opens the next line
                 break;
             }
-            inkEnd = mirrored ? lx - ww : lx + ww;
             lx += mirrored ? -(ww + gap) : ww + gap;
             ++placed;
         }
         const int lineEnd = scan;
-        // The line's length runs to the end of its last word (the space
-        // after it does not count), so centred lines sit in the middle.
-        const int used = mirrored ? x - inkEnd : inkEnd - x;
+        // The line is measured to x after its last word, the advance after
+        // it included.
+        const int used = mirrored ? x - lx : lx - x;
         const int offset = centred ? ((c.right - c.left) - used) / 2 : 0;
 
         // Drawing it.
@@ -283,22 +282,24 @@ void ssDisplay::DrawTextWrappedRotated(ssFont* font, int x, int y, const char16_
     int pos = 0;
     int lineX = x;
     while (pos < end) {
-        int ly = y, inkEnd = y, scan = pos, placed = 0, start = 0, len = 0;
+        int ly = y, scan = pos, placed = 0, start = 0, len = 0;
         while (NextWord(text, end, scan, start, len)) {
             CopyWord(word, text, start, len);
             int ww = 0, wh = 0;
             MeasureText(font, word, &ww, &wh, 0);
-            const bool fits = mirrored ? ly + ww <= c.bottom - 1 : ly - ww >= c.top;
+            // A word fits while it stays within two pixels of the edge it
+            // runs towards.
+            const bool fits = mirrored ? ly + ww < c.bottom + 2 : ly - ww > c.top - 2;
             if (placed > 0 && !fits) {
                 scan = start;
                 break;
             }
-            inkEnd = mirrored ? ly + ww : ly - ww;
             ly += mirrored ? ww + gap : -(ww + gap);
             ++placed;
         }
         const int lineEnd = scan;
-        const int used = mirrored ? inkEnd - y : y - inkEnd;
+        // Measured to y after the last word, as the unturned layout does.
+        const int used = mirrored ? ly - y : y - ly;
         const int offset = centred ? ((c.bottom - c.top) - used) / 2 : 0;
 
         int wy = y;

@@ -126,6 +126,50 @@ std::unique_ptr<ssFontS16> LoadHand(ssDisplay* d)
     return f;
 }
 
+// A font that draws nothing and notes every draw it is asked for: where,
+// in which colour, with which clip, which way round.
+struct Call {
+    int x, y;
+    uint32_t colour;
+    bool rotated, mirrored, clipped;
+    ssRect clip;
+    std::u16string text;
+};
+struct RecordingFont : ssFont {
+    std::vector<Call> calls;
+    RecordingFont()
+    {
+        auto s = Stream(HandFont());
+        EXPECT_EQ(Load(s.get()), 0);
+        m_Spacing = 0;      // as the 16-bit font: words advance by width + space
+    }
+    int Note(int x, int y, uint32_t colour, const char16_t* text, const ssRect* clip, int mirrored,
+             bool rotated)
+    {
+        calls.push_back({x, y, colour & 0xFFFF, rotated, mirrored != 0, clip != nullptr,
+                         clip ? *clip : ssRect{}, text});
+        return 0;
+    }
+    int DrawText(int x, int y, uint32_t colour, uint32_t, const char16_t* text, int,
+                 const ssRect* clip, int mirrored) override
+    {
+        return Note(x, y, colour, text, clip, mirrored, false);
+    }
+    int DrawTextRotated(int x, int y, uint32_t colour, uint32_t, const char16_t* text, int,
+                        const ssRect* clip, int mirrored) override
+    {
+        return Note(x, y, colour, text, clip, mirrored, true);
+    }
+    // "x,y" of each word drawn, in order.
+    std::string Places() const
+    {
+        std::string out;
+        for (const Call& c : calls)
+            out += (out.empty() ? "" : " ") + std::to_string(c.x) + "," + std::to_string(c.y);
+        return out;
+    }
+};
+
 }  // namespace
 
 // ---- Loading --------------------------------------------------------------------------------
@@ -394,10 +438,11 @@ TEST(FontDraw, WrappedLayout)
     EXPECT_EQ(columns(12), "########################################....................");
     EXPECT_EQ(columns(24), std::string(60, '.'));
 
-    // Centred: "AA AA" is 24 wide in a clip 40 wide -> 8 on either side.
+    // Centred: the line is measured to x after its last word, the space
+    // after it included: "AA AA" takes 28 of a clip 40 wide -> offset 6.
     sc.Clear();
     sc.d->DrawTextWrapped(f.get(), 0, 0, u"AA AA", -1, 0xFFFF, 0, 0, &clip, 1, 0);
-    EXPECT_EQ(columns(0), "........##########....##########............................");
+    EXPECT_EQ(columns(0), "......##########....##########..............................");
 
     // A newline ends the line; `length` limits the text; a line that would
     // pass the clip's bottom stops the layout.
@@ -413,25 +458,24 @@ TEST(FontDraw, WrappedLayout)
     sc.d->DrawTextWrapped(f.get(), 0, 0, u"AAAAAA AAAAAA", -1, 0xFFFF, 0, 0, &low, 0, 0);
     EXPECT_EQ(sc.Lit().y1, 11);
 
-    // The same text through DrawText under every rotation is the same
-    // logical picture.
-    const int W = sc.W(), H = sc.H();
+    // Through DrawText the wrapped layout runs from the turned anchor, in
+    // the direction of each rotation (the fit margins and the centring of
+    // each direction: WrappedLayoutInEveryDirection).
     const ssRect lclip = {10, 10, 70, 120};
-    std::vector<uint16_t> logical[4];
     for (int r = 0; r < 4; ++r) {
-        sc.Clear();
+        SCOPED_TRACE(r);
         sc.d->m_Rotate = r;
-        sc.d->DrawText(f.get(), 10, 10, u"AA B AAA\nBA AB AAAAAA", -1, 0xFFFF, 0, 0x001F, 0, 1,
-                       0, 0, &lclip, 1, 1);
-        logical[r].assign(static_cast<size_t>(W) * H, 0);
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const ssPoint p = sc.d->RotatePoint(x, y);
-                logical[r][static_cast<size_t>(y) * W + x] = sc.At(p.x, p.y);
-            }
+        RecordingFont rf;
+        sc.d->DrawText(&rf, 10, 10, u"AA B", -1, 0xFFFF, 0, 0x001F, 0, 0, 0, 0, &lclip, 1, 0);
+        ASSERT_EQ(rf.calls.size(), 2u);
+        const ssPoint at = sc.d->RotatePoint(10, 10);
+        EXPECT_EQ((r & 1) ? rf.calls[0].x : rf.calls[0].y, (r & 1) ? at.x : at.y);
+        EXPECT_EQ(rf.calls[0].text, u"AA");
+        EXPECT_EQ(rf.calls[1].text, u"B");
+        EXPECT_EQ(rf.calls[0].rotated, (r & 1) != 0);
+        EXPECT_EQ(rf.calls[0].mirrored, r >= 2);
     }
-    for (int r = 1; r < 4; ++r)
-        EXPECT_TRUE(logical[r] == logical[0]) << r;
+    sc.d->m_Rotate = 0;
 }
 
 TEST(FontResample, WidthsCarryTheirFractions)
@@ -545,4 +589,128 @@ TEST(FontLoad, MutatedFilesFailCleanly)
             sc.d->MeasureText(&f, all.c_str(), &w, &h, 0);
         }
     }
+}
+
+// Where each word of a wrapped text goes, in all four directions: the fit
+// margin towards the edge the text runs to (a pixel inside the right edge;
+// more than a pixel inside the left edge when mirrored; up to two pixels
+// past the top or bottom edge when turned), and the centring offset: half
+// of the clip less the line measured to x (or y) after its last word, the
+// space after it included, rounded towards zero. Words are "AA" (10 wide)
+// and "A" (5); a space is 4; glyphs are 12 high.
+TEST(FontDraw, WrappedLayoutInEveryDirection)
+{
+    Screen sc;
+    struct Case {
+        const char* name;
+        bool rotated, mirrored, centred;
+        int x, y;
+        ssRect clip;
+        const char16_t* text;
+        const char* places;
+    };
+    const Case cases[] = {
+        // Along x: a word fits while x + width <= right - 1.
+        {"fits at right - 1", false, false, false, 0, 0, {0, 0, 39, 100}, u"AA AA AA",
+         "0,0 14,0 28,0"},
+        {"passes right - 1", false, false, false, 0, 0, {0, 0, 38, 100}, u"AA AA AA",
+         "0,0 14,0 0,12"},
+        // Mirrored (x falls): a word fits while x - width > left + 1; lines
+        // go up.
+        {"mirrored, fits", false, true, false, 59, 100, {19, 0, 240, 240}, u"AA AA AA",
+         "59,100 45,100 31,100"},
+        {"mirrored, at left + 1", false, true, false, 59, 100, {20, 0, 240, 240}, u"AA AA AA",
+         "59,100 45,100 59,88"},
+        // Turned (y falls): a word fits while y - width > top - 2; lines step
+        // right by the glyph height.
+        {"turned, fits", true, false, false, 5, 59, {0, 22, 240, 240}, u"AA AA AA",
+         "5,59 5,45 5,31"},
+        {"turned, at top - 2", true, false, false, 5, 59, {0, 23, 240, 240}, u"AA AA AA",
+         "5,59 5,45 17,59"},
+        // Turned and mirrored (y rises): fits while y + width < bottom + 2;
+        // lines step left.
+        {"turned mirrored, fits", true, true, false, 100, 10, {0, 0, 240, 47}, u"AA AA AA",
+         "100,10 100,24 100,38"},
+        {"turned mirrored, at bottom + 2", true, true, false, 100, 10, {0, 0, 240, 46},
+         u"AA AA AA", "100,10 100,24 88,10"},
+        // Centring, each direction: 40 - 28 -> 6.
+        {"centred", false, false, true, 0, 0, {0, 0, 40, 100}, u"AA AA", "6,0 20,0"},
+        {"centred, mirrored", false, true, true, 59, 100, {20, 0, 60, 240}, u"AA AA",
+         "53,100 39,100"},
+        {"centred, turned", true, false, true, 5, 59, {0, 20, 240, 60}, u"AA AA",
+         "5,53 5,39"},
+        // 41 - (10 + 4 + 5 + 4) = 18 -> 9.
+        {"centred, turned mirrored", true, true, true, 100, 10, {0, 10, 240, 51}, u"AA A",
+         "100,19 100,33"},
+        // A line longer than the clip: (41 - 54) / 2 = -6, towards zero.
+        {"centred, too long", false, false, true, 0, 0, {0, 0, 41, 100}, u"AAAAAAAAAA", "-6,0"},
+        // Each line centred by its own length.
+        {"centred, two lines", false, false, true, 0, 0, {0, 0, 40, 100}, u"AA AA\nA",
+         "6,0 20,0 15,12"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFont f;
+        if (c.rotated)
+            sc.d->DrawTextWrappedRotated(&f, c.x, c.y, c.text, -1, 0xFFFF, 0, 0, &c.clip,
+                                         c.centred, c.mirrored);
+        else
+            sc.d->DrawTextWrapped(&f, c.x, c.y, c.text, -1, 0xFFFF, 0, 0, &c.clip, c.centred,
+                                  c.mirrored);
+        EXPECT_EQ(f.Places(), c.places);
+        for (const Call& call : f.calls) {
+            EXPECT_EQ(call.rotated, c.rotated);
+            EXPECT_EQ(call.mirrored, c.mirrored);
+        }
+    }
+}
+
+// The drop shadow is drawn s = height / 9 right of and below the text in
+// logical terms, with the clip as passed; the text is then drawn with the
+// physical clip's right and bottom edges moved by s: rotation 0 right - s,
+// bottom - s; 1 right - s, bottom + s; 2 right + s, bottom + s; 3 right + s,
+// bottom - s.
+TEST(FontDraw, ShadowClipEdgesForEachRotation)
+{
+    Screen sc;
+    const int W = sc.W(), H = sc.H();
+    const ssRect logical = {10, 20, 60, 50};
+    struct Case { int rotate; ssPoint text, shadow; int dRight, dBottom; };
+    const Case cases[] = {
+        {0, {12, 24}, {13, 25}, -1, -1},
+        {1, {24, H - 13}, {25, H - 14}, -1, +1},
+        {2, {W - 13, H - 25}, {W - 14, H - 26}, +1, +1},
+        {3, {W - 25, 12}, {W - 26, 13}, +1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rotate);
+        sc.d->m_Rotate = c.rotate;
+        ssRect phys;
+        sc.d->RotateRectExclusive(&phys, &logical);
+        for (bool given : {true, false}) {
+            RecordingFont f;
+            sc.d->DrawText(&f, 12, 24, u"AB", -1, 0x1234, 0, 0x0F0F, 0, 1, 0, 0,
+                           given ? &logical : nullptr, 0, 0);
+            const ssRect base = given ? phys : *sc.d->GetClipRect();
+            ASSERT_EQ(f.calls.size(), 2u);
+            const Call& shadow = f.calls[0];
+            const Call& text = f.calls[1];
+            EXPECT_EQ(shadow.colour, 0x0F0Fu);
+            EXPECT_EQ(shadow.x, c.shadow.x);
+            EXPECT_EQ(shadow.y, c.shadow.y);
+            EXPECT_EQ(shadow.clipped, given);
+            if (given) {
+                EXPECT_EQ(shadow.clip, phys);
+            }
+            EXPECT_EQ(text.colour, 0x1234u);
+            EXPECT_EQ(text.x, c.text.x);
+            EXPECT_EQ(text.y, c.text.y);
+            ASSERT_TRUE(text.clipped);
+            EXPECT_EQ(text.clip, (ssRect{base.left, base.top, base.right + c.dRight,
+                                         base.bottom + c.dBottom}));
+            EXPECT_EQ(text.rotated, (c.rotate & 1) != 0);
+            EXPECT_EQ(text.mirrored, c.rotate >= 2);
+        }
+    }
+    sc.d->m_Rotate = 0;
 }
