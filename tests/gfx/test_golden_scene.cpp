@@ -30,6 +30,7 @@
 #include "gfx/ssTexture.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
+#include "tests/gfx/ShownPicture.h"
 
 namespace {
 
@@ -334,12 +335,8 @@ TEST(GoldenScene, EachProfileInItsMode)
         d.Clear();
         Scene scene(d);
         scene.Draw(d);
-        d.m_FullCopy = 1;
-        d.Flip();
-        d.EndDraw();
-        plat::Get().PresentIfChanged();
         int w = 0, h = 0;
-        const std::vector<uint32_t> pic = plat::Get().UprightPicture(w, h);
+        const std::vector<uint32_t> pic = PresentAndShow(d, w, h);
         ASSERT_EQ(w, d.m_VWidth);
         ASSERT_EQ(h, d.m_VHeight);
         ExpectGolden(c.name, pic, w, h);

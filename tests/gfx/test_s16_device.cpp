@@ -11,6 +11,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
+#include "tests/gfx/ShownPicture.h"
 
 namespace {
 
@@ -366,12 +367,8 @@ TEST(S16Device, EveryModeShowsTheColoursDrawn)
                     d.BeginDraw();
                     const ssRect all = {0, 0, d.m_VWidth, d.m_VHeight};
                     d.FillRect(&all, 1, d.ConvertColor(colour));
-                    d.m_FullCopy = 1;
-                    d.Flip();
-                    d.EndDraw();
-                    plat::Get().PresentIfChanged();
                     int w = 0, h = 0;
-                    const std::vector<uint32_t> pic = plat::Get().UprightPicture(w, h);
+                    const std::vector<uint32_t> pic = PresentAndShow(d, w, h);
                     ASSERT_EQ(static_cast<size_t>(w) * h, dev.Pixels());
                     for (const uint32_t shown : {pic.front(), pic[pic.size() / 2], pic.back()}) {
                         for (int shift : {16, 8, 0}) {
