@@ -46,7 +46,6 @@ void cqPool::RestoreUndo() {
     std::memcpy(&m_Match, &m_Undo, sizeof m_Match);
     std::memcpy(m_Layout, m_UndoLayout, sizeof m_Layout);
     m_ApexBlocked = m_UndoApexBlocked;
-    for (cqBallLayout& b : m_Layout) b.changed = 1;
     m_LayoutChanged = 1;
 }
 
@@ -249,4 +248,18 @@ int cqPool::PocketMovingBall() {
     m_LayoutChanged = 1;
     if (m_MatchDisplay) m_MatchDisplay->RenderFrame("PocketMovingBall");
     return 1;
+}
+
+// ---------------------------------------------------------------------------
+
+void cqPlayShot(cqPool& p) {
+    p.SaveUndo();
+    p.BeginShotLog();
+    const uint8_t mute = p.m_Mute;
+    p.m_Mute = 1;
+    p.StartShotWithPower(p.m_Match.power);
+    p.RunShot(nullptr, nullptr);
+    p.SkipPlayback();
+    p.m_Mute = mute;
+    p.ApplyRules();
 }

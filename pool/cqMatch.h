@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+class cqPool;
+
 // ---------------------------------------------------------------------------
 // Link to a remote player. The game object reports what its player does and
 // what changes the match outside a shot; no link layer exists, so the
@@ -82,3 +84,9 @@ struct cqStreamPlayers {
 // the defaults are the large table's, which holds every room's layouts.
 const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth = 0x163800,
                               int32_t halfLength = 0x2C7000);
+
+// Plays the shot of the live cue controls as the game does, silently and
+// without showing it: the undo copy, the shot log, the strike, the run to
+// rest (a pocketed cue ball comes back), then the referee's verdict. The
+// game object needs its frame ring.
+void cqPlayShot(cqPool& pool);
