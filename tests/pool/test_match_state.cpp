@@ -161,7 +161,9 @@ TEST(MatchUndo, RandomShotsUndoAndReplayExactly) {
         // The shots were real play: balls fell, fouls and racks were judged.
         EXPECT_GT(potting, 20);
         EXPECT_GT(verdicts, 100);
-        if (game != cqGameStraight) EXPECT_GT(matches, 0);
+        if (game != cqGameStraight) {
+            EXPECT_GT(matches, 0);
+        }
     }
 }
 
@@ -269,7 +271,8 @@ TEST(MatchCommands, StraightMiscallUndoesTheReRack) {
     EXPECT_EQ(p.m_Layout[0].pos[2], Fx(19)) << "the cue ball lies where the shot left it";
     EXPECT_EQ(p.m_Layout[5].state, cqStateRest) << "the pocketed ball is back on the long string";
     for (int n = 1; n < 16; ++n) {
-        if (n != 5) EXPECT_EQ(p.m_Layout[n].state, cqStateOffTable) << "ball " << n;
+        const uint8_t expected = n == 5 ? cqStateRest : cqStateOffTable;
+        EXPECT_EQ(p.m_Layout[n].state, expected) << "ball " << n;
     }
 }
 
