@@ -18,6 +18,13 @@ void ResetStroke(cqMatchState& m) {
     m.strokeParam = 0x1000;
 }
 
+// A new rack of a game, the cue controls back to their defaults.
+int RackWithFreshStroke(cqPool& p, int type) {
+    ResetStroke(p.m_Match);
+    p.NewRack(type);
+    return 1;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -196,29 +203,10 @@ int cqPool::PassTurn() {
     return 1;
 }
 
-int cqPool::RackStraight() {
-    ResetStroke(m_Match);
-    NewRack(cqGameStraight);
-    return 1;
-}
-
-int cqPool::RackEightBall() {
-    ResetStroke(m_Match);
-    NewRack(cqGameEightBall);
-    return 1;
-}
-
-int cqPool::RackNineBall() {
-    ResetStroke(m_Match);
-    NewRack(cqGameNineBall);
-    return 1;
-}
-
-int cqPool::RackRotation() {
-    ResetStroke(m_Match);
-    NewRack(cqGameRotation);
-    return 1;
-}
+int cqPool::RackStraight() { return RackWithFreshStroke(*this, cqGameStraight); }
+int cqPool::RackEightBall() { return RackWithFreshStroke(*this, cqGameEightBall); }
+int cqPool::RackNineBall() { return RackWithFreshStroke(*this, cqGameNineBall); }
+int cqPool::RackRotation() { return RackWithFreshStroke(*this, cqGameRotation); }
 
 int cqPool::CountBallsLeft() {
     int n = 0;

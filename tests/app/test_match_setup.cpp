@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,6 +98,11 @@ TEST(Setup, GameCodesOfIndexes) {
     for (int i = 0; i < 6; ++i) EXPECT_EQ(GameCodeOfIndex(i, 0), expected[i]);
     EXPECT_EQ(GameCodeOfIndex(6, 4), 4) << "another index keeps the code";
     EXPECT_EQ(GameCodeOfIndex(-1, 2), 2);
+}
+
+std::vector<char> ReadAll(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // ---------------------------------------------------------------------------
@@ -501,21 +508,10 @@ TEST_F(App, QuickPlayMatchHeldAndResumed) {
     EXPECT_EQ(fs::file_size(docs + "/cqQPSave.usr"), kQuickPlayFileSize);
 
     // Saving the same match twice gives the same file.
-    std::vector<char> first(kQuickPlayFileSize), second(kQuickPlayFileSize);
-    {
-        FILE* f = std::fopen((docs + "/cqQPSave.usr").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fread(first.data(), 1, first.size(), f), first.size());
-        std::fclose(f);
-    }
+    const std::vector<char> first = ReadAll(docs + "/cqQPSave.usr");
     app->SaveQuickPlayGame();
-    {
-        FILE* f = std::fopen((docs + "/cqQPSave.usr").c_str(), "rb");
-        ASSERT_NE(f, nullptr);
-        ASSERT_EQ(std::fread(second.data(), 1, second.size(), f), second.size());
-        std::fclose(f);
-    }
-    EXPECT_EQ(first, second);
+    EXPECT_EQ(ReadAll(docs + "/cqQPSave.usr"), first);
+    EXPECT_EQ(first.size(), kQuickPlayFileSize);
 
     cqPool fresh;
     app->Pool = &fresh;
