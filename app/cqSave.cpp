@@ -1,10 +1,10 @@
 // Byte images, defaults and range checks of the saved records.
 #include "app/cqSave.h"
 
-#include "app/cqMatchSetup.h"
-
 #include <algorithm>
 #include <cstring>
+
+#include "app/cqMatchSetup.h"
 
 const char* const kCareerFileName = "cqCareers.dat";
 const char* const kPrefFileName = "cqPref.dat";

@@ -251,3 +251,17 @@ void cqPlayShot(cqPool& p) {
     p.m_Mute = mute;
     p.ApplyRules();
 }
+
+void cqPool::ApplyLineUp(const cqShotParams& shot) {
+    cqMatchState& m = m_Match;
+    m.tip[0] = -shot.englishX;
+    m.tip[1] = shot.englishY;
+    m.elevation = shot.elevation;
+    m.aimDir[0] = -shot.aimX;
+    m.aimDir[1] = 0;
+    m.aimDir[2] = -shot.aimZ;
+    if ((m.m_Flags & cqFlagBallInHand) && !PointOverlaps(shot.cueX, shot.cueZ, 0)) {
+        PutBall(0, shot.cueX, shot.cueZ);
+        m_LayoutChanged = 1;
+    }
+}

@@ -15,6 +15,7 @@
 #include "pool/cqMatch.h"
 #include "pool/cqPoolTypes.h"
 #include "pool/cqReferee.h"
+#include "pool/cqStrokeSampler.h"
 
 class cqMain;
 class ssDisplay;
@@ -227,6 +228,7 @@ public:
     uint8_t m_UserView = 0;                     // the user-view preference (0 last, 1 standard distance)
     int32_t m_ViewPreset[4] = {-0x220000, -0x220000, 0x900, 0x900};  // the camera's view-preset words
     int32_t m_CameraWord = 80;                  // camera word reset for a resumed match
+    cqStrokeSampler m_StrokeSampler;
     void SendLinkEvent(int id);
     void SendLinkData(int id, const void* data, size_t bytes);
     void SaveUndo();
@@ -250,6 +252,11 @@ public:
     int CountBallsLeft();
     int PocketMovingBall();
     bool CommandRefused() const;                // a shot in progress, or practice
+    // The cue controls of a shot the computer player chose for the player
+    // to move (the end of the auto line-up): tip (-English x, English y),
+    // elevation, the cue along the negated direction of travel; with ball
+    // in hand the cue ball goes to the chosen spot.
+    void ApplyLineUp(const cqShotParams& shot);
 
     // ---- game stream (GameStream.cpp) ---------------------------------------------
     // Writes the 776-byte stream: the live match state and layout, the game

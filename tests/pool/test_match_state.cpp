@@ -724,3 +724,68 @@ TEST(GameStream, RandomStreamsAreRefusedCleanly) {
     EXPECT_GT(refused, 2000) << "random bytes are nearly always refused";
     EXPECT_GT(loaded, 100) << "most single-byte damage hits fields any value may hold";
 }
+
+// ---------------------------------------------------------------------------
+// The stroke sampler and the line-up's cue controls.
+
+TEST(StrokeSampler, SpeedsAndMovement) {
+    cqStrokeSampler s;
+    EXPECT_EQ(s.Value(0), cqStrokeSampler::kEmpty);
+    EXPECT_EQ(s.SpeedOfLastThree(), 0) << "nothing sampled";
+    // A run rising 10 per 20 ms after a pause of 200 ms: its speed is
+    // 10 x 4096 / 20 per sample step.
+    s.Add(500, 0);
+    s.Add(100, 200);
+    s.Add(110, 220);
+    s.Add(120, 240);
+    s.Add(130, 260);
+    EXPECT_EQ(s.Speed(0, 1), 10 * 4096 / 20);
+    EXPECT_EQ(s.SpeedOfLastThree(), 20 * 4096 / 40);
+    EXPECT_EQ(s.SpeedOfRisingRun(), 30 * 4096 / 60) << "the run starts after the fall";
+    s.Add(140, 400);   // more than 83 ms later: a run of its own
+    EXPECT_EQ(s.SpeedOfRisingRun(), 0);
+    s.Add(140, 410);
+    EXPECT_EQ(s.SpeedOfRisingRun(), 0) << "an equal value ends the run";
+    for (int i = 0; i < 40; ++i) s.Add(i, 1000 + uint32_t(i) * 10);   // the ring wraps
+    EXPECT_EQ(s.Value(0), 39);
+    EXPECT_EQ(s.Value(31), 8);
+    EXPECT_EQ(s.SpeedOfRisingRun(), 31 * 4096 / 310);
+    s.SetSampling(false);
+    EXPECT_EQ(s.SpeedOfLastThree(), 4096);
+    s.Clear();
+    EXPECT_EQ(s.Value(5), cqStrokeSampler::kEmpty);
+
+    EXPECT_FALSE(s.MovementPending());
+    s.Move(8, -4);
+    s.Move(0, -4);
+    ASSERT_TRUE(s.MovementPending());
+    int32_t x = 0, z = 0;
+    s.TakeMovement(x, z, true);
+    EXPECT_EQ(x, 8 + 64 / 16);
+    EXPECT_EQ(z, -8 - 64 / 16);
+    EXPECT_FALSE(s.MovementPending());
+    s.Move(3, -5);
+    s.TakeMovement(x, z, false);
+    EXPECT_EQ(x, 3);
+    EXPECT_EQ(z, -5);
+}
+
+TEST(MatchCommands, LineUpSetsTheCueControls) {
+    PoolRig rig;
+    cqPool& p = *rig.pool;
+    StartMatch(p, cqGameNineBall, cqPlayTwoPlayers);
+    cqShotParams shot{Fx(200), 0x300, Q30(0.6), Q30(0.8), Fx(0.25), Fx(-0.125), Fx(3), Fx(-25)};
+    p.ApplyLineUp(shot);
+    const cqMatchState& m = p.m_Match;
+    EXPECT_EQ(m.tip[0], Fx(-0.25));
+    EXPECT_EQ(m.tip[1], Fx(-0.125));
+    EXPECT_EQ(m.elevation, 0x300u);
+    EXPECT_EQ(m.aimDir[0], -Q30(0.6)) << "the cue lies against the direction of travel";
+    EXPECT_EQ(m.aimDir[2], -Q30(0.8));
+    EXPECT_EQ(p.m_Layout[0].pos[0], Fx(3)) << "ball in hand: the cue ball goes to the chosen spot";
+    EXPECT_EQ(p.m_Layout[0].pos[2], Fx(-25));
+    p.m_Match.m_Flags = 0;
+    shot.cueX = Fx(-3);
+    p.ApplyLineUp(shot);
+    EXPECT_EQ(p.m_Layout[0].pos[0], Fx(3)) << "without ball in hand it stays";
+}
