@@ -3,6 +3,7 @@
 #include "app/cqMatchSetup.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "app/cqMain.h"
@@ -57,6 +58,11 @@ const uint16_t kGameCodeOfIndex[cqGameTypeIndexCount] = {
 };
 
 const int32_t kBrokeLimit[4] = {50, 100, 200, 450};
+
+// Money read from a save file may hold any value: sums never wrap.
+int32_t AddMoney(int32_t money, int64_t amount) {
+    return int32_t(std::clamp<int64_t>(int64_t(money) + amount, INT32_MIN, INT32_MAX));
+}
 
 }  // namespace
 
@@ -230,7 +236,7 @@ int cqMain::ApplyMatchResult() {
     const std::u16string stake = FormatMoney(c.stake);
     if (won) {
         c.matchesWon = uint16_t(c.matchesWon + 1);
-        c.money += c.stake;
+        c.money = AddMoney(c.money, c.stake);
         SaveCareers();
         if (c.opponentRow == 0) {
             if (c.roomReached == c.matchRoom) {
@@ -246,13 +252,13 @@ int cqMain::ApplyMatchResult() {
             Format(text, cqResultTextSize, kResultWon, stake.c_str());
         }
     } else {
-        c.money -= c.stake;
+        c.money = AddMoney(c.money, -int64_t(c.stake));
         SaveCareers();
         const int32_t limit = BrokeLimit(c.difficulty);
         if (c.money >= limit) {
             Format(text, cqResultTextSize, kResultLost, stake.c_str());
         } else {
-            c.money += limit;
+            c.money = AddMoney(c.money, limit);
             SaveCareers();
             Format(text, cqResultTextSize, kResultNearlyBroke, stake.c_str(), FormatMoney(limit).c_str());
         }

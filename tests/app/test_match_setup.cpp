@@ -335,6 +335,16 @@ TEST_F(App, MoneyMatchWon) {
     EXPECT_TRUE(movie.opened.empty());
     const cqCareerList saved = SavedCareers();
     EXPECT_EQ(saved.slots[0].money, 1534);
+
+    // Money read from a file may be anything; the sums do not wrap.
+    c.money = INT32_MAX - 10;
+    FinishCareerMatch(3, true, 100, 2, 0, 0);
+    app->ApplyMatchResult();
+    EXPECT_EQ(c.money, INT32_MAX);
+    c.money = INT32_MIN + 10;
+    FinishCareerMatch(3, false, 100, 2, 0, 0);
+    app->ApplyMatchResult();
+    EXPECT_EQ(c.money, INT32_MIN + 50) << "clamped, then the Easy gift";
 }
 
 TEST_F(App, LostAboveTheBrokeLimit) {
