@@ -176,7 +176,8 @@ MATCHES SHOT BY SHOT
   shot was played; "match": the match after the verdict: "game", "mode",
   "player" (to shoot next), "breaker", "points", "games", "fouls", "goal",
   "race", "group", "flags" (as above), "kind" and "kind_text", "reason" and
-  "reason_text" (as in "verdict" above; 5 "TURN PASSED", 6 "MATCH OVER"),
+  "reason_text" (as in "verdict" above; kinds 5 "TURN PASSED" and 6
+  "MATCH OVER", reasons 5-6 "resigns" with the player 0 or 1),
   "match_over", "table" (every ball on the table); "stream": the match as
   hexadecimal digits. Like the game's own saves, the stream never holds the
   end of the match: stop when "match_over" is true.
