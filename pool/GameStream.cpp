@@ -201,14 +201,16 @@ const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth, int32_t 
     if (m.power < 0 || m.power > 0x2800000) return "power out of range";
     if (m.elevation >= 0x40000) return "elevation out of range";
 
-    const int64_t maxX = int64_t(halfWidth) - 0x10000, maxZ = int64_t(halfLength) - 0x10000;
+    // A ball can come to rest in a pocket's mouth, beyond the cushion
+    // line; none lies 4.0 beyond it.
+    const int64_t maxX = int64_t(halfWidth) + 0x40000, maxZ = int64_t(halfLength) + 0x40000;
     for (int n = 0; n < 16; ++n) {
         cqBallLayout b;
         ReadBall(r, b);
         if (!IsMotionState(b.state)) return "ball state is no motion state";
         if (b.state == cqStateOffTable) continue;
         if (Abs64(b.pos[0]) > maxX || Abs64(b.pos[2]) > maxZ || Abs64(b.pos[1]) > 0x10000)
-            return "a ball on the table lies outside the cloth";
+            return "a ball on the table lies beyond the table";
         for (int i = 0; i < 4; ++i)
             if (Abs64(b.quat[i]) > 0x40000000) return "ball orientation is no unit quaternion";
     }

@@ -80,8 +80,9 @@ struct cqStreamPlayers {
 };
 
 // Why a stream is refused, or null when it can be loaded. The on-table
-// balls must lie within the cloth of a table of the given half sizes (16.16);
-// the defaults are the large table's, which holds every room's layouts.
+// balls must lie on a table of the given half sizes (16.16), pocket mouths
+// included (4.0 beyond the cushion lines); the defaults are the large
+// table's, which holds every room's layouts.
 const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth = 0x163800,
                               int32_t halfLength = 0x2C7000);
 

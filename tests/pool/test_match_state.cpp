@@ -662,7 +662,7 @@ TEST(GameStream, DamagedStreamsAreRefused) {
         {"power above the limit", 68, 4, 0x2800001},
         {"negative power", 68, 4, 0xFFFFFFFF},
         {"elevation beyond a turn", 60, 4, 0x40000},
-        {"cue ball beyond the cushion", 184, 4, 0x130000},
+        {"cue ball beyond the pockets", 184, 4, 0x170001},
         {"ball 1 far away", 184 + 32 + 8, 4, 0x7FFFFFFF},
         {"orientation not unit", 184 + 12, 4, 0x40000001},
     };
@@ -683,6 +683,12 @@ TEST(GameStream, DamagedStreamsAreRefused) {
         EXPECT_TRUE(SameLayout(p.m_UndoLayout, live.layout));
     }
     EXPECT_TRUE(p.LoadGameState(good.data())) << "the good stream itself loads";
+    // A ball at rest in a side pocket's mouth, beyond the cushion line
+    // (as play leaves it): a match to resume.
+    std::vector<uint8_t> mouth = good;
+    put32(mouth, 184, uint32_t(Fx(19.394424)));
+    put32(mouth, 192, uint32_t(Fx(1.254852)));
+    EXPECT_TRUE(p.LoadGameState(mouth.data()));
 }
 
 // Thousands of random and randomly damaged streams: each is refused or
