@@ -200,6 +200,14 @@ protected:
         m.m_Games[0] = won ? 5 : 3;
         m.m_Games[1] = won ? 2 : 5;
     }
+    // A match on the table: a fresh rack of the game.
+    void RackMatch(int game, int mode, int skill, uint32_t seed) {
+        SeedRand(seed);
+        pool->m_GameType = uint16_t(game);
+        pool->m_PlayMode = uint16_t(mode);
+        pool->m_Skill = uint16_t(skill);
+        pool->NewRack(game);
+    }
     cqCareerList SavedCareers() {
         cqCareerList list;
         cqPrefs prefs;
@@ -450,11 +458,7 @@ TEST_F(App, HeldMatchOnlySaves) {
 // Holding and resuming.
 
 TEST_F(App, CareerMatchHeldAndResumed) {
-    SeedRand(5);
-    pool->m_GameType = cqGameNineBall;
-    pool->m_PlayMode = cqPlayComputer;
-    pool->m_Skill = 7;
-    pool->NewRack(cqGameNineBall);
+    RackMatch(cqGameNineBall, cqPlayComputer, 7, 5);
     pool->m_Match.m_Games[0] = 2;
     pool->m_Match.m_Flags |= cqFlagMatchOver;
     app->m_KeyTable.keys[kKeySlotZipToEnd] = 13;
@@ -504,11 +508,7 @@ TEST_F(App, CareerMatchHeldAndResumed) {
 }
 
 TEST_F(App, QuickPlayMatchHeldAndResumed) {
-    SeedRand(9);
-    pool->m_GameType = cqGameEightBall;
-    pool->m_PlayMode = cqPlayTwoPlayers;
-    pool->m_Skill = 3;
-    pool->NewRack(cqGameEightBall);
+    RackMatch(cqGameEightBall, cqPlayTwoPlayers, 3, 9);
     pool->m_Match.m_Games[1] = 1;
     app->m_Setup = cqMatchSetup{cqOpponentTwoPlayers, cqIndexEightBall, 2, 128, 129, 0, 3, 0, 0, 4};
     app->m_AfterMatch = 1;
