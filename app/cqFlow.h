@@ -20,6 +20,10 @@ public:
     virtual void PushWelcomePages() = 0;
     virtual void PushQuickPlaySetup() = 0;
     virtual void PushCareerMap() = 0;
+    // Empties the dialog stack (before a movie).
+    virtual void PopAll() {}
+    // Pushes the career result box with its text (at most 256 characters).
+    virtual void PushResultBox(const char16_t* text) { (void)text; }
 };
 
 class cqMatchHost {
@@ -47,6 +51,13 @@ public:
     virtual int Update(ssEvent& ev) = 0;
     virtual void Start() = 0;
     virtual void Close() = 0;
+    // Stops the music and opens movie n (0 intro, 1-5 the rooms, 6 the last
+    // room won, 7 lost) from the movie archive; false when it cannot be
+    // opened.
+    virtual bool Open(int movie) {
+        (void)movie;
+        return false;
+    }
 };
 
 class cqAudioHost {

@@ -148,6 +148,29 @@ public:
     void SaveCareers();
     void SavePlayers();
 
+    // Match set-up, handicaps, career results and holding a match
+    // (cqMatchSetup.cpp).
+    uint16_t GetOpponentSkill(uint32_t rosterIndex);
+    void ApplyMatchSetup(bool reset);
+    void RememberQuickPlaySetup();
+    int ComputeHandicap(uint16_t& spot1, uint16_t& spot2, int race, int rating1, int rating2);
+    int ApplyMatchResult();
+    void SaveCareerGame();
+    void SaveQuickPlayGame();
+    int PlayCareerMovie(int movie);
+    // Loads a game stream into the game object's undo copies and the
+    // trailer's roster indexes into m_Setup; false (nothing changed) for a
+    // stream that cannot be trusted.
+    bool LoadGameStream(const uint8_t* stream);
+    // The current career's held match: its set-up into m_Setup and its
+    // stream into the game object. A hold whose stream is refused is
+    // dropped (and the careers saved): false, as for no held match.
+    bool ResumeCareerGame();
+    // The quick-play save: its set-up into m_Setup, its stream into the
+    // game object and made live. False, nothing changed, when there is no
+    // usable save.
+    bool ResumeQuickPlayGame();
+
 private:
     void HandleState(ssEvent& ev);
     void EndMatch();

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "app/cqMatchSetup.h"
+
 const char* const kCareerFileName = "cqCareers.dat";
 const char* const kPrefFileName = "cqPref.dat";
 const char* const kPlayersFileName = "cqPlayers.dat";
@@ -45,14 +47,6 @@ bool Limit(T& v, U max, U fallback) {
 }
 
 // How many of the rank thresholds a rating reaches.
-uint8_t BandOf(uint16_t rating) {
-    static const uint16_t kThresholds[] = {1250, 1500, 1750, 2000, 2250};
-    uint8_t band = 0;
-    for (uint16_t t : kThresholds)
-        if (rating >= t) ++band;
-    return band;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -171,7 +165,7 @@ bool RepairCareer(cqCareer& c) {
     changed |= Limit(c.gameTypeIndex, 5, 3);
     changed |= Limit(c.difficulty, 3, 0);
     if (c.rankBand > 5) {
-        c.rankBand = BandOf(c.rating);
+        c.rankBand = static_cast<uint8_t>(RatingBand(c.rating));
         changed = true;
     }
     changed |= Limit(c.roomReached, kLastRoomWon, kLastRoomWon);

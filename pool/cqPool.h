@@ -12,8 +12,10 @@
 
 #include <cstdint>
 
+#include "pool/cqMatch.h"
 #include "pool/cqPoolTypes.h"
 #include "pool/cqReferee.h"
+#include "pool/cqStrokeSampler.h"
 
 class cqMain;
 class ssDisplay;
@@ -216,6 +218,58 @@ public:
     bool LowestBallFirstPot(uint16_t pocketed);
     void ShooterWinsRack(int game);
     uint16_t OwnGroupMask(int player) const;
+
+    // ---- match state, undo and commands (MatchState.cpp) -----------------------
+    // Every command returns 1 when it acted, 0 when refused.
+    cqLinkSink* m_Link = nullptr;               // null: the events go nowhere
+    cqMatchDisplay* m_MatchDisplay = nullptr;   // null: nothing is drawn
+    uint8_t m_UndoApexBlocked = 0;              // m_ApexBlocked when the undo copy was taken
+    uint8_t m_HighestBallLeft = 0;              // set by CountBallsLeft
+    uint8_t m_UserView = 0;                     // the user-view preference (0 last, 1 standard distance)
+    int32_t m_ViewPreset[4] = {-0x220000, -0x220000, 0x900, 0x900};  // the camera's view-preset words
+    int32_t m_CameraWord = 80;                  // camera word reset for a resumed match
+    cqStrokeSampler m_StrokeSampler;
+    void SendLinkEvent(int id);
+    void SendLinkData(int id, const void* data, size_t bytes);
+    void SaveUndo();
+    void RestoreUndo();
+    void ResetMatch();
+    int ApplyMiscall();
+    int CanMiscall() const;
+    int MiscallShot();
+    int ResignGame();
+    // What the in-game menu does after a resigned rack: a new rack of the
+    // game, and the end of the match when either player reached the race.
+    void RackAfterResign();
+    int ResignMatch();
+    int NewGame();
+    int PassTurn();
+    int RackStraight();
+    int RackEightBall();
+    int RackNineBall();
+    int RackRotation();
+    int ReRackStraight();
+    int CountBallsLeft();
+    int PocketMovingBall();
+    bool CommandRefused() const;                // a shot in progress, or practice
+    // The cue controls of a shot the computer player chose for the player
+    // to move (the end of the auto line-up): tip (-English x, English y),
+    // elevation, the cue along the negated direction of travel; with ball
+    // in hand the cue ball goes to the chosen spot.
+    void ApplyLineUp(const cqShotParams& shot);
+
+    // ---- game stream (GameStream.cpp) ---------------------------------------------
+    // Writes the 776-byte stream: the live match state and layout, the game
+    // section and the trailer naming the two players. Clears the match-over
+    // flag of the live state first. Bytes 740-775 are written as zero.
+    void SaveGameState(uint8_t* stream, uint16_t player1, uint16_t player2);
+    // Reads a stream into the undo copies (the caller makes it live with
+    // RestoreUndo) and the game type, play mode, skill, striker, control
+    // state and view presets. A stream that fails cqCheckGameStream changes
+    // nothing and returns false.
+    bool LoadGameState(const uint8_t* stream, cqStreamPlayers* players = nullptr);
+    // Before a resumed match starts, on the live state and the undo copy.
+    void PrepareLoadedGame();
 
     // ---- racks and ball spotting (Rack.cpp) ---------------------------------------
     int32_t m_RackTable[6][16][2];          // (x, z) per ball; x = cqNotRacked: not racked

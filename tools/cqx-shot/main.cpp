@@ -10,6 +10,7 @@
 
 #include "Judged.h"
 #include "ShotJson.h"
+#include "StreamShot.h"
 #include "pool/ShotRunner.h"
 
 using nlohmann::json;
@@ -136,6 +137,53 @@ JUDGED SHOTS
                            string, {"n", "x", "z"} (empty after a rack).
   "table_after"  every ball on the table after the verdict, {"n", "x", "z"}.
 
+MATCHES SHOT BY SHOT
+  A whole match can be driven from outside: each run reads the match as its
+  game stream (the 776 bytes the save files hold), plays one shot as the
+  game plays it, applies the referee's verdict to the match and writes the
+  stream after it, to be given to the next run.
+  "new_match"  starts a match instead of reading one: {"game": a game name,
+               "mode": "two players" (default), "computer" or "practice",
+               "race": racks to win (default 5), "goal": Straight points
+               (default 150), "breaker": 0 or 1 (default 0), "skill": the
+               computer's skill 1-12 (default 1), "setup_flag": true for the
+               called-shot rule for both players}. The game's opening rack
+               is set up with the generator seeded by "seed".
+  "stream"     the match to go on with: 1552 hexadecimal digits, as the
+               "stream" output of the previous run. A stream that fails the
+               game's checks (game type, play mode, skill, striker, control
+               state, players, ball states and places, flags, group, ...) is
+               refused with the reason.
+  "table"      "small" (default) or "large": the table the match is played on.
+  "seed"       seed of the random generator for the racks (default 1).
+  "cue"        [x, z]: with ball in hand, where the cue ball is put before the
+               shot (on the cloth, clear of the balls; z < -L/2 when only
+               behind the head string).
+  "called_pocket"  0-5, the pocket called for the 8.
+  "called_shot"    the computer's call, as in "match" above.
+  "players"    [player 1, player 2] roster indexes the stream names (0-160;
+               default those of the stream read, else 128 and 129).
+  "shot"       the stroke, as above; without it nothing is played (a stream
+               can be looked at, or a command applied).
+  "command"    applied after the shot (or to the match read when there is
+               no shot): "miscall", "resign_game" (the rack is given up and
+               the next one racked), "resign_match", "pass_turn" or
+               "new_game". "command_done" says whether the game accepted it
+               (a miscall is only accepted right after a shot that scored in
+               Straight, or that won an 8-Ball rack).
+  "balls", "rack", "game" and "match" are not given with these.
+  Output: "first_hit", "pocketed" ([{"n", "pocket"}]) and "scratch" when a
+  shot was played; "match": the match after the verdict: "game", "mode",
+  "player" (to shoot next), "breaker", "points", "games", "fouls", "goal",
+  "race", "group", "flags" (as above), "kind" and "kind_text", "reason" and
+  "reason_text" (as in "verdict" above; kinds 5 "TURN PASSED" and 6
+  "MATCH OVER", reasons 5-6 "resigns" with the player 0 or 1),
+  "match_over", "table" (every ball on the table); "stream": the match as
+  hexadecimal digits. Like the game's own saves, the stream never holds the
+  end of the match: stop when "match_over" is true.
+  echo '{"new_match":{"game":"9-ball","race":3},"seed":7,
+         "shot":{"power":400,"aim":[0,1]}}' | cqx-shot
+
 EXAMPLE (judged)
   echo '{"rack":"9-ball","seed":7,"shot":{"power":400,"aim":[0,1]}}' | cqx-shot
 
@@ -175,6 +223,17 @@ int main(int argc, char** argv) {
     }
     if (!in.is_object()) return Fail("input must be a JSON object", 1);
 
+    if (cqIsStreamInput(in)) {
+        json out;
+        std::string error;
+        try {
+            if (!cqRunStreamShot(in, out, error)) return Fail(error, 1);
+        } catch (const json::exception& e) {
+            return Fail(std::string("bad input: ") + e.what(), 1);
+        }
+        std::cout << out.dump(2) << "\n";
+        return 0;
+    }
     if (in.contains("game") || in.contains("rack")) {
         json out;
         std::string error;

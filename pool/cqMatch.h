@@ -1,0 +1,93 @@
+// The match outside a shot: the two small interfaces through which the game
+// object reports match changes (the link to a remote player and the drawing
+// of the HUD), the computer skill range, and the game stream, the 776-byte
+// snapshot of a match in progress kept in the save files.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+class cqPool;
+
+// ---------------------------------------------------------------------------
+// Link to a remote player. The game object reports what its player does and
+// what changes the match outside a shot; no link layer exists, so the
+// default sink ignores everything. Event ids (cqPool::SendLinkEvent and
+// cqPool::SendLinkData):
+enum : int {
+    cqLinkAimDirection = 5,   // data: aim direction, 12 bytes
+    cqLinkTipOffset = 6,      // data: tip offset x and y, 8 bytes
+    cqLinkDrawBack = 7,       // data: draw-back, 4 bytes
+    cqLinkElevation = 8,      // data: elevation, 4 bytes
+    cqLinkCuePosition = 10,   // data: cue-ball position, 12 bytes
+    cqLinkMatchEnded = 13,    // the match was resigned, ended or put on hold
+    cqLinkPassTurn = 15,      // data: player to shoot, 2 bytes
+    cqLinkMiscall = 18,       // a miscall was applied
+    cqLinkNewGame = 22,       // the new-game command
+    cqLinkRackResigned = 23,  // a rack was resigned
+};
+
+class cqLinkSink {
+public:
+    virtual ~cqLinkSink() {}
+    virtual void Event(int id) { (void)id; }
+    virtual void Data(int id, const void* data, size_t bytes) {
+        (void)id;
+        (void)data;
+        (void)bytes;
+    }
+};
+
+// What the match commands draw: the HUD, its scoreboard and result banner,
+// and one whole frame with a label. The table view plugs its object in; the
+// default draws nothing (tests, tools, headless runs).
+class cqMatchDisplay {
+public:
+    virtual ~cqMatchDisplay() {}
+    virtual void DrawHud() {}
+    virtual void DrawScoreboard() {}
+    virtual void DrawResultBanner() {}
+    virtual void RenderFrame(const char* label) { (void)label; }
+};
+
+// ---------------------------------------------------------------------------
+// Computer skill: the computer player's tables hold skills 1 to 12. Every
+// skill that enters the game (roster ranks, set-ups, saved streams) is
+// brought into this range.
+constexpr int cqSkillMin = 1;
+constexpr int cqSkillMax = 12;
+inline uint16_t cqClampSkill(int skill) {
+    return uint16_t(skill < cqSkillMin ? cqSkillMin : skill > cqSkillMax ? cqSkillMax : skill);
+}
+
+// ---------------------------------------------------------------------------
+// The game stream. All numbers little-endian, packed, at these offsets.
+constexpr size_t cqStreamSize = 776;
+constexpr size_t cqStreamMatchSize = 184;     // the match state, offset 0
+constexpr size_t cqStreamBallsOffset = 184;   // 16 balls of 32 bytes
+constexpr size_t cqStreamGameOffset = 696;    // type, mode, skill, 0x8000, striker, 0, control state
+constexpr size_t cqStreamTrailerOffset = 712; // marker, players, view presets, aim angle
+constexpr size_t cqStreamUnusedOffset = 740;  // 36 bytes written as zero, never read
+constexpr uint16_t cqStreamMarker = 0xAA55;
+constexpr uint32_t cqStreamConstant = 0x00008000;
+constexpr int cqControlStates = 18;           // control-state names 0-17
+
+// What a loaded stream's trailer said about the players (roster indexes).
+struct cqStreamPlayers {
+    bool present = false;     // the trailer marker was there
+    uint16_t player1 = 0;
+    uint16_t player2 = 0;
+};
+
+// Why a stream is refused, or null when it can be loaded. The on-table
+// balls must lie on a table of the given half sizes (16.16), pocket mouths
+// included (4.0 beyond the cushion lines); the defaults are the large
+// table's, which holds every room's layouts.
+const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth = 0x163800,
+                              int32_t halfLength = 0x2C7000);
+
+// Plays the shot of the live cue controls as the game does, silently and
+// without showing it: the undo copy, the shot log, the strike, the run to
+// rest (a pocketed cue ball comes back), then the referee's verdict. The
+// game object needs its frame ring.
+void cqPlayShot(cqPool& pool);
