@@ -88,10 +88,14 @@ void Triangle(ssDisplay* d, const ssPoint pts[3], uint32_t colour)
     const ssRect clip = CurrentClip(d);
     if (IsRectEmpty(clip))
         return;
+    // Corner points are whole pixels and the rasteriser may fill the pixel
+    // on an edge through them (which one depends on the turn of the frame),
+    // so a triangle is kept within the last column and row inside the clip.
+    const int right = clip.right - 1, bottom = clip.bottom - 1;
     bool inside = true;
     for (int i = 0; i < 3; ++i)
-        inside = inside && pts[i].x >= clip.left && pts[i].x <= clip.right &&
-                 pts[i].y >= clip.top && pts[i].y <= clip.bottom;
+        inside = inside && pts[i].x >= clip.left && pts[i].x <= right && pts[i].y >= clip.top &&
+                 pts[i].y <= bottom;
     if (inside) {
         d->FillTriangle(pts, 0, colour);
         return;
@@ -113,7 +117,7 @@ void Triangle(ssDisplay* d, const ssPoint pts[3], uint32_t colour)
         }
         poly.swap(out);
     };
-    const double l = clip.left, t = clip.top, r = clip.right, b = clip.bottom;
+    const double l = clip.left, t = clip.top, r = right, b = bottom;
     auto atX = [](double x) {
         return [x](P a, P b2) { double k = (x - a.x) / (b2.x - a.x); return P{x, a.y + k * (b2.y - a.y)}; };
     };
