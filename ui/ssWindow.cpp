@@ -649,11 +649,22 @@ int ssWindow::OnStylusMove(uint32_t keys, ssPoint p)
     if (m_Capture != nullptr && m_Capture != this)
         return m_Capture->OnStylusMove(keys, p);
     if (HitTest(p)) {
+        ssWindow* before = m_FocusChild;
         TrackChildUnderPoint(p);
+        TellLeft(before, p);
         if (m_FocusChild != nullptr)
             return m_FocusChild->OnStylusMove(keys, p);
     }
     return 0;
+}
+
+void ssWindow::TellLeft(ssWindow* before, ssPoint p)
+{
+    // The child the stylus has just left sees the point outside it, so a
+    // button pressed and dragged off shows released again.
+    if (before != nullptr && before != m_FocusChild &&
+        std::find(m_Children.begin(), m_Children.end(), before) != m_Children.end())
+        before->OnStylusMove(1, p);
 }
 
 int ssWindow::OnStylusDown(uint32_t keys, ssPoint p)
@@ -671,7 +682,9 @@ int ssWindow::OnStylusUp(uint32_t keys, ssPoint p)
     if (m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus)
         return m_Capture->OnStylusUp(keys, p);
     if (HitTest(p)) {
+        ssWindow* before = m_FocusChild;
         TrackChildUnderPoint(p);
+        TellLeft(before, p);
         if (m_FocusChild != nullptr)
             return m_FocusChild->OnStylusUp(keys, p);
     }

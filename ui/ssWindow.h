@@ -119,6 +119,8 @@ public:
 
     // ---- Helpers -------------------------------------------------------------
     void AddChild(ssWindow* child);
+    // Lets `before`, the child the stylus was over, see a point it has left.
+    void TellLeft(ssWindow* before, ssPoint point);
     void DrawCaption();
     // A command notification to the parent: wParam = id | code << 16.
     intptr_t Notify(uint32_t code, uintptr_t lParam);
