@@ -28,7 +28,9 @@ bool Cut(const ssDisplay* d, const ssRect& r, ssRect& out)
 
 ssRect CurrentClip(const ssDisplay* d)
 {
-    return g_Depth > 0 ? g_Clip[g_Depth - 1] : Screen(d);
+    // Deeper than the stack holds: the deepest rectangle kept still bounds
+    // everything pushed after it.
+    return g_Depth > 0 ? g_Clip[std::min(g_Depth, kDepth) - 1] : Screen(d);
 }
 
 int ClipDepth() { return g_Depth; }

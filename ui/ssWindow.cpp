@@ -487,6 +487,9 @@ int ssWindow::Draw(const ssRect& dirty)
         return 1;
     ssRect clip;
     if (IntersectRect(clip, m_Screen, dirty)) {
+        // Background and frame stay inside the area being repainted: a
+        // blended frame drawn again outside it would grow brighter.
+        ssUi::PushClip(m_Display, clip);
         if (m_Kind != ssKindPicture) {
             if (m_ExStyle & ssExNoBackground) {
                 ssRect inner;
@@ -510,6 +513,7 @@ int ssWindow::Draw(const ssRect& dirty)
         } else if (m_Style & (ssStyleRaised | ssStyleFrame)) {
             DrawRaisedFrame(*this, m_Screen);
         }
+        ssUi::PopClip(m_Display);
         for (size_t i = 0; i < m_Children.size(); ++i)
             m_Children[i]->Draw(dirty);
     }

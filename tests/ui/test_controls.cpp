@@ -135,3 +135,24 @@ TEST_F(Ui, StaticAndButtonTextPlacement)
                 ASSERT_TRUE(PointInRect(narrow->m_Screen, {x, y})) << x << "," << y;
             }
 }
+
+TEST_F(Ui, ImagesSizeTheirWindowsInLogicalPixelsOnTurnedScreens)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    for (const char* screen : {"240x320", "320x240", "480x640"}) {
+        SCOPED_TRACE(screen);
+        Open(screen);
+        ssDialog dlg;
+        dlg.Create(display.get(), nullptr, Norm(0, 0, 1, 1), u"", 0, ssStyleVisible, 0, 1, 0);
+        auto* pic = new ssPicture;
+        pic->Create(display.get(), &dlg, Px(0, 0, 10, 10), u"", ssKindPicture, ssStyleVisible, 0, 2, 0);
+        // A landscape title card: as wide as the logical screen whichever
+        // way the frame is turned.
+        ASSERT_TRUE(pic->SetImageByName(u"Brontal.tga", u"ui", u"res.ark"));
+        EXPECT_EQ(pic->Width(), display->m_VWidth);
+        EXPECT_EQ(pic->Height(), display->m_VHeight);
+        EXPECT_FALSE(pic->SetImageByName(u"NoSuchImage.tga", u"ui", u"res.ark"));
+        EXPECT_EQ(pic->Width(), display->m_VWidth) << "a failed load leaves the window as it was";
+    }
+}

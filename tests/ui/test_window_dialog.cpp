@@ -346,3 +346,31 @@ TEST_F(Ui, DrawingStaysInsideTheClipTheScreenAndTheImage)
     EXPECT_EQ(white, 40 * 30);
     EXPECT_EQ(green, 64 + 16);
 }
+
+TEST_F(Ui, RepaintingPartOfADialogLeavesTheRestAsItWas)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    RecordingDialog* dlg = new RecordingDialog;
+    dlg->Create(display.get(), nullptr, Px(20, 20, 300, 220), u"Popup", 0,
+                ssStyleVisible | ssStyleBorder, ssExTextShadow, 600, 0);
+    auto* text = new ssStatic;
+    text->Create(display.get(), dlg, Px(10, 10, 270, 120), u"Blended frames must not build up.", ssKindStatic,
+                 ssStyleVisible | ssStyleBorder, ssExNoBackground | ssExInsetFill, 1, 0);
+    auto* b = new ssButton;
+    b->Create(display.get(), dlg, Px(10, 140, 120, 170), u"Button", ssKindButton,
+              ssStyleVisible | ssBsFlat | ssBsCenter | ssBsVCenter, ssExNoBackground | ssExEdge | ssExTextShadow, 2, 0);
+    man->PushDialog(dlg, 0);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> first = Paint(w, h);
+    std::vector<uint32_t> now;
+    for (int i = 0; i < 5; ++i) {
+        // A small area across the edges of both children and the dialog.
+        dlg->InvalidateRect({25, 60, 60, 200});
+        now = Paint(w, h);
+    }
+    size_t differing = 0;
+    for (size_t i = 0; i < now.size(); ++i)
+        differing += now[i] != first[i];
+    EXPECT_EQ(differing, 0u);
+}
