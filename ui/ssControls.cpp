@@ -3,15 +3,19 @@
 #include "gfx/ssDisplay.h"
 #include "ui/ssUiDraw.h"
 
-ssDrawBracket::ssDrawBracket(ssWindow& w) : m_Window(w)
+ssDrawBracket::ssDrawBracket(ssWindow& w, const ssRect& dirty, const ssRect& area) : m_Window(w)
 {
-    if (w.m_Parent == nullptr && w.m_Display != nullptr)
+    if (!w.IsVisible())
+        return;
+    m_Bracketed = w.m_Parent == nullptr && w.m_Display != nullptr;
+    if (m_Bracketed)
         w.m_Display->BeginDraw();
+    m_Draw = !IsRectEmpty(dirty) && IntersectRect(m_Clip, area, dirty);
 }
 
 ssDrawBracket::~ssDrawBracket()
 {
-    if (m_Window.m_Parent == nullptr && m_Window.m_Display != nullptr) {
+    if (m_Bracketed) {
         m_Window.m_Display->Flip();
         m_Window.m_Display->EndDraw();
     }
@@ -89,13 +93,10 @@ int ssButton::Draw(const ssRect& dirty)
     // Everything stays inside the area being repainted, so nothing outside
     // it is drawn twice over itself.
     ssUi::PushClip(m_Display, clip);
-    if (!(m_ExStyle & ssExNoBackground)) {
+    if (!(m_ExStyle & ssExNoBackground))
         ssUi::Fill(m_Display, clip, 1, m_Bevel[m_Focused ? ssBevelLight : ssBevelFace]);
-    } else if (!(m_ExStyle & ssExFocusImage) && (m_ExStyle & ssExEdge)) {
-        ssRect inner;
-        if (IntersectRect(inner, InflateRect(m_Box, -m_Inset.x, -m_Inset.y), dirty))
-            ssUi::Fill(m_Display, inner, 5, m_BackColor);
-    }
+    else if (!(m_ExStyle & ssExFocusImage) && (m_ExStyle & ssExEdge))
+        FillInset(m_Box, dirty);
     const uint32_t glyph = m_ExStyle & ssExGlyphMask;
     if (m_Style & ssBsCheckBox) {
         if (!(m_Style & ssBsFlat))
@@ -139,8 +140,7 @@ int ssButton::Draw(const ssRect& dirty)
             DrawFlatFrame(*this, m_Screen);
     }
     ssUi::PopClip(m_Display);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
@@ -201,15 +201,6 @@ int ssButton::OnKillFocus()
 
 // ---- ssStatic ----------------------------------------------------------------------------------
 
-bool ssStatic::Create(ssDisplay* display, ssWindow* parent, const ssRect& normRect,
-                      const char16_t* text, uint32_t kind, uint32_t style, uint32_t exstyle,
-                      uint32_t id, uintptr_t user)
-{
-    ssWindow::Create(display, parent, normRect, text, kind, style, exstyle, id, user);
-    Layout();
-    return true;
-}
-
 int ssStatic::InvalidateRect(const ssRect& rect) { return ssWindow::InvalidateRect(rect); }
 
 int ssStatic::Layout()
@@ -245,22 +236,17 @@ int ssStatic::Layout()
 
 int ssStatic::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
+    ssDrawBracket paint(*this, dirty, m_TextRect);
+    if (!paint)
         return 1;
-    ssDrawBracket bracket(*this);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, m_TextRect, dirty))
-        return 1;
+    const ssRect clip = paint.m_Clip;
     ssRect area;
     IntersectRect(area, m_Screen, dirty);
     ssUi::PushClip(m_Display, area);
     if (!(m_ExStyle & ssExNoBackground))
         ssUi::Fill(m_Display, clip, 1, m_Bevel[ssBevelFace]);
-    if (m_ExStyle & ssExInsetFill) {
-        ssRect inner;
-        if (IntersectRect(inner, InflateRect(m_Screen, -m_Inset.x, -m_Inset.y), dirty))
-            ssUi::Fill(m_Display, inner, 5, m_BackColor);
-    }
+    if (m_ExStyle & ssExInsetFill)
+        FillInset(m_Screen, dirty);
     if (m_Style & ssStyleBorder)
         DrawFlatFrame(*this, m_Screen);
     ssUi::PushClip(m_Display, clip);
@@ -270,21 +256,11 @@ int ssStatic::Draw(const ssRect& dirty)
                (m_Style & 3) == ssSsCenter);
     ssUi::PopClip(m_Display);
     ssUi::PopClip(m_Display);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
 // ---- ssPicture ---------------------------------------------------------------------------------
-
-bool ssPicture::Create(ssDisplay* display, ssWindow* parent, const ssRect& normRect,
-                       const char16_t* text, uint32_t kind, uint32_t style, uint32_t exstyle,
-                       uint32_t id, uintptr_t user)
-{
-    ssWindow::Create(display, parent, normRect, text, kind, style, exstyle, id, user);
-    Layout();
-    return true;
-}
 
 int ssPicture::Layout()
 {
@@ -313,12 +289,10 @@ int ssPicture::Invalidate()
 
 int ssPicture::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
+    ssDrawBracket paint(*this, dirty, m_Screen);
+    if (!paint)
         return 1;
-    ssDrawBracket bracket(*this);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, m_Screen, dirty))
-        return 1;
+    const ssRect clip = paint.m_Clip;
     ssUi::PushClip(m_Display, clip);
     if (m_Focused) {
         if (m_FocusImage != nullptr) {
@@ -339,16 +313,12 @@ int ssPicture::Draw(const ssRect& dirty)
             ssUi::Fill(m_Display, clip, 1, m_Bevel[ssBevelFace]);
         }
     }
-    if (m_ExStyle & ssExInsetFill) {
-        ssRect inner;
-        if (IntersectRect(inner, InflateRect(m_Screen, -m_Inset.x, -m_Inset.y), dirty))
-            ssUi::Fill(m_Display, inner, 5, m_BackColor);
-    }
+    if (m_ExStyle & ssExInsetFill)
+        FillInset(m_Screen, dirty);
     if (m_Style & ssStyleBorder)
         DrawFlatFrame(*this, m_Screen);
     ssUi::PopClip(m_Display);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
@@ -377,16 +347,7 @@ int ssPicture::Activate()
     return 1;
 }
 
-int ssPicture::OnSetFocus(ssWindow* previous)
-{
-    ssWindow::OnSetFocus(previous);
-    Notify(ssNotifySetFocus, 0);
-    return 1;
-}
+// The window already tells the parent; a picture tells it once more.
+int ssPicture::OnSetFocus(ssWindow* previous) { return FocusAndNotify(previous, ssNotifySetFocus); }
 
-int ssPicture::OnKillFocus()
-{
-    ssWindow::OnKillFocus();
-    Notify(ssNotifyKillFocus, 0);
-    return 1;
-}
+int ssPicture::OnKillFocus() { return KillFocusAndNotify(ssNotifyKillFocus); }

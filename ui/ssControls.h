@@ -50,9 +50,6 @@ private:
 
 class ssStatic : public ssWindow {
 public:
-    bool Create(ssDisplay* display, ssWindow* parent, const ssRect& normRect, const char16_t* text,
-                uint32_t kind, uint32_t style, uint32_t exstyle, uint32_t id,
-                uintptr_t user) override;
     int Draw(const ssRect& dirty) override;
     int InvalidateRect(const ssRect& rect) override;
     int Layout() override;
@@ -62,9 +59,6 @@ public:
 
 class ssPicture : public ssWindow {
 public:
-    bool Create(ssDisplay* display, ssWindow* parent, const ssRect& normRect, const char16_t* text,
-                uint32_t kind, uint32_t style, uint32_t exstyle, uint32_t id,
-                uintptr_t user) override;
     int Draw(const ssRect& dirty) override;
     int Invalidate() override;
     int Layout() override;
@@ -75,13 +69,22 @@ public:
     int Activate() override;
 };
 
-// A top-level control (one without a parent) brackets its own drawing with
-// the display's begin, flip and end.
+// The start of a control's drawing. A visible control without a parent
+// brackets its drawing with the display's begin, flip and end; the drawing
+// goes ahead (the object tests true) when the control is visible and
+// `area` meets the dirty rectangle, inside m_Clip, their overlap.
 class ssDrawBracket {
 public:
-    ssDrawBracket(ssWindow& w);
+    ssDrawBracket(ssWindow& w, const ssRect& dirty, const ssRect& area);
     ~ssDrawBracket();
+    ssDrawBracket(const ssDrawBracket&) = delete;
+    ssDrawBracket& operator=(const ssDrawBracket&) = delete;
+    explicit operator bool() const { return m_Draw; }
+
+    ssRect m_Clip = {0, 0, 0, 0};
 
 private:
     ssWindow& m_Window;
+    bool m_Bracketed = false;
+    bool m_Draw = false;
 };

@@ -195,21 +195,10 @@ void ssDialog::FocusVertical(bool up)
     ssWindow* f = m_FocusChild;
     if (f == nullptr)
         return;
-    ssWindow* best = nullptr;
-    int bestScore = 99999;
-    for (ssWindow* c : m_Children) {
-        const uint32_t need = ssStyleTabStop | ssStyleVisible;
-        if (c == f || (c->m_Style & need) != need)
-            continue;
-        const int dy = up ? f->m_Screen.top - c->m_Screen.top : c->m_Screen.top - f->m_Screen.top;
-        if (dy <= 0)
-            continue;
-        const int score = dy + std::abs(f->m_Screen.left - c->m_Screen.left) / 3;
-        if (score < bestScore) {
-            bestScore = score;
-            best = c;
-        }
-    }
+    ssWindow* best = ssBestFocusCandidate(m_Children, f, [&](const ssWindow& c) {
+        const int dy = up ? f->m_Screen.top - c.m_Screen.top : c.m_Screen.top - f->m_Screen.top;
+        return dy <= 0 ? 99999 : dy + std::abs(f->m_Screen.left - c.m_Screen.left) / 3;
+    });
     if (best != nullptr)
         GiveFocus(best);
 }

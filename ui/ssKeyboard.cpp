@@ -119,26 +119,22 @@ bool ssKeyboard::HitTest(ssPoint p) const
 
 int ssKeyboard::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
-        return 1;
-    ssDrawBracket bracket(*this);
     // The edit line and, while open, the key panel: a change of the keys
     // alone repaints the panel (and so the keys stay drawn).
     ssRect area = m_Screen;
     if (m_Open)
         UnionRect(area, area, m_KeysRect);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, area, dirty))
+    ssDrawBracket paint(*this, dirty, area);
+    if (!paint)
         return 1;
+    const ssRect clip = paint.m_Clip;
     ssUi::PushClip(m_Display, clip);
     ssRect editPart;
     if (IntersectRect(editPart, m_Edit, dirty)) {
         if (!(m_ExStyle & ssExNoBackground))
             ssUi::Fill(m_Display, editPart, 1, m_BackColor);
-        ssRect inner;
-        if ((m_ExStyle & ssExInsetFill) &&
-            IntersectRect(inner, InflateRect(m_Edit, -m_Inset.x, -m_Inset.y), dirty))
-            ssUi::Fill(m_Display, inner, 5, m_BackColor);
+        if (m_ExStyle & ssExInsetFill)
+            FillInset(m_Edit, dirty);
     }
     if (m_Open) {
         ssUi::Fill(m_Display, m_KeysRect, 1, m_BackColor);
@@ -158,8 +154,7 @@ int ssKeyboard::Draw(const ssRect& dirty)
                m_Focused ? m_TextColor : ScaleColor(m_TextColor, 0.55f), m_BackColor, m_Color3,
                false, false, m_Edit, false, false);
     ssUi::PopClip(m_Display);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     m_Dirty = {area.right, area.bottom, area.left, area.top};
     return 1;
 }
@@ -333,42 +328,16 @@ void ssKeyboard::KeyFocus(int direction)
         return;
     const ssRect& fr = f->m_Screen;
     const int fc = fr.left + (fr.right - fr.left) / 2;
-    ssWindow* best = nullptr;
-    int bestScore = 99999;
-    for (ssWindow* c : m_Children) {
-        const uint32_t need = ssStyleTabStop | ssStyleVisible;
-        if (c == f || (c->m_Style & need) != need)
-            continue;
-        const ssRect& cr = c->m_Screen;
+    ssWindow* best = ssBestFocusCandidate(m_Children, f, [&](const ssWindow& c) {
+        const ssRect& cr = c.m_Screen;
         const int cc = cr.left + (cr.right - cr.left) / 2;
-        int score;
         switch (direction) {
-        case 0:
-            if (cr.top >= fr.top)
-                continue;
-            score = (fr.top - cr.top) + std::abs(fc - cc);
-            break;
-        case 1:
-            if (cr.top <= fr.top)
-                continue;
-            score = (cr.top - fr.top) + std::abs(fc - cc);
-            break;
-        case 2:
-            if (cr.left >= fr.left)
-                continue;
-            score = (fr.left - cr.left) + std::abs(fr.top - cr.top);
-            break;
-        default:
-            if (cr.left <= fr.left)
-                continue;
-            score = (cr.left - fr.left) + std::abs(fr.top - cr.top);
-            break;
+        case 0: return cr.top < fr.top ? (fr.top - cr.top) + std::abs(fc - cc) : 99999;
+        case 1: return cr.top > fr.top ? (cr.top - fr.top) + std::abs(fc - cc) : 99999;
+        case 2: return cr.left < fr.left ? (fr.left - cr.left) + std::abs(fr.top - cr.top) : 99999;
+        default: return cr.left > fr.left ? (cr.left - fr.left) + std::abs(fr.top - cr.top) : 99999;
         }
-        if (score < bestScore) {
-            bestScore = score;
-            best = c;
-        }
-    }
+    });
     if (best == nullptr)
         return;
     best->m_Focused = 1;

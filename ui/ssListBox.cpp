@@ -124,12 +124,10 @@ void ssListBox::SetTabStops(int n, const int32_t* stops)
 
 int ssListBox::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
+    ssDrawBracket paint(*this, dirty, m_Screen);
+    if (!paint)
         return 1;
-    ssDrawBracket bracket(*this);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, m_Screen, dirty))
-        return 1;
+    const ssRect clip = paint.m_Clip;
     SyncScrollVisibility();
     const bool scrollShown = m_Scroll != nullptr && m_Scroll->IsVisible();
     ssRect textClip = ClientScreenRect();
@@ -140,14 +138,7 @@ int ssListBox::Draw(const ssRect& dirty)
         ssUi::Fill(m_Display, clip, 1, m_BackColor);
     if (m_ExStyle & ssExInsetFill)
         ssUi::Fill(m_Display, clip, 5, m_Focused ? Lighter(*this, m_BackColor) : m_BackColor);
-    if ((m_Style & ssStyleCaption) == ssStyleCaption) {
-        DrawRaisedFrame(*this, m_Screen);
-        DrawCaption();
-    } else if (m_Style & ssStyleBorder) {
-        DrawFlatFrame(*this, m_Screen);
-    } else if (m_Style & (ssStyleRaised | ssStyleFrame)) {
-        DrawRaisedFrame(*this, m_Screen);
-    }
+    DrawFrame();
     const int count = GetCount();
     const int first = std::max(0, m_TopRow);
     const int n = std::min(m_VisibleRows, count - first);
@@ -174,8 +165,7 @@ int ssListBox::Draw(const ssRect& dirty)
                 m_Scroll->m_Increment->m_Style &= ~ssStyleVisible;
         }
     }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
@@ -290,18 +280,6 @@ int ssListBox::OnStylusUp(uint32_t keys, ssPoint p)
     return 0;
 }
 
-int ssListBox::OnSetFocus(ssWindow* previous)
-{
-    ssWindow::OnSetFocus(previous);
-    Notify(ssNotifyListFocus, 0);
-    return 1;
-}
+int ssListBox::OnSetFocus(ssWindow* previous) { return FocusAndNotify(previous, ssNotifyListFocus); }
 
-int ssListBox::Activate()
-{
-    if (m_Capture == this)
-        ReleaseCapture();
-    else
-        SetCapture(this);
-    return 1;
-}
+int ssListBox::Activate() { return ToggleCapture(); }

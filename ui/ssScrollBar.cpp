@@ -171,12 +171,10 @@ int ssScrollBar::SetBevelColors(const uint32_t rgb[5])
 
 int ssScrollBar::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
+    ssDrawBracket paint(*this, dirty, m_Screen);
+    if (!paint)
         return 1;
-    ssDrawBracket bracket(*this);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, m_Screen, dirty))
-        return 1;
+    const ssRect clip = paint.m_Clip;
     if (!(m_ExStyle & ssExNoBackground)) {
         ssRect track = m_Track;
         ClientToScreenRect(track);
@@ -190,8 +188,7 @@ int ssScrollBar::Draw(const ssRect& dirty)
         else
             m_Thumb->m_Text[0] = 0;
     }
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
@@ -288,14 +285,7 @@ intptr_t ssScrollBar::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lP
     return 0;
 }
 
-int ssScrollBar::Activate()
-{
-    if (HasCapture())
-        ReleaseCapture();
-    else
-        SetCapture(this);
-    return 1;
-}
+int ssScrollBar::Activate() { return ToggleCapture(); }
 
 int ssScrollBar::OnStylusDown(uint32_t keys, ssPoint p)
 {

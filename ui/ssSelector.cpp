@@ -101,12 +101,10 @@ void ssSelector::StepPrev(uintptr_t lParam)
 
 int ssSelector::Draw(const ssRect& dirty)
 {
-    if (!IsVisible())
+    ssDrawBracket paint(*this, dirty, m_Screen);
+    if (!paint)
         return 1;
-    ssDrawBracket bracket(*this);
-    ssRect clip;
-    if (IsRectEmpty(dirty) || !IntersectRect(clip, m_Screen, dirty))
-        return 1;
+    const ssRect clip = paint.m_Clip;
     const ssRect valueClip = ClientScreenRect();
     const int u = m_Unit;
     ssUi::PushClip(m_Display, clip);
@@ -114,14 +112,7 @@ int ssSelector::Draw(const ssRect& dirty)
         ssUi::Fill(m_Display, clip, 1, m_BackColor);
     if (m_ExStyle & ssExInsetFill)
         ssUi::Fill(m_Display, clip, 5, m_BackColor);
-    if ((m_Style & ssStyleCaption) == ssStyleCaption) {
-        DrawRaisedFrame(*this, m_Screen);
-        DrawCaption();
-    } else if (m_Style & ssStyleBorder) {
-        DrawFlatFrame(*this, m_Screen);
-    } else if (m_Style & (ssStyleRaised | ssStyleFrame)) {
-        DrawRaisedFrame(*this, m_Screen);
-    }
+    DrawFrame();
     const int vx = m_ValuePos.x + m_ValueOffset.x + m_Inset.x;
     const int vy = m_ValuePos.y + m_ValueOffset.y + m_Inset.y;
     const bool haveItem = m_Items.Valid(m_Current);
@@ -164,8 +155,7 @@ int ssSelector::Draw(const ssRect& dirty)
                        (m_ExStyle & ssExTextShadow) != 0, valueClip);
     }
     ssUi::PopClip(m_Display);
-    for (size_t i = 0; i < m_Children.size(); ++i)
-        m_Children[i]->Draw(dirty);
+    DrawChildren(dirty);
     return 1;
 }
 
@@ -213,25 +203,8 @@ int ssSelector::OnStylusUp(uint32_t, ssPoint p)
     return 0;
 }
 
-int ssSelector::OnSetFocus(ssWindow* previous)
-{
-    ssWindow::OnSetFocus(previous);
-    Notify(ssNotifyListFocus, 0);
-    return 1;
-}
+int ssSelector::OnSetFocus(ssWindow* previous) { return FocusAndNotify(previous, ssNotifyListFocus); }
 
-int ssSelector::OnKillFocus()
-{
-    ssWindow::OnKillFocus();
-    Notify(ssNotifyListLeave, 0);
-    return 1;
-}
+int ssSelector::OnKillFocus() { return KillFocusAndNotify(ssNotifyListLeave); }
 
-int ssSelector::Activate()
-{
-    if (m_Capture == this)
-        ReleaseCapture();
-    else
-        SetCapture(this);
-    return 1;
-}
+int ssSelector::Activate() { return ToggleCapture(); }

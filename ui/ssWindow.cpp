@@ -492,10 +492,8 @@ int ssWindow::Draw(const ssRect& dirty)
         ssUi::PushClip(m_Display, clip);
         if (m_Kind != ssKindPicture) {
             if (m_ExStyle & ssExNoBackground) {
-                ssRect inner;
-                if ((m_ExStyle & ssExInsetFill) &&
-                    IntersectRect(inner, InflateRect(m_Screen, -m_Inset.x, -m_Inset.y), dirty))
-                    ssUi::Fill(m_Display, inner, 5, m_BackColor);
+                if (m_ExStyle & ssExInsetFill)
+                    FillInset(m_Screen, dirty);
             } else if (m_Image != nullptr) {
                 ssUi::PushClip(m_Display, clip);
                 const ssRect src = OffsetRect(clip, -m_Screen.left, -m_Screen.top);
@@ -505,20 +503,37 @@ int ssWindow::Draw(const ssRect& dirty)
                 ssUi::Fill(m_Display, clip, 1, m_Bevel[ssBevelFace]);
             }
         }
-        if ((m_Style & ssStyleCaption) == ssStyleCaption) {
-            DrawRaisedFrame(*this, m_Screen);
-            DrawCaption();
-        } else if (m_Style & ssStyleBorder) {
-            DrawFlatFrame(*this, m_Screen);
-        } else if (m_Style & (ssStyleRaised | ssStyleFrame)) {
-            DrawRaisedFrame(*this, m_Screen);
-        }
+        DrawFrame();
         ssUi::PopClip(m_Display);
-        for (size_t i = 0; i < m_Children.size(); ++i)
-            m_Children[i]->Draw(dirty);
+        DrawChildren(dirty);
     }
     m_Dirty = {m_Screen.right, m_Screen.bottom, m_Screen.left, m_Screen.top};
     return 1;
+}
+
+void ssWindow::DrawChildren(const ssRect& dirty)
+{
+    for (size_t i = 0; i < m_Children.size(); ++i)
+        m_Children[i]->Draw(dirty);
+}
+
+void ssWindow::FillInset(const ssRect& r, const ssRect& dirty)
+{
+    ssRect inner;
+    if (IntersectRect(inner, InflateRect(r, -m_Inset.x, -m_Inset.y), dirty))
+        ssUi::Fill(m_Display, inner, 5, m_BackColor);
+}
+
+void ssWindow::DrawFrame()
+{
+    if ((m_Style & ssStyleCaption) == ssStyleCaption) {
+        DrawRaisedFrame(*this, m_Screen);
+        DrawCaption();
+    } else if (m_Style & ssStyleBorder) {
+        DrawFlatFrame(*this, m_Screen);
+    } else if (m_Style & (ssStyleRaised | ssStyleFrame)) {
+        DrawRaisedFrame(*this, m_Screen);
+    }
 }
 
 void ssWindow::DrawCaption()
@@ -534,36 +549,36 @@ void ssWindow::DrawCaption()
                m_BackColor, m_Color3, false, false, overlap, false, false);
 }
 
-void DrawRaisedFrame(const ssWindow& w, const ssRect& r)
+namespace {
+
+// The eight fills of a 3-D frame, in order, each in the bevel colour given.
+void DrawBevel(const ssWindow& w, const ssRect& r, const int (&slots)[8])
 {
     const int u = w.m_Unit, h = u / 2;
     const int l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    const uint32_t* c = w.m_Bevel;
-    ssDisplay* d = w.m_Display;
-    ssUi::Fill(d, {l, t, rr, t + h}, 1, c[ssBevelHighlight]);
-    ssUi::Fill(d, {l + h, t + h, rr - h, t + u}, 1, c[ssBevelLight]);
-    ssUi::Fill(d, {l, t, l + h, b}, 1, c[ssBevelHighlight]);
-    ssUi::Fill(d, {l + h, t + h, l + u, b - h}, 1, c[ssBevelLight]);
-    ssUi::Fill(d, {l + h, b - u, rr - h, b - h}, 1, c[ssBevelShadow]);
-    ssUi::Fill(d, {l, b - h, rr, b}, 1, c[ssBevelDark]);
-    ssUi::Fill(d, {rr - u, t + h, rr - h, b - h}, 1, c[ssBevelShadow]);
-    ssUi::Fill(d, {rr - h, t, rr, b}, 1, c[ssBevelDark]);
+    const ssRect parts[8] = {
+        {l, t, rr, t + h},          {l + h, t + h, rr - h, t + u}, {l, t, l + h, b},
+        {l + h, t + h, l + u, b - h}, {l + h, b - u, rr - h, b - h}, {l, b - h, rr, b},
+        {rr - u, t + h, rr - h, b - h}, {rr - h, t, rr, b},
+    };
+    for (int i = 0; i < 8; ++i)
+        ssUi::Fill(w.m_Display, parts[i], 1, w.m_Bevel[slots[i]]);
+}
+
+}  // namespace
+
+void DrawRaisedFrame(const ssWindow& w, const ssRect& r)
+{
+    static constexpr int kSlots[8] = {ssBevelHighlight, ssBevelLight, ssBevelHighlight, ssBevelLight,
+                                      ssBevelShadow,    ssBevelDark,  ssBevelShadow,    ssBevelDark};
+    DrawBevel(w, r, kSlots);
 }
 
 void DrawSunkenFrame(const ssWindow& w, const ssRect& r)
 {
-    const int u = w.m_Unit, h = u / 2;
-    const int l = r.left, t = r.top, rr = r.right, b = r.bottom;
-    const uint32_t* c = w.m_Bevel;
-    ssDisplay* d = w.m_Display;
-    ssUi::Fill(d, {l, t, rr, t + h}, 1, c[ssBevelDark]);
-    ssUi::Fill(d, {l + h, t + h, rr - h, t + u}, 1, c[ssBevelShadow]);
-    ssUi::Fill(d, {l, t, l + h, b}, 1, c[ssBevelDark]);
-    ssUi::Fill(d, {l + h, t + h, l + u, b - h}, 1, c[ssBevelShadow]);
-    ssUi::Fill(d, {l + h, b - u, rr - h, b - h}, 1, c[ssBevelLight]);
-    ssUi::Fill(d, {l, b - h, rr, b}, 1, c[ssBevelHighlight]);
-    ssUi::Fill(d, {rr - u, t + h, rr - h, b - h}, 1, c[ssBevelLight]);
-    ssUi::Fill(d, {rr - h, t, rr, b}, 1, c[ssBevelHighlight]);
+    static constexpr int kSlots[8] = {ssBevelDark,  ssBevelShadow,    ssBevelDark,  ssBevelShadow,
+                                      ssBevelLight, ssBevelHighlight, ssBevelLight, ssBevelHighlight};
+    DrawBevel(w, r, kSlots);
 }
 
 void DrawFlatFrame(const ssWindow& w, const ssRect& r)
@@ -760,6 +775,29 @@ int ssWindow::OnKillFocus()
 }
 
 int ssWindow::EndModal() { return 1; }
+
+int ssWindow::FocusAndNotify(ssWindow* previous, uint32_t code)
+{
+    ssWindow::OnSetFocus(previous);
+    Notify(code, 0);
+    return 1;
+}
+
+int ssWindow::KillFocusAndNotify(uint32_t code)
+{
+    ssWindow::OnKillFocus();
+    Notify(code, 0);
+    return 1;
+}
+
+int ssWindow::ToggleCapture()
+{
+    if (m_Capture == this)
+        ReleaseCapture();
+    else
+        SetCapture(this);
+    return 1;
+}
 
 int ssWindow::Activate()
 {

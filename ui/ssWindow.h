@@ -122,6 +122,17 @@ public:
     // Lets `before`, the child the stylus was over, see a point it has left.
     void TellLeft(ssWindow* before, ssPoint point);
     void DrawCaption();
+    // The frame the style asks for: caption bar, flat border or raised.
+    void DrawFrame();
+    // Every child's Draw, in child order.
+    void DrawChildren(const ssRect& dirty);
+    // r shrunk by the inset, within the dirty rectangle, blended in the back colour.
+    void FillInset(const ssRect& r, const ssRect& dirty);
+    // Takes the capture, or gives it back when this window holds it.
+    int ToggleCapture();
+    // The window's focus change, then one more notification to the parent.
+    int FocusAndNotify(ssWindow* previous, uint32_t code);
+    int KillFocusAndNotify(uint32_t code);
     // A command notification to the parent: wParam = id | code << 16.
     intptr_t Notify(uint32_t code, uintptr_t lParam);
     // Glyph height of the font (its line height), 0 without a font.
@@ -182,6 +193,28 @@ protected:
     uint32_t Convert(uint32_t rgb) const;
     uint32_t ConvertBack(uint32_t pixel) const;
 };
+
+// The visible tab stop among `children`, other than `focused`, with the
+// lowest score below 99999; the earlier child wins on equal scores. `score`
+// returns 99999 or more for a child that is no candidate.
+template <class Score>
+ssWindow* ssBestFocusCandidate(const std::vector<ssWindow*>& children, const ssWindow* focused,
+                               Score score)
+{
+    ssWindow* best = nullptr;
+    int bestScore = 99999;
+    for (ssWindow* c : children) {
+        const uint32_t need = ssStyleTabStop | ssStyleVisible;
+        if (c == focused || (c->m_Style & need) != need)
+            continue;
+        const int s = score(*c);
+        if (s < bestScore) {
+            bestScore = s;
+            best = c;
+        }
+    }
+    return best;
+}
 
 // ---- Rectangle helpers -----------------------------------------------------------
 void UnionRect(ssRect& out, const ssRect& a, const ssRect& b);

@@ -115,7 +115,9 @@ class Ui : public ::testing::Test {
 protected:
     void SetUp() override { Open("240x320"); }
 
-    void TearDown() override
+    void TearDown() override { Close(); }
+
+    void Close()
     {
         man.reset();
         if (display && base != nullptr)
@@ -129,12 +131,7 @@ protected:
     // "240x240", "480x640") as the game does.
     void Open(const std::string& screen)
     {
-        man.reset();
-        if (display && base != nullptr)
-            display->ReleaseFont(base);
-        base = nullptr;
-        display.reset();
-        plat::Uninstall();
+        Close();
         plat::DeviceProfile profile;
         ASSERT_TRUE(plat::ParseScreen(screen, profile));
         auto b = std::make_unique<plat::HeadlessBackend>(profile);

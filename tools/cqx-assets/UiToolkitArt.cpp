@@ -17,15 +17,12 @@
 
 namespace {
 
-using assets::Canvas;
-using assets::Hex;
-using assets::Mix;
-using assets::Rgba;
+using namespace assets;
 
 constexpr int kBadge = 24;
 constexpr int kGlow = 32;
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // Distance from p to the segment a-b.
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
