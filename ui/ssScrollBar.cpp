@@ -46,6 +46,8 @@ bool ssScrollBar::Create(ssDisplay* display, ssWindow* parent, const ssRect& nor
             m_Thumb->Move(x, 0, b, client.bottom, false);
         }
     }
+    // The track lies between the arrows (the whole bar without them).
+    m_Track = m_Vertical ? ssRect{0, b, client.right, h - b} : ssRect{b, 0, w - b, client.bottom};
     if (!(m_Style & ssSbNoArrows)) {
         m_Increment = new ssButton;
         m_Increment->Create(display, this, none, u"", ssKindButton, arrowStyle,

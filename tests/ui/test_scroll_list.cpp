@@ -251,3 +251,26 @@ TEST_F(Ui, ListOfZeroOneAndFiveHundredRowsByStylusAndKeys)
         Event(ssMsgNone, 0, 0);
     }
 }
+
+TEST_F(Ui, ValueBarWithoutArrowsDragsAndPagesOverItsWholeLength)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    RecordingDialog* dlg = PushPlain();
+    ssScrollBar* bar = MakeBar(dlg, display.get(), Px(20, 100, 300, 116), ssSbValueText | ssSbNoArrows);
+    man->PushDialog(dlg, 0);
+    bar->SetRange(0, 20, false);
+    EXPECT_EQ(bar->m_Decrement, nullptr);
+    EXPECT_EQ(bar->m_ButtonSize, 0);
+    EXPECT_EQ(bar->m_Track, (ssRect{0, 0, bar->Width(), bar->Height()}));
+    const ssPoint t = Centre(bar->m_Thumb);
+    Down(t.x, t.y);
+    MoveTo(319, t.y);
+    EXPECT_EQ(bar->GetPos(), 20);
+    MoveTo(0, t.y);
+    EXPECT_EQ(bar->GetPos(), 0);
+    Up(0, t.y);
+    Tap(bar->m_Screen.right - 2, t.y);
+    EXPECT_EQ(bar->GetPos(), 2);
+    EXPECT_EQ(Scrolls(*dlg), (std::vector<Note>{HS(20, 5), HS(0, 5), HS(0, 4), HS(2, 3)}));
+}
