@@ -8,13 +8,13 @@ namespace {
 constexpr const char16_t* kFolder = u"UI";
 constexpr const char16_t* kArchive = u"res.ark";
 
-struct ChildSpec {
+struct ChildLayout {
     uint32_t id;
     uint32_t kind;
     const char16_t* text;
     ssRect rect;
     uint32_t style, exstyle;
-    uint32_t text_, back, colour3;
+    uint32_t textColour, back, colour3;
     const uint32_t* bevels;     // null: the defaults
     const char16_t* font;
     const char16_t* image;
@@ -23,7 +23,7 @@ struct ChildSpec {
 constexpr uint32_t kTextBevels[5] = {0xEAEAEA, 0x8D8D8D, 0x2A2A2A, 0x3D3D3D, 0x000000};
 constexpr uint32_t kLabelBevels[5] = {0xC0FFFF, 0x78B898, 0x008040, 0x286848, 0x000000};
 
-const ChildSpec kChildren[] = {
+const ChildLayout kChildren[] = {
     {6, ssKindStatic, u"Text", {0x1CCC, 0x3111, 0xDD99, 0x9666}, 0x10800200, 0x80020,
      0xFFFF80, 0x000000, 0xC0C0C0, kTextBevels, u"Cornerstone8", nullptr},
     {3, ssKindStatic, u"Cancel", {0x3199, 0xA777, 0x80CC, 0xB666}, 0x10000000, 0x200020,
@@ -50,10 +50,10 @@ bool cqDlgMessage::Create(ssDisplay* display, ssInput* input)
                           0x10C00800, 0x200000, cqDlgMessageId, 0))
         return false;
     SetFontByName(u"Small Fonts7", kFolder, kArchive);
-    for (const ChildSpec& c : kChildren) {
+    for (const ChildLayout& c : kChildren) {
         ssWindow* w = c.kind == ssKindStatic ? static_cast<ssWindow*>(new ssStatic)
                                              : static_cast<ssWindow*>(new ssPicture);
-        w->SetTextColor(c.text_);
+        w->SetTextColor(c.textColour);
         w->SetBackColor(c.back);
         w->SetTextColor3(c.colour3);
         if (c.bevels != nullptr)
