@@ -276,10 +276,23 @@ TEST_F(Ui, TwoMessageBoxesStackAndCloseSeparately)
     cqDlgMessage* first = NewBox(display.get());
     cqDlgMessage* second = NewBox(display.get());
     first->ShowMessage(man.get(), u"First", u"One", 1);
-    second->ShowMessage(man.get(), u"A caption far too long for the caption bar of this box", u"Two", 2);
+    second->ShowMessage(man.get(), u"A caption far too long for the caption bar of this box, which goes on and on and on", u"Two", 2);
     EXPECT_EQ(man->Count(), 3);
     int w = 0, h = 0;
-    Paint(w, h);
+    const std::vector<uint32_t> pic = Paint(w, h);
+    // The long caption is cut at the end of its bar: no caption yellow
+    // right of it, and some inside it.
+    const int barRight = second->m_Screen.right - 4;
+    const int barTop = second->m_Screen.top + 4, barBottom = barTop + second->GlyphHeight() + 8;
+    int inside = 0, beyond = 0;
+    for (int y = barTop; y < barBottom; ++y)
+        for (int x = second->m_Screen.left; x < w; ++x) {
+            const uint32_t p = pic[static_cast<size_t>(y) * w + x];
+            const bool yellow = ((p >> 16) & 255) > 200 && ((p >> 8) & 255) > 200 && (p & 255) < 100;
+            (x < barRight ? inside : beyond) += yellow;
+        }
+    EXPECT_GT(inside, 50);
+    EXPECT_EQ(beyond, 0);
     Press(ssKeyBack);
     EXPECT_EQ(man->Count(), 2);
     EXPECT_EQ(man->TopDialog(), first);
