@@ -1,6 +1,7 @@
 #include "app/cqMain.h"
 
 #include "app/Backlight.h"
+#include "app/cqMenus.h"
 #include "app/cqScreen.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
@@ -93,6 +94,13 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
 
     TracePrintf(2, u"Load Players");
     LoadCareers();
+    // The dialog manager last.
+    if (m_Menus == nullptr) {
+        auto menus = std::make_unique<cqDlgManHost>(*this);
+        m_DlgMan = &menus->Manager();
+        m_Menus = menus.get();
+        m_OwnMenus = std::move(menus);
+    }
     TracePrintf(2, u"Init Complete");
     return 0;
 }
@@ -233,6 +241,12 @@ void cqMain::Shutdown() {
     TracePrintf(2, u"After Delete m_Audio");
     if (m_OwnScreen)
         m_OwnScreen->ReleaseTitleImage();
+    // The screens hold the display's fonts and images: they go first.
+    if (m_OwnMenus) {
+        m_OwnMenus.reset();
+        m_Menus = nullptr;
+        m_DlgMan = nullptr;
+    }
     m_Display.reset();
     TracePrintf(2, u"After Delete m_Display");
     m_Input.reset();

@@ -189,6 +189,8 @@ private:
     PoolClock m_PoolClock;
     std::unique_ptr<cqBallState[]> m_FrameRing;
     std::unique_ptr<cqScreenHost> m_OwnScreen;
+    // The dialog manager's host, made at start-up unless one is plugged in.
+    std::unique_ptr<cqMenuHost> m_OwnMenus;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;

@@ -86,9 +86,13 @@ TEST_F(Startup, LoadingThenTwoTitleImagesThreeSecondsEach) {
         EXPECT_GT(Brightness(p[1]), 10.0) << screen;
         EXPECT_GT(Brightness(p[2]), 10.0) << screen;
         EXPECT_NE(p[1], p[2]) << screen;
-        // The second image came only after the first had been up 3000 ms:
-        // exactly two title presents in seven seconds with no menus yet.
-        EXPECT_EQ(p.size(), 3u) << screen;
+        // The second image came only after the first had been up 3000 ms;
+        // after it (six seconds in) the main menu shows, different from both.
+        ASSERT_GE(p.size(), 4u) << screen;
+        for (size_t i = 3; i < p.size(); ++i) {
+            EXPECT_NE(p[i], p[1]) << screen << " present " << i;
+            EXPECT_NE(p[i], p[2]) << screen << " present " << i;
+        }
         plat::Uninstall();
     }
 }

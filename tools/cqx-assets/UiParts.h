@@ -11,3 +11,6 @@ bool AddFonts(ArkWriter& ark);
 // TitleArt.cpp: "Brontal.tga" (the maker's title card) and "Copyright.tga"
 // (the game's title and credits card), 320 x 240.
 bool AddTitleArt(ArkWriter& ark);
+// UiToolkitArt.cpp: "Home.tga" and "Back.tga" (the accept and back icons,
+// 24 x 24) and "Glow.tga" (the focus glow of pictures, 32 x 32, with alpha).
+bool AddUiToolkitArt(ArkWriter& ark);

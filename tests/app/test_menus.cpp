@@ -1,0 +1,46 @@
+// The dialog manager in the game flow: after the title images the menu
+// state shows the top screen (for now the placeholder main menu) and hands
+// it the keys; its back key quits.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "app/WinMain.h"
+#include "platform/headless/Headless.h"
+
+namespace {
+
+bool HaveData() {
+    std::ifstream f(std::string(CQX_TEST_DATA) + "/UI/res.ark");
+    return f.good();
+}
+
+TEST(Menus, MainMenuShowsAfterTheTitlesAndItsBackKeyQuits) {
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    char tmpl[] = "/tmp/cqxmenusXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    setenv("CQX_HOME", (dir + "/home").c_str(), 1);
+    setenv("CQX_DATA", CQX_TEST_DATA, 1);
+    auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
+    std::string error;
+    ASSERT_TRUE(b->LoadScript("wait 6500\npress 9\nwait 5000\n", error)) << error;
+    b->KeepPresents(true);
+    plat::HeadlessBackend& backend = *b;
+    plat::Install(std::move(b));
+    EXPECT_EQ(WinMain(), 0);
+    // The menu was painted (a picture after the two titles) ...
+    EXPECT_GE(backend.Presents().size(), 4u);
+    // ... and '9' ended the run long before the script's last wait.
+    EXPECT_LT(backend.GetTickCount(), 9000u);
+    plat::Uninstall();
+    unsetenv("CQX_HOME");
+    unsetenv("CQX_DATA");
+    std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+// The window toolkit's own images, drawn at the design size 320 x 240 (the
+// display rescales them for larger screens):
+//   "Home.tga"  the accept icon: a green badge with a white tick,
+//   "Back.tga"  the back icon: a red badge with a white arrow pointing left,
+//   "Glow.tga"  the focus glow drawn around a focused picture: a soft warm
+//               halo with real opacity (loaded as 32-bit, blended).
+// The badges are 24 x 24, 32-bit with fully transparent corners. They are
+// loaded as surface pixels, where only alpha 0 is transparent, so their
+// edge is decided per pixel (no half-transparent fringe) and a dark rim
+// keeps the stair-steps quiet over light and dark backgrounds alike.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "tools/cqx-assets/ImageWriters.h"
+#include "tools/cqx-assets/UiParts.h"
+
+namespace {
+
+using namespace assets;
+
+constexpr int kBadge = 24;
+constexpr int kGlow = 32;
+
+float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+
+// Distance from p to the segment a-b.
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+{
+    const float vx = bx - ax, vy = by - ay;
+    const float t = Clamp01(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy));
+    const float dx = px - (ax + t * vx), dy = py - (ay + t * vy);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+struct Segment {
+    float ax, ay, bx, by;
+};
+
+struct BadgeLook {
+    Rgba top, bottom;               // body gradient
+    std::vector<Segment> symbol;    // strokes of the white sign
+    float stroke;                   // half width of the strokes
+};
+
+// Coverage of a shape given by a signed distance (negative inside) at a
+// pixel, with a one-pixel soft edge.
+float Cover(float distance) { return Clamp01(0.5f - distance); }
+
+Canvas DrawBadge(const BadgeLook& look)
+{
+    Canvas c(kBadge, kBadge, Rgba{0, 0, 0, 0});
+    const float cx = kBadge / 2.0f, cy = kBadge / 2.0f;
+    const float outer = kBadge / 2.0f - 0.6f;     // the rim's outside
+    const float body = outer - 1.6f;              // the body inside the rim
+    const Rgba rim = Hex(0x0C0E11);
+    const Rgba white = Hex(0xFBFBF4);
+    const Rgba shade = Hex(0x000000, 0.45f);
+    for (int y = 0; y < kBadge; ++y) {
+        for (int x = 0; x < kBadge; ++x) {
+            // 4 x 4 samples decide whether the pixel belongs to the badge.
+            int inside = 0;
+            for (int j = 0; j < 4; ++j)
+                for (int i = 0; i < 4; ++i) {
+                    const float sx = x + (i + 0.5f) / 4 - cx, sy = y + (j + 0.5f) / 4 - cy;
+                    inside += sx * sx + sy * sy <= outer * outer;
+                }
+            if (inside < 7)
+                continue;   // transparent corner
+            const float px = x + 0.5f - cx, py = y + 0.5f - cy;
+            const float d = std::sqrt(px * px + py * py);
+            // Body: a vertical gradient, lit a little from the upper left.
+            const float t = Clamp01((py + body) / (2 * body));
+            Rgba col = Mix(look.top, look.bottom, t);
+            const float light = Clamp01(1 - std::sqrt((px + 4) * (px + 4) + (py + 5) * (py + 5)) / 14);
+            col = Mix(col, Hex(0xFFFFFF), light * 0.25f);
+            // Gloss: a soft ellipse over the upper half.
+            const float gx = px / (body * 0.78f), gy = (py + body * 0.42f) / (body * 0.5f);
+            const float gloss = Clamp01(1 - std::sqrt(gx * gx + gy * gy)) ;
+            col = Mix(col, Hex(0xFFFFFF), std::min(0.4f, gloss * 0.9f));
+            // The sign: a drop shadow one pixel down-right, then white.
+            float sd = 1e9f, sdShadow = 1e9f;
+            for (const Segment& s : look.symbol) {
+                sd = std::min(sd, SegmentDistance(px, py, s.ax, s.ay, s.bx, s.by) - look.stroke);
+                sdShadow = std::min(sdShadow, SegmentDistance(px - 1, py - 1, s.ax, s.ay, s.bx, s.by) -
+                                                  look.stroke);
+            }
+            col = Mix(col, Rgba{0, 0, 0, 1}, Cover(sdShadow) * shade.a);
+            col = Mix(col, white, Cover(sd));
+            // Rim: dark outside the body, blended over one pixel.
+            col = Mix(col, rim, Clamp01(d - body + 0.5f));
+            col.a = 1;
+            c.At(x, y) = col;
+        }
+    }
+    return c;
+}
+
+Canvas DrawGlow()
+{
+    Canvas c(kGlow, kGlow, Rgba{0, 0, 0, 0});
+    const float cx = kGlow / 2.0f, cy = kGlow / 2.0f, r = kGlow / 2.0f;
+    const Rgba inner = Hex(0xFFF1B0), outer = Hex(0xFFB43C);
+    for (int y = 0; y < kGlow; ++y) {
+        for (int x = 0; x < kGlow; ++x) {
+            const float px = x + 0.5f - cx, py = y + 0.5f - cy;
+            const float d = std::sqrt(px * px + py * py) / r;
+            const float fall = Clamp01(1 - d);
+            Rgba col = Mix(outer, inner, fall);
+            col.a = std::pow(fall, 1.6f) * 0.95f;
+            c.At(x, y) = col;
+        }
+    }
+    return c;
+}
+
+bool AddImage(ArkWriter& ark, const Canvas& c, const char* name)
+{
+    assets::Preview(c, name, 8);
+    return assets::AddMember(ark, std::string(name) + ".tga", assets::TgaFromCanvas(c, 32, false));
+}
+
+}  // namespace
+
+bool AddUiToolkitArt(ArkWriter& ark)
+{
+    BadgeLook accept;
+    accept.top = Hex(0x4CC46A);
+    accept.bottom = Hex(0x17602C);
+    // A tick: a short stroke down to the right, then a long one up.
+    accept.symbol = {{-5.2f, 0.2f, -1.6f, 3.9f}, {-1.6f, 3.9f, 5.4f, -4.2f}};
+    accept.stroke = 1.55f;
+
+    BadgeLook back;
+    back.top = Hex(0xEE6A45);
+    back.bottom = Hex(0x8A1C10);
+    // An arrow pointing left: a shaft and a chevron head.
+    back.symbol = {{-5.6f, 0.0f, 5.4f, 0.0f}, {-5.6f, 0.0f, -1.2f, -4.6f}, {-5.6f, 0.0f, -1.2f, 4.6f}};
+    back.stroke = 1.5f;
+
+    bool ok = AddImage(ark, DrawBadge(accept), "Home");
+    ok = AddImage(ark, DrawBadge(back), "Back") && ok;
+    ok = AddImage(ark, DrawGlow(), "Glow") && ok;
+    return ok;
+}

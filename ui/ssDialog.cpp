@@ -1,0 +1,352 @@
+#include "ui/ssDialog.h"
+
+#include <cstdlib>
+
+#include "app/ssEvent.h"
+#include "base/Trace.h"
+
+namespace {
+
+ssPoint Unpack(uintptr_t lParam)
+{
+    return {static_cast<int32_t>(lParam & 0xFFFF), static_cast<int32_t>((lParam >> 16) & 0xFFFF)};
+}
+
+}  // namespace
+
+// ---- ssDialog ------------------------------------------------------------------------------
+
+int ssDialog::EndModal() { return 1; }
+int ssDialog::Reserved51() { return 0; }
+int ssDialog::Paint(const ssRect& rect) { return ssWindow::Draw(rect); }
+
+void ssDialog::InitDialog()
+{
+    m_Result = ssResultRunning;
+    m_FocusChild = nullptr;
+    OnMessage(ssMsgInitDialog, reinterpret_cast<uintptr_t>(this), m_User);
+    Invalidate();
+    if (m_FocusChild != nullptr)
+        return;
+    ssWindow* chosen = nullptr;
+    for (size_t i = 0; i < m_Children.size() && chosen == nullptr; ++i) {
+        if (m_Children[i]->m_ExStyle & ssExInitialFocus)
+            chosen = m_Children[i];
+    }
+    for (size_t i = 0; i < m_Children.size() && chosen == nullptr; ++i) {
+        const uint32_t need = ssStyleTabStop | ssStyleVisible;
+        if ((m_Children[i]->m_Style & need) == need)
+            chosen = m_Children[i];
+    }
+    if (chosen != nullptr) {
+        m_FocusChild = chosen;
+        chosen->OnSetFocus(nullptr);
+        chosen->m_Focused = 1;
+    }
+}
+
+void ssDialog::EndDialog(int32_t result)
+{
+    m_Result = result;
+    EndModal();
+}
+
+ssWindow* ssDialog::GetChild(uint32_t id) const
+{
+    for (ssWindow* c : m_Children) {
+        if (c->m_Id == id)
+            return c;
+    }
+    return nullptr;
+}
+
+void ssDialog::SetSoftKeyButtons(uint32_t acceptId, uint32_t backId)
+{
+    m_AcceptButton = GetChild(acceptId);
+    m_BackButton = GetChild(backId);
+}
+
+intptr_t ssDialog::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lParam)
+{
+    switch (message) {
+    case ssMsgPaint:
+        Invalidate();
+        Paint(m_Dirty);
+        return 0;
+    case ssMsgStylusMove:
+        return OnStylusMove(static_cast<uint32_t>(wParam), Unpack(lParam));
+    case ssMsgStylusDown:
+        return OnStylusDown(static_cast<uint32_t>(wParam), Unpack(lParam));
+    case ssMsgStylusUp:
+        return OnStylusUp(static_cast<uint32_t>(wParam), Unpack(lParam));
+    case ssMsgKeyUp:
+        break;
+    default:
+        return 0;
+    }
+
+    const uintptr_t key = wParam;
+    if (m_Capture != nullptr) {
+        if (key == ssKeyAccept && m_AcceptButton != nullptr)
+            m_AcceptButton->Activate();
+        else
+            m_Capture->OnMessage(ssMsgKeyUp, key, lParam);
+        return 0;
+    }
+    switch (key) {
+    case ssKeyEnter:
+        if (m_FocusChild != nullptr) {
+            if (m_FocusChild->m_ExStyle & ssExWantKeys) {
+                m_FocusChild->OnMessage(ssMsgKeyUp, ssKeyEnter, lParam);
+            } else {
+                m_FocusChild->Activate();
+                UiFeedback(2);
+            }
+        }
+        break;
+    case ssKeyLeft:
+    case ssKeyUp:
+    case ssKeyRight:
+    case ssKeyDown: {
+        ssWindow* f = m_FocusChild;
+        ssWindow* link = nullptr;
+        int direction = 0;
+        if (f != nullptr) {
+            switch (key) {
+            case ssKeyLeft: link = f->m_Left; break;
+            case ssKeyUp: link = f->m_Up; break;
+            case ssKeyRight: link = f->m_Right; break;
+            default: link = f->m_Down; break;
+            }
+        }
+        switch (key) {
+        case ssKeyLeft: direction = 3; break;
+        case ssKeyUp: direction = 1; break;
+        case ssKeyRight: direction = 4; break;
+        default: direction = 2; break;
+        }
+        if (f != nullptr && (f->m_ExStyle & ssExWantKeys) && link == nullptr)
+            f->OnMessage(ssMsgKeyUp, key, lParam);
+        else
+            MoveFocus(direction);
+        break;
+    }
+    case ssKeyAccept:
+        if (m_AcceptButton != nullptr)
+            m_AcceptButton->Activate();
+        break;
+    case ssKeyBack:
+        if (m_BackButton != nullptr) {
+            if (m_FocusChild != nullptr)
+                m_FocusChild->OnKillFocus();
+            m_BackButton->Activate();
+            UiFeedback(5);
+        }
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void ssDialog::GiveFocus(ssWindow* w)
+{
+    ssWindow* previous = m_FocusChild;
+    w->m_Focused = 1;
+    m_FocusChild = w;
+    w->OnSetFocus(previous);
+}
+
+void ssDialog::MoveFocus(int direction)
+{
+    if (m_FocusChild == nullptr)
+        return;
+    if (direction < 1 || direction > 4) {
+        UiFeedback(1);
+        return;
+    }
+    auto follow = [direction](ssWindow* w) -> ssWindow* {
+        switch (direction) {
+        case 1: return w->m_Up;
+        case 2: return w->m_Down;
+        case 3: return w->m_Left;
+        default: return w->m_Right;
+        }
+    };
+    ssWindow* w = follow(m_FocusChild);
+    // A cycle made only of hidden windows would never end; a chain longer
+    // than every window of the dialog is one.
+    size_t steps = 0;
+    const size_t limit = m_Children.size() + 64;
+    while (w != nullptr && !w->IsVisible() && steps++ < limit)
+        w = follow(w);
+    if (w == nullptr || !w->IsVisible()) {
+        static const uintptr_t kArrow[5] = {0, ssKeyUp, ssKeyDown, ssKeyLeft, ssKeyRight};
+        OnMessage(ssMsgKeyUp, reinterpret_cast<uintptr_t>(this), kArrow[direction]);
+        UiFeedback(1);
+        return;
+    }
+    GiveFocus(w);
+    UiFeedback(0);
+}
+
+void ssDialog::FocusVertical(bool up)
+{
+    ssWindow* f = m_FocusChild;
+    if (f == nullptr)
+        return;
+    ssWindow* best = ssBestFocusCandidate(m_Children, f, [&](const ssWindow& c) {
+        const int dy = up ? f->m_Screen.top - c.m_Screen.top : c.m_Screen.top - f->m_Screen.top;
+        return dy <= 0 ? 99999 : dy + std::abs(f->m_Screen.left - c.m_Screen.left) / 3;
+    });
+    if (best != nullptr)
+        GiveFocus(best);
+}
+
+void ssDialog::FocusUp() { FocusVertical(true); }
+void ssDialog::FocusDown() { FocusVertical(false); }
+
+// ---- ssDlgMan -------------------------------------------------------------------------------------
+
+ssDlgMan::~ssDlgMan()
+{
+    PopAll();
+    DeleteDeferred();
+}
+
+int ssDlgMan::PushDialog(ssDialog* dialog, uint32_t parameter)
+{
+    if (dialog == nullptr)
+        return 0;
+    dialog->m_Owner = this;
+    const size_t slot = static_cast<size_t>(m_Top + 1);
+    if (slot < m_Stack.size())
+        m_Stack[slot] = dialog;
+    else
+        m_Stack.push_back(dialog);
+    dialog->m_PushParam = parameter;
+    m_Top = static_cast<int>(slot);
+    dialog->InitDialog();
+    return 0;
+}
+
+ssDialog* ssDlgMan::PopTop()
+{
+    if (m_Top < 0)
+        return nullptr;
+    ssDialog* popped = m_Stack[static_cast<size_t>(m_Top)];
+    m_Stack[static_cast<size_t>(m_Top)] = nullptr;
+    m_Deferred.push_back(popped);
+    --m_Top;
+    if (m_Top >= 0) {
+        ssDialog* top = m_Stack[static_cast<size_t>(m_Top)];
+        top->Invalidate();
+        return top;
+    }
+    return popped;
+}
+
+void ssDlgMan::PopAll()
+{
+    while (m_Top >= 0)
+        PopTop();
+}
+
+bool ssDlgMan::CheckClose()
+{
+    if (m_Top < 0)
+        return false;
+    ssDialog* top = m_Stack[static_cast<size_t>(m_Top)];
+    const int32_t r = top->m_Result;
+    if (r != ssResultOK && r != ssResultCancel && r != ssResultClose)
+        return false;
+    ssDialog* below = m_Top > 0 ? m_Stack[static_cast<size_t>(m_Top - 1)] : nullptr;
+    uintptr_t wParam = 0, lParam = 0;
+    if (below != nullptr) {
+        wParam = (below->m_Id & 0xFFFF) | (uintptr_t{top->m_PushParam} << 16);
+        lParam = static_cast<uintptr_t>(static_cast<uint32_t>(r));
+    }
+    PopTop();
+    if (below != nullptr)
+        below->OnMessage(ssMsgDialogClosed, wParam, lParam);
+    return true;
+}
+
+void ssDlgMan::DeleteDeferred()
+{
+    // A destructor could pop again; take the list first.
+    while (!m_Deferred.empty()) {
+        std::vector<ssDialog*> doomed;
+        doomed.swap(m_Deferred);
+        for (ssDialog* d : doomed)
+            delete d;
+    }
+}
+
+int ssDlgMan::DispatchInput(ssEvent& ev)
+{
+    if (m_Top < 0) {
+        DeleteDeferred();
+        return -1;
+    }
+    if (ev.message == ssMsgKeyDown) {
+        switch (m_RepeatState) {
+        case 0:
+            m_LastRepeat = ev.time;
+            m_FirstRepeat = ev.time + m_FirstDelay;
+            m_FastTime = ev.time + m_FastAfter;
+            m_RepeatState = 1;
+            break;
+        case 1:
+            if (ev.time > m_FirstRepeat) {
+                m_RepeatState = 2;
+                ev.message = ssMsgKeyUp;
+                m_LastRepeat = ev.time;
+            }
+            break;
+        case 2:
+            if (ev.time - m_LastRepeat > m_RepeatInterval) {
+                ev.message = ssMsgKeyUp;
+                m_LastRepeat = ev.time;
+            }
+            if (ev.time > m_FastTime)
+                m_RepeatState = 3;
+            break;
+        default:
+            if (ev.time - m_LastRepeat > m_FastInterval) {
+                ev.message = ssMsgKeyUp;
+                m_LastRepeat = ev.time;
+            }
+            break;
+        }
+    } else if (ev.message == ssMsgKeyUp) {
+        if (ev.time - m_LastRepeat < m_FastInterval && m_RepeatState > 1)
+            ev.message = ssMsgNone;
+        m_RepeatState = 0;
+        m_LastRepeat = 0;
+    }
+    if (ev.message != ssMsgNone && m_Top >= 0) {
+        m_Stack[static_cast<size_t>(m_Top)]->OnMessage(ev.message, ev.wParam, ev.lParam);
+        while (CheckClose()) {
+        }
+    }
+    DeleteDeferred();
+    return m_Top;
+}
+
+int ssDlgMan::PaintTop()
+{
+    if (m_Top >= 0) {
+        ssDialog* top = m_Stack[static_cast<size_t>(m_Top)];
+        top->Paint(top->m_Dirty);
+    }
+    return 0;
+}
+
+void ssDlgMan::InvalidateTop()
+{
+    if (m_Top >= 0) {
+        ssDialog* top = m_Stack[static_cast<size_t>(m_Top)];
+        top->m_Dirty = top->m_Screen;
+    }
+}

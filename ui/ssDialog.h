@@ -1,0 +1,92 @@
+// ssDialog: a top-level window holding a screen's controls; it routes the
+// stylus and keys to them, moves the keyboard focus and ends with a result.
+// ssDlgMan: the stack of dialogs. Only the top dialog takes input and is
+// painted; held keys become repeated key-ups; finished dialogs are closed
+// after each event and deleted only once the event has been handled.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "ui/ssWindow.h"
+
+struct ssEvent;
+class ssDlgMan;
+
+class ssDialog : public ssWindow {
+public:
+    ssDialog() = default;
+    ~ssDialog() override = default;
+
+    intptr_t OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lParam) override;
+    int EndModal() override;
+    virtual int Reserved51();
+    virtual int Paint(const ssRect& rect);
+
+    void InitDialog();
+    void EndDialog(int32_t result);
+    void Cancel() { EndDialog(ssResultCancel); }
+    ssWindow* GetChild(uint32_t id) const;
+    void SetSoftKeyButtons(uint32_t acceptId, uint32_t backId);
+    // 1 up, 2 down, 3 left, 4 right.
+    void MoveFocus(int direction);
+    void FocusUp();
+    void FocusDown();
+
+    uint32_t m_PushParam = 0;
+    int32_t m_Result = 0;
+    ssWindow* m_BackButton = nullptr;
+    ssWindow* m_AcceptButton = nullptr;
+    ssDlgMan* m_Owner = nullptr;
+
+private:
+    void FocusVertical(bool up);
+    void GiveFocus(ssWindow* w);
+};
+
+class ssDlgMan {
+public:
+    ssDlgMan() = default;
+    virtual ~ssDlgMan();
+    ssDlgMan(const ssDlgMan&) = delete;
+    ssDlgMan& operator=(const ssDlgMan&) = delete;
+
+    // The manager takes ownership.
+    int PushDialog(ssDialog* dialog, uint32_t parameter);
+    ssDialog* PopTop();
+    void PopAll();
+    int DispatchInput(ssEvent& ev);
+    int PaintTop();
+    void InvalidateTop();
+    bool CheckClose();
+    void DeleteDeferred();
+
+    int Count() const { return m_Top + 1; }
+    int Top() const { return m_Top; }
+    ssDialog* TopDialog() const { return m_Top >= 0 ? m_Stack[static_cast<size_t>(m_Top)] : nullptr; }
+    ssDialog* At(int i) const
+    {
+        return i >= 0 && i <= m_Top ? m_Stack[static_cast<size_t>(i)] : nullptr;
+    }
+    size_t DeferredCount() const { return m_Deferred.size(); }
+
+    // Key repeat.
+    uint32_t m_RepeatState = 0;
+    uint32_t m_FirstDelay = 1000;
+    uint32_t m_FastAfter = 2000;
+    uint32_t m_RepeatInterval = 250;
+    uint32_t m_FastInterval = 100;
+    uint32_t m_LastRepeat = 0;
+    uint32_t m_FastTime = 0;
+    uint32_t m_FirstRepeat = 0;
+
+private:
+    // Slots are kept (the stack never shrinks), so a dialog pushed while
+    // another is being pushed never moves what the outer push refers to:
+    // everything is addressed by index.
+    std::vector<ssDialog*> m_Stack;
+    int m_Top = -1;
+    // Popped dialogs wait here until the event is done; the list grows as
+    // needed, so nothing is ever deleted while its code runs.
+    std::vector<ssDialog*> m_Deferred;
+};

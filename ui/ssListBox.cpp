@@ -1,0 +1,285 @@
+#include "ui/ssScrollBar.h"
+
+#include <algorithm>
+
+#include "base/Trace.h"
+#include "gfx/ssDisplay.h"
+#include "ui/ssUiDraw.h"
+
+namespace {
+
+constexpr uint32_t kScrollId = 101;
+
+// A visibly lighter variant of a surface colour: a quarter of the way to white.
+uint32_t Lighter(const ssWindow& w, uint32_t pixel)
+{
+    const uint32_t rgb = w.m_Display->ConvertColorBack(pixel);
+    uint32_t out = 0;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const uint32_t c = (rgb >> shift) & 0xFF;
+        out |= (c + (255 - c) / 4) << shift;
+    }
+    return w.m_Display->ConvertColor(out);
+}
+
+}  // namespace
+
+ssListBox::ssListBox()
+{
+    // Every stop starts defined: rows with more columns than stops set
+    // place the extra columns right after the previous one.
+    m_TabStops[0] = 44;
+}
+
+bool ssListBox::Create(ssDisplay* display, ssWindow* parent, const ssRect& normRect,
+                       const char16_t* text, uint32_t kind, uint32_t style, uint32_t exstyle,
+                       uint32_t id, uintptr_t user)
+{
+    ssWindow::Create(display, parent, normRect, text, kind, style | ssStyleTabStop, exstyle, id, user);
+    m_Style |= ssLbsTabbed;
+    const bool spin = (m_ExStyle & ssSbSpin) != 0;
+    m_Scroll = new ssScrollBar;
+    m_Scroll->Create(display, this, {0, 0, 0, 0}, u"", ssKindScrollBar,
+                     ssStyleVisible | ssSbVert | (spin ? uint32_t{ssSbNoThumb} : 0u),
+                     spin ? (ssSbSpin | ssExNoBackground) : 0u, kScrollId, 0);
+    Layout();
+    m_Scroll->CopyColorsFrom(this);
+    m_Scroll->InheritFont(this);
+    return true;
+}
+
+void ssListBox::SyncScrollVisibility()
+{
+    if (m_Scroll == nullptr)
+        return;
+    if (m_VisibleRows < GetCount())
+        m_Scroll->m_Style |= ssStyleVisible;
+    else
+        m_Scroll->m_Style &= ~ssStyleVisible;
+}
+
+int ssListBox::Layout()
+{
+    ssWindow::Layout();
+    int w = 0, h = 0;
+    Measure(u"Test", w, h);
+    m_RowHeight = h;
+    ssRect c;
+    GetClientRect(c);
+    m_VisibleRows = m_RowHeight > 0 ? static_cast<int32_t>(static_cast<uint32_t>(c.bottom) /
+                                                          static_cast<uint32_t>(m_RowHeight))
+                                    : 0;
+    if (m_Scroll != nullptr) {
+        const int sw = (m_ExStyle & ssSbSpin) ? 6 * m_Unit : 4 * m_Unit;
+        m_Scroll->Move(c.right - sw, 0, sw, c.bottom, false);
+        SyncScrollVisibility();
+    }
+    if (m_Sel != -1)
+        m_TopRow = m_Sel >= m_VisibleRows ? m_Sel - m_VisibleRows + 1 : 0;
+    return 1;
+}
+
+int ssListBox::AddString(const char16_t* text)
+{
+    const int at = m_Items.Add(text, (m_Style & ssLbsSort) != 0, m_SortStart);
+    if (m_Scroll != nullptr) {
+        m_Scroll->SetRange(0, GetCount() - 1, false);
+        m_Scroll->SetPos(m_TopRow, false);
+    }
+    return at;
+}
+
+int ssListBox::ResetContent()
+{
+    m_Items.Clear();
+    m_TopRow = 0;
+    // No row is selected in an empty list.
+    m_Sel = -1;
+    if (m_Scroll != nullptr) {
+        m_Scroll->SetRange(0, 0, false);
+        m_Scroll->SetPos(0, false);
+    }
+    Invalidate();
+    return 0;
+}
+
+int ssListBox::SetCurSel(int index)
+{
+    const int previous = m_Sel;
+    if (index == -1 || m_Items.Valid(index))
+        m_Sel = index;
+    if (m_Sel >= 0 && m_Sel >= m_VisibleRows)
+        m_TopRow = m_Sel - m_VisibleRows + 1;
+    return previous;
+}
+
+void ssListBox::SetTabStops(int n, const int32_t* stops)
+{
+    if (stops == nullptr)
+        return;
+    const int k = std::clamp(n, 0, ssTabStopCount);
+    for (int i = 0; i < k; ++i)
+        m_TabStops[i] = stops[i];
+}
+
+int ssListBox::Draw(const ssRect& dirty)
+{
+    ssDrawBracket paint(*this, dirty, m_Screen);
+    if (!paint)
+        return 1;
+    const ssRect clip = paint.m_Clip;
+    SyncScrollVisibility();
+    const bool scrollShown = m_Scroll != nullptr && m_Scroll->IsVisible();
+    ssRect textClip = ClientScreenRect();
+    if (scrollShown)
+        textClip.right -= 6 * m_Unit;
+    ssUi::PushClip(m_Display, clip);
+    if (!(m_ExStyle & ssExNoBackground))
+        ssUi::Fill(m_Display, clip, 1, m_BackColor);
+    if (m_ExStyle & ssExInsetFill)
+        ssUi::Fill(m_Display, clip, 5, m_Focused ? Lighter(*this, m_BackColor) : m_BackColor);
+    DrawFrame();
+    const int count = GetCount();
+    const int first = std::max(0, m_TopRow);
+    const int n = std::min(m_VisibleRows, count - first);
+    const int x = m_Screen.left + m_Inset.x + m_Margin.x;
+    int y = m_Screen.top + m_Inset.y + m_Margin.y;
+    const uint32_t dim = ScaleColor(m_TextColor, 0.55f);
+    for (int i = 0; i < n; ++i, y += m_RowHeight) {
+        const int row = first + i;
+        DrawTabbedText(*this, x, y, m_Items.Text(row), m_TabStops, ssTabStopCount,
+                       row == m_Sel ? m_TextColor : dim, m_BackColor, m_Color3, false, textClip);
+    }
+    ssUi::PopClip(m_Display);
+    if ((m_ExStyle & ssSbSpin) && m_Scroll != nullptr) {
+        if (m_Scroll->m_Decrement != nullptr) {
+            if (m_TopRow == 0 && m_Sel == 0)
+                m_Scroll->m_Decrement->m_Style &= ~ssStyleVisible;
+            else
+                m_Scroll->m_Decrement->m_Style |= ssStyleVisible;
+        }
+        if (m_Scroll->m_Increment != nullptr) {
+            if (m_Sel < count - 1)
+                m_Scroll->m_Increment->m_Style |= ssStyleVisible;
+            else
+                m_Scroll->m_Increment->m_Style &= ~ssStyleVisible;
+        }
+    }
+    DrawChildren(dirty);
+    return 1;
+}
+
+void ssListBox::KeyUp(uint32_t key, uintptr_t lParam)
+{
+    const int count = GetCount();
+    switch (key) {
+    case ssKeyEnter:
+        ReleaseCapture();
+        UiFeedback(2);
+        Notify(ssNotifyPress, lParam);
+        break;
+    case ssKeyUp:
+        if (m_Sel < 0) {
+            // Without a selection there is nothing to move; only leaving
+            // through a link is possible.
+            UiFeedback(1);
+            if (m_Up != nullptr) {
+                ReleaseCapture();
+                Notify(ssNotifyListLeave, ssKeyUp);
+            }
+            break;
+        }
+        if (m_Sel == m_TopRow) {
+            if (m_Sel == 0) {
+                UiFeedback(1);
+                if (m_Up != nullptr) {
+                    ReleaseCapture();
+                    Notify(ssNotifyListLeave, ssKeyUp);
+                }
+            } else {
+                --m_Sel;
+                --m_TopRow;
+                Invalidate();
+            }
+        } else {
+            --m_Sel;
+            if (m_Sel < m_TopRow)
+                m_TopRow = m_Sel;
+            Invalidate();
+            UiFeedback(0);
+        }
+        Notify(ssNotifySelChange, lParam);
+        break;
+    case ssKeyDown:
+        if (m_Sel < count - 1) {
+            ++m_Sel;
+            if (static_cast<uint32_t>(m_Sel - m_TopRow) >= static_cast<uint32_t>(m_VisibleRows) &&
+                m_VisibleRows > 0)
+                ++m_TopRow;
+            Invalidate();
+            UiFeedback(0);
+            Notify(ssNotifySelChange, lParam);
+        } else {
+            UiFeedback(1);
+            if (m_Down != nullptr) {
+                ReleaseCapture();
+                Notify(ssNotifyListLeave, ssKeyDown);
+            }
+        }
+        break;
+    case ssKeyBack:
+        ReleaseCapture();
+        Notify(ssNotifyListLeave, ssKeyBack);
+        break;
+    default:
+        break;
+    }
+}
+
+intptr_t ssListBox::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lParam)
+{
+    switch (message) {
+    case ssMsgKeyUp:
+        KeyUp(static_cast<uint32_t>(wParam), lParam);
+        break;
+    case ssMsgVScroll: {
+        const uint32_t pos = static_cast<uint32_t>(wParam >> 16) & 0xFFFF;
+        const int count = GetCount();
+        if (count == 0)
+            m_TopRow = 0;
+        else
+            m_TopRow = pos > static_cast<uint32_t>(count - 1) ? count - 1 : static_cast<int32_t>(pos);
+        Invalidate();
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+int ssListBox::OnStylusUp(uint32_t keys, ssPoint p)
+{
+    if (m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus)
+        return m_Capture->OnStylusUp(keys, p);
+    if (!HitTest(p))
+        return 0;
+    TrackChildUnderPoint(p);
+    if (m_FocusChild != nullptr && m_FocusChild == m_Scroll && m_Scroll->HitTest(p))
+        return m_Scroll->OnStylusUp(keys, p);
+    if (m_RowHeight > 0) {
+        const uint32_t row =
+            static_cast<uint32_t>(p.y - m_Unit - m_Screen.top - m_Inset.y) / static_cast<uint32_t>(m_RowHeight);
+        const uint64_t index = uint64_t{static_cast<uint32_t>(m_TopRow)} + row;
+        if (index < static_cast<uint64_t>(GetCount())) {
+            m_Sel = static_cast<int32_t>(index);
+            Notify(ssNotifySelChange, ssPackPoint(p.x, p.y));
+        }
+    }
+    Invalidate();
+    return 0;
+}
+
+int ssListBox::OnSetFocus(ssWindow* previous) { return FocusAndNotify(previous, ssNotifyListFocus); }
+
+int ssListBox::Activate() { return ToggleCapture(); }
