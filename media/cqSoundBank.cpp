@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "base/Trace.h"
+#include "base/WavFormat.h"
 #include "base/ssArchive.h"
 #include "base/ssString.h"
 #include "media/ssAudio.h"
@@ -15,11 +16,6 @@ const char* const cqSoundFiles[cqSoundCount] = {
 
 namespace {
 
-uint32_t U32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
 // Effects are short: anything larger is not one of them.
 constexpr uint32_t kMaxEffectBytes = 1u << 22;
 
@@ -28,20 +24,12 @@ constexpr uint32_t kMaxEffectBytes = 1u << 22;
 bool cqParseEffectWav(const uint8_t* d, size_t size, const uint8_t*& samples, uint32_t& bytes) {
     samples = nullptr;
     bytes = 0;
-    if (d == nullptr || size < 44)
-        return false;
-    if (std::memcmp(d, "RIFF", 4) != 0 || std::memcmp(d + 8, "WAVEfmt ", 8) != 0 ||
-        std::memcmp(d + 36, "data", 4) != 0)
-        return false;
+    WavInfo info;
     // PCM, one channel, 8000 Hz, 8 bits: the form the device is told.
-    if (U32(d + 16) != 16 || U16(d + 20) != 1 || U16(d + 22) != 1 || U32(d + 24) != 8000 ||
-        U16(d + 34) != 8)
+    if (!ReadWavHeader(d, size, info) || info.channels != 1 || info.rate != 8000 || info.bits != 8)
         return false;
-    const uint32_t n = U32(d + 40);
-    if (n > size - 44)
-        return false;
-    samples = d + 44;
-    bytes = n;
+    samples = d + kWavHeaderBytes;
+    bytes = info.dataBytes;
     return true;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/WavFormat.h"
 #include "platform/WaveOutDevice.h"
 
 namespace plat {
@@ -18,15 +19,6 @@ namespace plat {
 namespace {
 
 int g_DeviceCount = -1;
-
-void PutU32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-void PutU16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 // The recording: a canonical WAV file in the format of the first device
 // opened, its header brought up to date after every write.
@@ -116,20 +108,9 @@ private:
     }
 
     void WriteHeader() {
-        uint8_t h[44];
-        const uint32_t bytes = static_cast<uint32_t>(m_Frames * m_Format.blockAlign);
-        std::memcpy(h, "RIFF", 4);
-        PutU32(h + 4, 36 + bytes);
-        std::memcpy(h + 8, "WAVEfmt ", 8);
-        PutU32(h + 16, 16);
-        PutU16(h + 20, 1);
-        PutU16(h + 22, m_Format.channels);
-        PutU32(h + 24, m_Format.samplesPerSec);
-        PutU32(h + 28, m_Format.samplesPerSec * m_Format.blockAlign);
-        PutU16(h + 32, m_Format.blockAlign);
-        PutU16(h + 34, 16);
-        std::memcpy(h + 36, "data", 4);
-        PutU32(h + 40, bytes);
+        uint8_t h[kWavHeaderBytes];
+        WriteWavHeader(h, m_Format.channels, m_Format.samplesPerSec, 16,
+                       static_cast<uint32_t>(m_Frames * m_Format.blockAlign));
         const long end = std::ftell(m_File);
         std::fseek(m_File, 0, SEEK_SET);
         std::fwrite(h, 1, sizeof h, m_File);

@@ -11,3 +11,6 @@ bool AddFonts(ArkWriter& ark);
 // TitleArt.cpp: "Brontal.tga" (the maker's title card) and "Copyright.tga"
 // (the game's title and credits card), 320 x 240.
 bool AddTitleArt(ArkWriter& ark);
+// Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
+// "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
+bool AddSoundEffects(ArkWriter& ark);
