@@ -147,7 +147,9 @@ public:
 
     void Poll() override {
         const uint32_t now = Get().GetTickCount();
-        m_ElapsedMs += static_cast<uint32_t>(now - m_LastTick);
+        // A clock set back (a test) plays nothing.
+        const int32_t step = static_cast<int32_t>(now - m_LastTick);
+        m_ElapsedMs += step > 0 ? static_cast<uint32_t>(step) : 0;
         m_LastTick = now;
         const uint64_t due = m_ElapsedMs * m_Format.samplesPerSec / 1000;
         std::vector<uint8_t> buffer(1024u * m_Format.blockAlign);
