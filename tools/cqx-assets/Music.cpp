@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -234,8 +235,10 @@ void Hit(Track& tr, Rng& rng, Drum d, double start, double vel, double pan = 0.0
             v = 0.45 * hp(n) * std::exp(-t / 0.15);
             break;
         case Drum::Ride: {
-            const double m = std::sin(2 * kPi * 3140.0 * t + 2.0 * std::sin(2 * kPi * 8667.0 * t));
-            v = (0.25 * m + 0.3 * hp(n)) * (0.5 * std::exp(-t / 0.02) + 0.5 * std::exp(-t / 0.45));
+            // A short bell "ping" over a wash of shimmer that rings on.
+            const double ping = std::sin(2 * kPi * 3140.0 * t + 1.2 * std::sin(2 * kPi * 4710.0 * t));
+            v = 0.12 * ping * std::exp(-t / 0.06) +
+                0.3 * hp(n) * (0.45 * std::exp(-t / 0.02) + 0.55 * std::exp(-t / 0.35));
             break;
         }
         case Drum::Rim:
@@ -457,6 +460,16 @@ void Melody(Track& tr, Rng& noise, const Mood& m, const Clock& ck, Ins ins, int 
     }
 }
 
+// A chord held for `beats` beats from beat `b0`, its notes rolled a little
+// and spread left and right.
+void HeldChord(Track& tr, Rng& rng, const Mood& m, const Clock& ck, Ins ins, const Chord& c, int low,
+               double b0, double beats, double vel, double roll, double spread) {
+    const std::vector<int> v = Voicing(m, c, low, 4);
+    for (size_t i = 0; i < v.size(); ++i)
+        Note(tr, rng, ins, ck.At(b0) + roll * static_cast<double>(i), ck.beat * beats, v[i], vel,
+             i % 2 ? spread : -spread);
+}
+
 void Arrange(Track& tr, const Mood& m) {
     Rng rng(m.seed);
     const Clock ck{60.0 / m.tempo, m.swing};
@@ -513,19 +526,16 @@ void Arrange(Track& tr, const Mood& m) {
                 Note(tr, rng, Ins::Bass, ck.At(b0 + k * 0.5), ck.beat * 0.42, root + pattern[k], 0.42, 0.1);
             }
             for (int k = 0; k < 8; ++k)
-                Hit(tr, rng, Drum::Hat, ck.At(b0 + k * 0.5), k % 2 ? 0.10 : 0.16, 0.3);
+                Hit(tr, rng, Drum::Hat, ck.At(b0 + k * 0.5), k % 2 ? 0.06 : 0.10, 0.3);
             Hit(tr, rng, Drum::Kick, ck.At(b0), 0.4);
             Hit(tr, rng, Drum::Kick, ck.At(b0 + 2.0), 0.32);
-            Hit(tr, rng, Drum::Snare, ck.At(b0 + 1.0), 0.3, -0.1);
-            Hit(tr, rng, Drum::Snare, ck.At(b0 + 3.0), 0.3, -0.1);
+            Hit(tr, rng, Drum::Snare, ck.At(b0 + 1.0), 0.22, -0.1);
+            Hit(tr, rng, Drum::Snare, ck.At(b0 + 3.0), 0.22, -0.1);
             break;
         }
         case Style::Dream: {
             if (bar % 2 == 0) {
-                const std::vector<int> v = Voicing(m, c1, 50, 4);
-                for (size_t i = 0; i < v.size(); ++i)
-                    Note(tr, rng, Ins::Pad, ck.At(b0) + 0.02 * i, ck.beat * 7.6, v[i], 0.09,
-                         i % 2 ? 0.5 : -0.5);
+                HeldChord(tr, rng, m, ck, Ins::Pad, c1, 50, b0, 7.6, 0.09, 0.02, 0.5);
                 Note(tr, rng, Ins::Bass, ck.At(b0), ck.beat * 7.0, root1 > 45 ? root1 - 12 : root1, 0.35, 0.0);
             }
             // Bell arpeggio, up two octaves and back.
@@ -536,7 +546,7 @@ void Arrange(Track& tr, const Mood& m) {
                      k == 0 ? 0.13 : 0.08, (k % 4 - 1.5) * 0.35);
             }
             for (int k = 0; k < 8; ++k)
-                Hit(tr, rng, Drum::Shaker, ck.At(b0 + k * 0.5), k % 2 ? 0.04 : 0.06, 0.4);
+                Hit(tr, rng, Drum::Shaker, ck.At(b0 + k * 0.5), k % 2 ? 0.022 : 0.034, 0.4);
             break;
         }
         case Style::Bossa: {
@@ -556,7 +566,7 @@ void Arrange(Track& tr, const Mood& m) {
             for (int i = 0; i < 3 && clave[bar % 2][i] >= 0; ++i)
                 Hit(tr, rng, Drum::Rim, ck.At(b0 + clave[bar % 2][i] * 0.5), 0.18, 0.25);
             for (int k = 0; k < 8; ++k)
-                Hit(tr, rng, Drum::Shaker, ck.At(b0 + k * 0.5), k % 2 ? 0.07 : 0.11, 0.45);
+                Hit(tr, rng, Drum::Shaker, ck.At(b0 + k * 0.5), k % 2 ? 0.04 : 0.065, 0.45);
             Hit(tr, rng, Drum::Kick, ck.At(b0), 0.22);
             Hit(tr, rng, Drum::Kick, ck.At(b0 + 1.5), 0.14);
             Hit(tr, rng, Drum::Kick, ck.At(b0 + 2.0), 0.2);
@@ -580,7 +590,7 @@ void Arrange(Track& tr, const Mood& m) {
                 if (k == 14)
                     Hit(tr, rng, Drum::OpenHat, ck.At(b0 + b), 0.12, 0.3);
                 else
-                    Hit(tr, rng, Drum::Hat, ck.At(b0 + b), k % 2 ? 0.07 : 0.13, 0.3);
+                    Hit(tr, rng, Drum::Hat, ck.At(b0 + b), k % 2 ? 0.05 : 0.09, 0.3);
             }
             Hit(tr, rng, Drum::Kick, ck.At(b0), 0.5);
             Hit(tr, rng, Drum::Kick, ck.At(b0 + 0.75), 0.35);
@@ -593,12 +603,8 @@ void Arrange(Track& tr, const Mood& m) {
             break;
         }
         case Style::Noir: {
-            if (bar % 2 == 0) {
-                const std::vector<int> v = Voicing(m, c1, 45, 4);
-                for (size_t i = 0; i < v.size(); ++i)
-                    Note(tr, rng, Ins::DarkPad, ck.At(b0) + 0.03 * i, ck.beat * 7.7, v[i], 0.12,
-                         i % 2 ? 0.4 : -0.4);
-            }
+            if (bar % 2 == 0)
+                HeldChord(tr, rng, m, ck, Ins::DarkPad, c1, 45, b0, 7.7, 0.12, 0.03, 0.4);
             Note(tr, rng, Ins::Bass, ck.At(b0), ck.beat * 1.8, root1, 0.5, 0.05);
             Note(tr, rng, Ins::Bass, ck.At(b0 + 2.0), ck.beat * 1.8, Nearest(m, c2, root2 + 7, true) - 12 >= 28
                                                                           ? Nearest(m, c2, root2 + 7, true) - 12
@@ -817,7 +823,7 @@ std::vector<int16_t> ComposeRoomMusic(int room) {
 bool AddRoomMusic(int room, const char* name, ArkWriter& ark) {
     // The cache key: the composer's version and the encoder's settings. Any
     // change to the composition or the synthesis must change kComposer.
-    const char* kComposer = "composer 1; vorbis vbr 0.25 stereo 22050";
+    const char* kComposer = "composer 2; vorbis vbr 0.25 stereo 22050";
     const uint64_t key = Fnv(name, std::strlen(name), Fnv(kComposer, std::strlen(kComposer)));
     char keyText[24];
     std::snprintf(keyText, sizeof keyText, "%016llx", static_cast<unsigned long long>(key));
@@ -840,8 +846,15 @@ bool AddRoomMusic(int room, const char* name, ArkWriter& ark) {
             std::ofstream out(tmp, std::ios::binary);
             out.write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
             out.close();
-            if (out)
-                std::rename(tmp.c_str(), cached.c_str());
+            if (out && std::rename(tmp.c_str(), cached.c_str()) == 0) {
+                // Older encodings of this piece are of no further use.
+                std::error_code ec;
+                for (const auto& e : std::filesystem::directory_iterator(g_CacheFolder, ec)) {
+                    const std::string file = e.path().filename().string();
+                    if (file.rfind(std::string(name) + "-", 0) == 0 && e.path().string() != cached)
+                        std::filesystem::remove(e.path(), ec);
+                }
+            }
         }
     }
     return ark.Add(std::string(name) + ".ogg", std::move(ogg));

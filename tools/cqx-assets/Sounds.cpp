@@ -31,6 +31,8 @@ using synth::LowPass;
 using synth::Rng;
 
 constexpr double kRate = 8000.0;
+// How hard a soft, medium and hard contact strikes, 0-1.
+constexpr double kStrength[3] = {0.45, 0.72, 1.0};
 
 std::vector<double> Silence(double seconds) {
     return std::vector<double>(static_cast<size_t>(seconds * kRate), 0.0);
@@ -62,16 +64,14 @@ void AddClack(std::vector<double>& b, Rng& rng, double at, double s, double detu
 }
 
 std::vector<double> BallClick(int level) {
-    const double s[3] = {0.45, 0.72, 1.0};
     Rng rng(101 + level);
     auto b = Silence(0.07 + 0.01 * level);
-    AddClack(b, rng, 0.0005, s[level]);
+    AddClack(b, rng, 0.0005, kStrength[level]);
     return b;
 }
 
 std::vector<double> CueStrike(int level) {
-    const double s[3] = {0.45, 0.72, 1.0};
-    const double v = s[level];
+    const double v = kStrength[level];
     Rng rng(201 + level);
     auto b = Silence(0.09);
     // The tip's compression: a short muffled push of noise.
@@ -86,8 +86,7 @@ std::vector<double> CueStrike(int level) {
 }
 
 std::vector<double> Cushion(int level) {
-    const double s[3] = {0.45, 0.72, 1.0};
-    const double v = s[level];
+    const double v = kStrength[level];
     Rng rng(301 + level);
     auto b = Silence(0.17 + 0.02 * level);
     AddNoise(b, rng, 0.0005, 0.12, 0.9 * v, 650.0 + 300.0 * v, 60.0, 0.022);
@@ -105,8 +104,7 @@ std::vector<double> Cushion(int level) {
 }
 
 std::vector<double> Pocket(int level) {
-    const double s[3] = {0.45, 0.72, 1.0};
-    const double v = s[level];
+    const double v = kStrength[level];
     Rng rng(401 + level);
     auto b = Silence(0.26 + 0.08 * level);
     // Past the jaw: a soft leather tap.
