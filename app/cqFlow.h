@@ -8,6 +8,9 @@
 
 #include "app/ssEvent.h"
 
+class ssArchive;
+class cqPool;
+
 class cqMenuHost {
 public:
     virtual ~cqMenuHost() = default;
@@ -41,6 +44,8 @@ public:
     // Draws one table frame with the view and the display forced to redraw
     // and copy everything.
     virtual void RenderFullFrame() = 0;
+    // Told when the flow starts the menu music, which cqMain::PlayRoomMusic
+    // plays through the audio host (as a room load plays its room's).
     virtual void PlayRoomMusic(const char16_t* room) = 0;
 };
 
@@ -68,6 +73,20 @@ public:
     virtual void StopStreaming() = 0;
     virtual void StartStreaming() = 0;
     bool m_Suspended = false;
+
+    // Start-up: opens the device and loads the sound effects, which the
+    // game object then plays. Shut-down: Close deletes the device.
+    virtual void Open(uintptr_t /*window*/, ssArchive* /*archive*/, const char16_t* /*uiArchive*/,
+                      cqPool* /*pool*/) {}
+    virtual void Close() {}
+    // Effects volume 0-10 (0: effects off).
+    virtual uint32_t GetVolume() { return 0; }
+    virtual void SetVolume(uint32_t /*level*/) {}
+    // Room music (also the menu music): tears down the music playing, then
+    // creates, opens and starts the named room's; with the music switch off
+    // the ring plays silence in its place.
+    virtual void PlayRoomMusic(const char16_t* /*room*/, uint32_t /*volume*/, bool /*musicOn*/) {}
+    virtual void StopMusic() {}
 };
 
 // The drawing the game flow does itself: begin, clear, flip, end, and the

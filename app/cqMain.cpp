@@ -5,6 +5,7 @@
 #include "app/cqScreen.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
+#include "media/cqGameAudio.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
 #include "base/ssString.h"
@@ -84,6 +85,16 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     Pool->m_Fonts[0] = m_Font6;
     Pool->m_Fonts[1] = m_Font7;
 
+    TracePrintf(2, u"Create Audio");
+    if (m_AudioHost == nullptr) {
+        m_OwnAudio = std::make_unique<cqGameAudio>();
+        m_AudioHost = m_OwnAudio.get();
+    }
+    TracePrintf(2, u"Init Music");
+    m_AudioHost->Open(window, m_Archive, m_ResArchive.c_str(), Pool);
+    if (m_OwnAudio)
+        m_Audio = static_cast<cqGameAudio*>(m_OwnAudio.get())->Device();
+
     TracePrintf(2, u"Create Players");
     m_Roster.Build();
     LoadPlayers(m_Profiles, SaveFolders());
@@ -94,6 +105,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
 
     TracePrintf(2, u"Load Players");
     LoadCareers();
+    m_SavedVolume = m_AudioHost->GetVolume();
+    m_AudioHost->SetVolume(m_Prefs.soundVolume);
     // The dialog manager last.
     if (m_Menus == nullptr) {
         auto menus = std::make_unique<cqDlgManHost>(*this);
@@ -221,6 +234,10 @@ void cqMain::Shutdown() {
         m_Match->EndGame();
         m_InMatch = 0;
     }
+    if (m_AudioHost != nullptr) {
+        m_AudioHost->SetVolume(m_SavedVolume);
+        m_AudioHost->StopMusic();
+    }
     if (m_Display) {
         if (m_Font7 != nullptr)
             m_Display->ReleaseFont(m_Font7);
@@ -238,6 +255,12 @@ void cqMain::Shutdown() {
     m_Career = nullptr;
     FreeMatchAreas();
     TracePrintf(2, u"After FREE Players");
+    if (m_AudioHost != nullptr)
+        m_AudioHost->Close();
+    m_Audio = nullptr;
+    if (m_OwnAudio && m_AudioHost == m_OwnAudio.get())
+        m_AudioHost = nullptr;
+    m_OwnAudio.reset();
     TracePrintf(2, u"After Delete m_Audio");
     if (m_OwnScreen)
         m_OwnScreen->ReleaseTitleImage();
@@ -391,6 +414,7 @@ void cqMain::HandleState(ssEvent& ev) {
         if (m_MoviePlayer->Update(ev) == -1) {
             m_MoviePlayer->Close();
             m_State = m_StateAfterMovie;
+            PlayRoomMusic(u"Kelvane");
             if (m_Match != nullptr)
                 m_Match->PlayRoomMusic(u"Kelvane");
         }
@@ -452,6 +476,7 @@ void cqMain::HandleState(ssEvent& ev) {
 }
 
 void cqMain::GoToMainMenu() {
+    PlayRoomMusic(u"Kelvane");
     if (m_Match != nullptr)
         m_Match->PlayRoomMusic(u"Kelvane");
     if (m_Menus != nullptr)
@@ -468,6 +493,16 @@ void cqMain::GoToMainMenu() {
     m_Setup.room = 0;
     m_Setup.player1 = 128;
     m_Setup.player2 = 128;
+}
+
+void cqMain::PlayRoomMusic(const char16_t* room) {
+    if (m_AudioHost != nullptr)
+        m_AudioHost->PlayRoomMusic(room, m_Prefs.musicVolume, m_Prefs.musicOn != 0);
+}
+
+void cqMain::StopMusic() {
+    if (m_AudioHost != nullptr)
+        m_AudioHost->StopMusic();
 }
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,10 @@ public:
     // Input shaping and the game-flow state machine.
     void HandleEvent(ssEvent& ev);
     void GoToMainMenu();
+    // The room music (also the menu music): tears down what plays and starts
+    // the named room's, by the music preferences. StopMusic tears it down.
+    void PlayRoomMusic(const char16_t* room);
+    void StopMusic();
     uint32_t GetTime() { return m_Clock ? m_Clock->Elapsed() : 0; }
 
     // Event shaping, exposed for the window procedure's tests.
@@ -191,6 +195,7 @@ private:
     std::unique_ptr<cqScreenHost> m_OwnScreen;
     // The dialog manager's host, made at start-up unless one is plugged in.
     std::unique_ptr<cqMenuHost> m_OwnMenus;
+    std::unique_ptr<cqAudioHost> m_OwnAudio;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;

@@ -311,4 +311,84 @@ private:
     std::unique_ptr<Impl> m_Impl;
 };
 
+// ---------------------------------------------------------------------------
+// Wave-out: the sound device as the game's audio code expects it. A device
+// is opened with a format and a buffer-done callback; the caller prepares
+// headers, writes them (they play in order) and is told on the callback as
+// each one has been played. The callback runs on a thread of its own (SDL)
+// or, headless, on the thread that calls WaveOutPoll; it may write further
+// headers. Volume is an in-process gain of device 0.
+enum : uint32_t {
+    kWaveOk = 0,
+    kWaveErrBadDevice = 2,     // no such device / the device cannot be opened
+    kWaveErrInvalHandle = 5,
+    kWaveErrNoMem = 7,
+    kWaveErrInvalParam = 11,
+    kWaveErrBadFormat = 32,    // the device does not play this format
+    kWaveErrStillPlaying = 33, // the header is queued
+    kWaveErrUnprepared = 34,
+};
+constexpr uint32_t kWaveMsgDone = 0x3BD;      // a written header has been played
+constexpr uint32_t kWaveFormat2M08 = 0x10;    // capability: 22.05 kHz mono 8-bit
+enum : uint32_t { kWhdrDone = 1, kWhdrPrepared = 2, kWhdrInQueue = 0x10 };
+
+struct WaveFormat {
+    uint16_t formatTag = 1;  // PCM
+    uint16_t channels = 2;
+    uint32_t samplesPerSec = 22050;
+    uint32_t avgBytesPerSec = 88200;
+    uint16_t blockAlign = 4;
+    uint16_t bitsPerSample = 16;
+    uint16_t cbSize = 0;
+};
+
+// One buffer handed to the device. Its flags belong to the device while it
+// is prepared (read them only through the device calls' results).
+struct WaveHeader {
+    uint8_t* data = nullptr;
+    uint32_t bufferLength = 0;
+    uint32_t bytesRecorded = 0;
+    uintptr_t user = 0;
+    uint32_t flags = 0;
+};
+
+struct WaveOutCaps {
+    char name[32] = {};
+    uint32_t formats = 0;
+    uint16_t channels = 0;
+};
+
+class WaveOutDevice;  // an open device
+using WaveOutProc = void (*)(WaveOutDevice* device, uint32_t message, uintptr_t instance,
+                             WaveHeader* header);
+
+uint32_t WaveOutGetNumDevs();
+uint32_t WaveOutGetDevCaps(uint32_t id, WaveOutCaps& caps);
+// 16-bit PCM, 1 or 2 channels, at 11025, 22050 or 44100 Hz; other formats
+// give kWaveErrBadFormat.
+uint32_t WaveOutOpen(WaveOutDevice** device, uint32_t id, const WaveFormat& format,
+                     WaveOutProc callback, uintptr_t instance, uint32_t flags);
+// Resets the device; no callback runs once it has returned.
+uint32_t WaveOutClose(WaveOutDevice* device);
+uint32_t WaveOutPrepareHeader(WaveOutDevice* device, WaveHeader* header);
+uint32_t WaveOutUnprepareHeader(WaveOutDevice* device, WaveHeader* header);
+uint32_t WaveOutWrite(WaveOutDevice* device, WaveHeader* header);
+// Returns every queued header as done (their callbacks follow) and sets the
+// position back to 0.
+uint32_t WaveOutReset(WaveOutDevice* device);
+// Frames played since the device was opened or reset.
+uint32_t WaveOutGetPosition(WaveOutDevice* device, uint32_t& frames);
+// Device 0's volume: left in the low word, right in the high word.
+uint32_t WaveOutGetVolume(uint32_t id, uint32_t& volume);
+uint32_t WaveOutSetVolume(uint32_t id, uint32_t volume);
+// Headless: plays what the virtual clock has reached and delivers the
+// buffer-done callbacks on the calling thread. SDL: does nothing.
+void WaveOutPoll();
+// Tests: the number of devices the headless backend reports (1 by default;
+// -1 restores the default).
+void SetHeadlessWaveOutDevices(int count);
+// Headless: a WAV file that receives everything played from now on (empty:
+// none). CQX_AUDIO_OUT sets it at the first open.
+void SetWaveOutRecording(const std::string& path);
+
 }  // namespace plat

@@ -1,9 +1,9 @@
 // Rooms/<Room>.ark: one room's table and stick models and textures, its
 // walls, floor and ceiling, and its music "<Room>.ogg".
 #include "tools/cqx-assets/Archives.h"
+#include "tools/cqx-assets/Music.h"
 
 bool BuildRoomArchive(int room, const char* name, ArkWriter& ark) {
-    (void)room;
-    (void)name;
-    return ark.Ok();
+    bool ok = AddRoomMusic(room, name, ark);
+    return ok && ark.Ok();
 }

@@ -9,5 +9,6 @@ bool BuildUiArchive(ArkWriter& ark) {
     bool ok = AddFonts(ark);
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
+    ok = AddSoundEffects(ark) && ok;
     return ok && ark.Ok();
 }

@@ -14,3 +14,6 @@ bool AddTitleArt(ArkWriter& ark);
 // UiToolkitArt.cpp: "Home.tga" and "Back.tga" (the accept and back icons,
 // 24 x 24) and "Glow.tga" (the focus glow of pictures, 32 x 32, with alpha).
 bool AddUiToolkitArt(ArkWriter& ark);
+// Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
+// "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
+bool AddSoundEffects(ArkWriter& ark);

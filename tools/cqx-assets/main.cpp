@@ -8,6 +8,7 @@
 
 #include "platform/Platform.h"
 #include "tools/cqx-assets/Archives.h"
+#include "tools/cqx-assets/Music.h"
 
 namespace {
 
@@ -44,6 +45,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    SetMusicCacheFolder(out + "/.cache");
     bool ok = WriteArchive(out + "/UI/res.ark", BuildUiArchive);
     for (size_t room = 0; room < kRoomCount; ++room) {
         const char* name = kRoomNames[room];

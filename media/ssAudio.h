@@ -1,0 +1,159 @@
+// The sound device. ssAudio is the abstract device; ssWaveOut, the one the
+// game uses, plays one streamed source (room music or a movie soundtrack)
+// through a ring of 16 buffers that the main thread fills and the buffer-done
+// callback hands to the device, and mixes short sound effects into the ring
+// at a chosen delay (or writes them to the device when no stream plays).
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/Platform.h"
+
+class ssSoundStream;
+
+// The failure result of the operations that return u32.
+constexpr uint32_t ssAudioFail = 0xFFFFFFFFu;
+
+class ssAudio {
+public:
+    virtual ~ssAudio();
+    virtual uint32_t Init(uintptr_t window, uint32_t a, uint32_t b);
+    virtual uint32_t OpenDevice(uint32_t flags);
+    virtual uint32_t CreateSound(const uint8_t* data, uint32_t bytes, uint32_t channels,
+                                 uint32_t bits, uint32_t rate, uint32_t convert);
+    virtual uint32_t PlaySound(uint32_t id, uint32_t delay);
+    virtual void Notify(uint32_t value);
+    virtual void SetVolume(uint32_t level);
+    virtual uint32_t GetVolume();
+    virtual uint32_t Fill();
+    // Makes this device the stream's owner.
+    virtual uint32_t AttachStream(ssSoundStream* stream);
+    virtual uint32_t StartStream(ssSoundStream* stream);
+    virtual void DetachStream(ssSoundStream* stream);
+    virtual void StopStream(ssSoundStream* stream);
+    virtual void Pause(uint8_t flag);
+    virtual uint32_t GetPosition();
+
+    // A default format, kept and not used by the wave-out device.
+    uint16_t m_DefaultChannels = 2;
+    uint16_t m_DefaultBits = 16;
+    uint32_t m_DefaultRate = 22050;
+    uint32_t m_DefaultDevice = 0xFFFF;
+    // Set by the window procedure while the program is deactivated.
+    uint8_t m_Suspended = 0;
+    // The music switch: the ring plays silence in place of the primary
+    // source (effects still mix in).
+    uint8_t m_Paused = 0;
+};
+
+// One effect waiting to be mixed, or being mixed, into the stream.
+struct ssVoice {
+    uint32_t startBuffer = 0;   // compared with the fill counter
+    int32_t skip = 0;           // bytes to skip first; negative: finished
+    uint32_t bytes = 0;         // bytes still to mix
+    const uint8_t* samples = nullptr;  // next 16-bit stereo frame
+    uint8_t flag = 0;
+    uint32_t rate = 0;          // the effect's source rate (kept, not read)
+};
+
+class ssWaveOut : public ssAudio {
+public:
+    static constexpr int kRingBuffers = 16;
+    static constexpr uint32_t kBufferMultiple = 5;
+
+    ssWaveOut();
+    ~ssWaveOut() override;
+    ssWaveOut(const ssWaveOut&) = delete;
+    ssWaveOut& operator=(const ssWaveOut&) = delete;
+
+    uint32_t Init(uintptr_t window, uint32_t a, uint32_t b) override;
+    uint32_t OpenDevice(uint32_t flags) override;
+    uint32_t CreateSound(const uint8_t* data, uint32_t bytes, uint32_t channels, uint32_t bits,
+                         uint32_t rate, uint32_t convert) override;
+    uint32_t PlaySound(uint32_t id, uint32_t delay) override;
+    void SetVolume(uint32_t level) override;
+    uint32_t GetVolume() override;
+    uint32_t Fill() override;
+    uint32_t AttachStream(ssSoundStream* stream) override;
+    uint32_t StartStream(ssSoundStream* stream) override;
+    void DetachStream(ssSoundStream* stream) override;
+    void StopStream(ssSoundStream* stream) override;
+    void Pause(uint8_t flag) override;
+    uint32_t GetPosition() override;
+
+    void StartStreaming();
+    void StopStreaming();
+
+    // The buffer-done callback (the device's thread).
+    static void OnWaveDone(plat::WaveOutDevice* device, uint32_t message, uintptr_t instance,
+                           plat::WaveHeader* header);
+    // The mixing rule of an effect sample s into a stream sample a.
+    static int16_t Mix(int32_t a, int32_t s);
+
+    // Device.
+    uintptr_t m_Window = 0;
+    uint32_t m_DeviceId = 0xFFFF;
+    uint32_t m_NumDevices = 0;
+    plat::WaveOutCaps m_Caps;
+    plat::WaveOutDevice* m_Handle = nullptr;
+    uint16_t m_Channels = 2;
+    uint16_t m_Bits = 16;
+    uint32_t m_Rate = 8000;
+    plat::WaveFormat m_Format;
+    uint32_t m_SavedVolume = 0;
+    uint32_t m_Volume = 0;
+
+    // Effects: one header per effect, the id is its index.
+    std::vector<std::unique_ptr<plat::WaveHeader>> m_Sounds;
+    uint32_t SoundCount() const { return static_cast<uint32_t>(m_Sounds.size()); }
+
+    // Sources: the primary (streamed) source has a slot of its own; the
+    // others (streams that failed to open, second streams) are only listed.
+    ssSoundStream* m_PrimarySource = nullptr;
+    std::vector<ssSoundStream*> m_Sources;
+    uint32_t m_SourceCount = 0;
+
+    // Ring.
+    plat::WaveHeader m_Ring[kRingBuffers];
+    std::unique_ptr<uint8_t[]> m_RingData[kRingBuffers];
+    bool m_HaveRing = false;
+    uint32_t m_BufferBytes = 2304;
+    uint32_t m_FillIndex = 0;
+    uint32_t m_PlayIndex = 0;
+    uint32_t m_Filled = 0;
+    uint32_t m_Written = 0;
+    uint32_t m_BytesWritten = 0;
+    uint32_t m_FillCounter = 0;
+
+    std::atomic<uint8_t> m_StreamPlaying{0};
+    std::atomic<uint8_t> m_StreamingActive{0};
+    std::atomic<uint32_t> m_StopCountdown{0};
+
+    std::vector<ssVoice> m_Voices;
+
+    // How long StopStreaming waits for the buffers in the device, per try
+    // and in tries (tests shorten it).
+    uint32_t m_StopSleepMs = 10;
+    uint32_t m_StopTries = 50;
+
+private:
+    uint32_t CreateRing(ssSoundStream* stream);
+    void FreeRing();
+    void MixVoice(plat::WaveHeader* effect, uint32_t delay);
+    // Mixes a voice into `bytes` bytes of a buffer; false once it is spent.
+    static bool MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes);
+    void WriteRingBuffer();
+    bool IsRingHeader(const plat::WaveHeader* h) const {
+        return h >= &m_Ring[0] && h < &m_Ring[kRingBuffers];
+    }
+};
+
+// The device the buffer-done callback serves, and the lock of the ring, the
+// voices, the paused flag and the primary source's reads (it is entered
+// again when StartStreaming fills the ring).
+extern std::atomic<ssWaveOut*> g_WaveOutDevice;
+extern std::recursive_mutex g_AudioLock;

@@ -1,0 +1,523 @@
+#include <algorithm>
+#include <cstring>
+
+#include "media/ssAudio.h"
+#include "media/ssSoundStream.h"
+
+std::atomic<ssWaveOut*> g_WaveOutDevice{nullptr};
+std::recursive_mutex g_AudioLock;
+
+// ---------------------------------------------------------------------------
+// ssAudio: the abstract device does nothing.
+
+ssAudio::~ssAudio() = default;
+uint32_t ssAudio::Init(uintptr_t, uint32_t, uint32_t) { return 0; }
+uint32_t ssAudio::OpenDevice(uint32_t) { return 0; }
+uint32_t ssAudio::CreateSound(const uint8_t*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {
+    return 0;
+}
+uint32_t ssAudio::PlaySound(uint32_t, uint32_t) { return 0; }
+void ssAudio::Notify(uint32_t) {}
+void ssAudio::SetVolume(uint32_t) {}
+uint32_t ssAudio::GetVolume() { return 0; }
+uint32_t ssAudio::Fill() { return 0; }
+uint32_t ssAudio::AttachStream(ssSoundStream* stream) {
+    if (stream != nullptr)
+        stream->m_Owner = this;
+    return 0;
+}
+uint32_t ssAudio::StartStream(ssSoundStream*) { return 0; }
+void ssAudio::DetachStream(ssSoundStream*) {}
+void ssAudio::StopStream(ssSoundStream*) {}
+void ssAudio::Pause(uint8_t) {}
+uint32_t ssAudio::GetPosition() { return 0; }
+
+// ---------------------------------------------------------------------------
+// Construction, opening, closing.
+
+ssWaveOut::ssWaveOut() {
+    m_Voices.reserve(100);
+    for (auto& h : m_Ring)
+        h = plat::WaveHeader{};
+}
+
+ssWaveOut::~ssWaveOut() {
+    // The device is reset before the effect buffers it may still be playing
+    // are freed.
+    StopStreaming();
+    if (m_Handle != nullptr)
+        plat::WaveOutReset(m_Handle);
+    {
+        std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+        ssWaveOut* self = this;
+        g_WaveOutDevice.compare_exchange_strong(self, nullptr);
+    }
+    for (auto& s : m_Sounds) {
+        if (m_Handle != nullptr)
+            plat::WaveOutUnprepareHeader(m_Handle, s.get());
+        delete[] s->data;
+    }
+    m_Sounds.clear();
+    FreeRing();
+    m_Sources.clear();
+    m_Voices.clear();
+    if (m_Handle != nullptr)
+        plat::WaveOutClose(m_Handle);
+    m_Handle = nullptr;
+}
+
+uint32_t ssWaveOut::Init(uintptr_t window, uint32_t, uint32_t) {
+    m_Window = window;
+    g_WaveOutDevice = this;
+    m_NumDevices = plat::WaveOutGetNumDevs();
+    m_DeviceId = 0xFFFF;
+    for (uint32_t id = 0; id < m_NumDevices; ++id) {
+        plat::WaveOutCaps caps;
+        if (plat::WaveOutGetDevCaps(id, caps) == plat::kWaveOk &&
+            (caps.formats & plat::kWaveFormat2M08) != 0) {
+            m_DeviceId = id;
+            m_Caps = caps;
+            break;
+        }
+    }
+    if (m_DeviceId == 0xFFFF)
+        return 0;
+    const uint32_t r = OpenDevice(0);
+    if ((r & plat::kWaveErrBadFormat) == 0) {
+        if (r & 4)
+            return 9;
+        if (r & 2)
+            return 10;
+        return r;
+    }
+    m_Channels = 2;
+    m_Bits = 16;
+    m_Rate = 22050;
+    return OpenDevice(0);
+}
+
+uint32_t ssWaveOut::OpenDevice(uint32_t flags) {
+    m_Format.formatTag = 1;
+    m_Format.channels = m_Channels;
+    m_Format.samplesPerSec = m_Rate;
+    m_Format.avgBytesPerSec = m_Rate * m_Bits / 8 * m_Channels;
+    m_Format.blockAlign = static_cast<uint16_t>(m_Bits / 8 * m_Channels);
+    m_Format.bitsPerSample = m_Bits;
+    m_Format.cbSize = 18;
+    m_Handle = nullptr;
+    const uint32_t r = plat::WaveOutOpen(&m_Handle, m_DeviceId, m_Format, &ssWaveOut::OnWaveDone, 0,
+                                         flags);
+    if (r != plat::kWaveOk)
+        m_Handle = nullptr;
+    m_Written = 0;
+    m_BytesWritten = 0;
+    g_WaveOutDevice = this;
+    m_SavedVolume = GetVolume();
+    return r;
+}
+
+// ---------------------------------------------------------------------------
+// Effects.
+
+uint32_t ssWaveOut::CreateSound(const uint8_t* data, uint32_t bytes, uint32_t channels,
+                                uint32_t bits, uint32_t rate, uint32_t convert) {
+    if ((data == nullptr && bytes != 0) || rate == 0 || (bits != 8 && bits != 16) ||
+        (channels != 1 && channels != 2))
+        return 5;
+    auto h = std::make_unique<plat::WaveHeader>();
+    h->user = rate;
+    const uint32_t rd = m_Rate, bd = m_Bits;
+    if (convert != 0) {
+        // Output frames, computed as the device does (single precision).
+        const float scaled = static_cast<float>(rd) / static_cast<float>(rate) * 2.0f *
+                             static_cast<float>(bytes);
+        const uint64_t f64 = static_cast<uint64_t>(scaled) * (bd / bits) / (bd / 8 * 2);
+        const uint32_t frames = static_cast<uint32_t>(std::min<uint64_t>(f64, 0x3FFFFFFF / 4));
+        h->bufferLength = frames * 4;
+        h->data = new uint8_t[std::max<uint32_t>(h->bufferLength, 1)]();
+        if (bits == bd && rate == rd && channels == 2) {
+            std::memcpy(h->data, data, std::min(bytes, h->bufferLength));
+        } else {
+            const uint32_t frameBytes = bits / 8 * channels;
+            const uint32_t sourceFrames = bytes / frameBytes;
+            const uint32_t step = rate / rd, rem = rate % rd;
+            uint32_t pos = 0, carry = 0;
+            for (uint32_t i = 0; i < frames && pos < sourceFrames; ++i) {
+                int16_t s;
+                const uint8_t* p = data + static_cast<size_t>(pos) * frameBytes;
+                if (bits == 8)
+                    s = static_cast<int16_t>((static_cast<int32_t>(p[0]) - 128) * 256);
+                else
+                    std::memcpy(&s, p, 2);
+                std::memcpy(h->data + i * 4, &s, 2);
+                std::memcpy(h->data + i * 4 + 2, &s, 2);
+                pos += step;
+                carry += rem;
+                if (carry >= rd) {
+                    carry -= rd;
+                    ++pos;
+                }
+            }
+        }
+    } else {
+        h->bufferLength = bytes;
+        h->data = new uint8_t[std::max<uint32_t>(bytes, 1)]();
+        if (bytes != 0)
+            std::memcpy(h->data, data, bytes);
+    }
+    plat::WaveHeader* raw = h.get();
+    m_Sounds.push_back(std::move(h));
+    const uint32_t r = plat::WaveOutPrepareHeader(m_Handle, raw);
+    if (r == plat::kWaveOk)
+        return 0;
+    return (r & 5) != 0 ? 4 : 5;
+}
+
+uint32_t ssWaveOut::PlaySound(uint32_t id, uint32_t delay) {
+    if (m_Handle == nullptr || id >= SoundCount())
+        return ssAudioFail;
+    if (m_Volume == 0)
+        return 0;
+    if (!m_StreamPlaying) {
+        plat::WaveOutWrite(m_Handle, m_Sounds[id].get());
+        return 0;
+    }
+    MixVoice(m_Sounds[id].get(), delay);
+    return 0;
+}
+
+int16_t ssWaveOut::Mix(int32_t a, int32_t s) {
+    int32_t m = a + s - (((s >> 2) * (a >> 2)) >> 14);
+    if (m > 32767)
+        m = 32767;
+    if (m < -32768)
+        m = -32768;
+    return static_cast<int16_t>(m);
+}
+
+bool ssWaveOut::MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes) {
+    for (uint32_t at = 0; at + 4 <= bytes; at += 4) {
+        if (v.skip > 0) {
+            v.skip -= 4;
+            continue;
+        }
+        if (v.bytes < 4) {
+            v.bytes = 0;
+            v.skip = -1;
+            return false;
+        }
+        for (int c = 0; c < 2; ++c) {
+            int16_t a, s;
+            std::memcpy(&a, buffer + at + c * 2, 2);
+            std::memcpy(&s, v.samples + c * 2, 2);
+            const int16_t m = Mix(a, s);
+            std::memcpy(buffer + at + c * 2, &m, 2);
+        }
+        v.samples += 4;
+        v.bytes -= 4;
+        if (v.bytes == 0) {
+            v.skip = -1;
+            return false;
+        }
+    }
+    return v.skip >= 0 && v.bytes > 0;
+}
+
+void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    ssVoice v;
+    v.samples = effect->data;
+    v.bytes = effect->bufferLength & ~3u;
+    v.rate = static_cast<uint32_t>(effect->user);
+    uint32_t played = 0;
+    plat::WaveOutGetPosition(m_Handle, played);
+    const int64_t queued = static_cast<int64_t>(m_BytesWritten) - static_cast<int64_t>(played) * 4;
+    const int64_t wanted = static_cast<int64_t>(m_Rate) * delay * 4 / 250;
+    const int64_t gap = wanted - queued;
+    const uint64_t lead = gap > 0 ? static_cast<uint64_t>(gap) & ~uint64_t{3} : 0;
+    const uint64_t k = lead / m_BufferBytes;
+    v.skip = static_cast<int32_t>(lead % m_BufferBytes) & ~3;
+    if (k < m_Filled) {
+        // Into the buffers already filled, from the starting one on.
+        bool more = true;
+        for (uint64_t b = k; b < m_Filled && more; ++b) {
+            const uint32_t index = static_cast<uint32_t>((m_PlayIndex + b) % kRingBuffers);
+            more = MixInto(v, m_RingData[index].get(), m_BufferBytes);
+        }
+        if (!more)
+            return;
+        // The rest goes on in the next buffer Fill fills.
+        v.startBuffer = 0;
+        v.skip = 0;
+    } else {
+        v.startBuffer = m_Written + static_cast<uint32_t>(std::min<uint64_t>(k, 0x7FFFFFFF));
+    }
+    if (m_Voices.size() == m_Voices.capacity())
+        m_Voices.reserve(m_Voices.capacity() + 50);
+    m_Voices.push_back(v);
+}
+
+// ---------------------------------------------------------------------------
+// Volume and position.
+
+void ssWaveOut::SetVolume(uint32_t level) {
+    m_Volume = level;
+    const uint32_t v = (level != 0 ? level : m_SavedVolume) * 6553;
+    plat::WaveOutSetVolume(0, (v & 0xFFFF) | (v << 16));
+}
+
+uint32_t ssWaveOut::GetVolume() {
+    uint32_t v = 0;
+    if (plat::WaveOutGetVolume(0, v) != plat::kWaveOk)
+        return 0;
+    return (v & 0xFFFF) / 6553;
+}
+
+uint32_t ssWaveOut::GetPosition() {
+    if (m_Handle == nullptr || m_Rate == 0)
+        return 0;
+    uint32_t frames = 0;
+    plat::WaveOutGetPosition(m_Handle, frames);
+    return static_cast<uint32_t>(static_cast<uint64_t>(frames) * 1000 / m_Rate);
+}
+
+// ---------------------------------------------------------------------------
+// The ring.
+
+uint32_t ssWaveOut::Fill() {
+    // A device without a thread of its own plays on here.
+    plat::WaveOutPoll();
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (m_Handle == nullptr || !m_HaveRing)
+        return ssAudioFail;
+    ssSoundStream* primary = m_PrimarySource;
+    while (m_Filled < kRingBuffers - 2) {
+        uint8_t* buffer = m_RingData[m_FillIndex].get();
+        m_FillIndex = (m_FillIndex + 1) % kRingBuffers;
+        if (primary == nullptr || !primary->m_Streaming || !primary->m_Playing || m_Paused) {
+            std::memset(buffer, 0, m_BufferBytes);
+        } else if (const int r = primary->Read(buffer, m_BufferBytes, m_Rate, m_Bits); r != 0) {
+            return static_cast<uint32_t>(r);
+        }
+        if (!m_Voices.empty()) {
+            for (uint32_t at = 0; at + 4 <= m_BufferBytes; at += 4)
+                for (ssVoice& v : m_Voices)
+                    if (v.startBuffer <= m_FillCounter && v.skip >= 0 && v.bytes > 0)
+                        MixInto(v, buffer + at, 4);
+        }
+        ++m_Filled;
+        ++m_FillCounter;
+        m_Voices.erase(std::remove_if(m_Voices.begin(), m_Voices.end(),
+                                      [](const ssVoice& v) { return v.skip < 0 || v.bytes == 0; }),
+                       m_Voices.end());
+    }
+    return 0;
+}
+
+void ssWaveOut::WriteRingBuffer() {
+    if (m_Filled > 0)
+        --m_Filled;
+    plat::WaveOutWrite(m_Handle, &m_Ring[m_PlayIndex]);
+    m_PlayIndex = (m_PlayIndex + 1) % kRingBuffers;
+    ++m_Written;
+    m_BytesWritten += m_BufferBytes;
+}
+
+void ssWaveOut::StartStreaming() {
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (m_PrimarySource == nullptr || m_Handle == nullptr || !m_HaveRing)
+        return;
+    m_PrimarySource->m_Playing = 1;
+    m_FillIndex = m_PlayIndex = m_Filled = m_FillCounter = 0;
+    // Effects asked for before a stop do not play after the start.
+    m_Voices.clear();
+    Fill();
+    m_StreamingActive = 1;
+    m_StreamPlaying = 1;
+    WriteRingBuffer();
+    WriteRingBuffer();
+}
+
+void ssWaveOut::StopStreaming() {
+    if (m_Handle == nullptr)
+        return;
+    if (m_StreamingActive) {
+        {
+            // Set together, so that the callback sees either the old state
+            // (and writes one more buffer) or the new one (and counts down):
+            // two buffers are in the device either way.
+            std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+            m_StopCountdown = 2;
+            m_StreamingActive = 0;
+        }
+        for (uint32_t i = 0; i < m_StopTries && m_StopCountdown != 0; ++i) {
+            plat::WaveOutPoll();
+            if (m_StopCountdown == 0)
+                break;
+            plat::Get().Sleep(m_StopSleepMs);
+        }
+        m_StreamPlaying = 0;
+    }
+    plat::WaveOutReset(m_Handle);
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    m_Written = 0;
+    m_BytesWritten = 0;
+    m_Voices.clear();
+}
+
+void ssWaveOut::OnWaveDone(plat::WaveOutDevice*, uint32_t message, uintptr_t,
+                           plat::WaveHeader* header) {
+    if (message != plat::kWaveMsgDone)
+        return;
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    ssWaveOut* d = g_WaveOutDevice;
+    // Only the ring's buffers drive the ring: an effect written straight to
+    // the device reports its end here too.
+    if (d == nullptr || !d->IsRingHeader(header))
+        return;
+    if (d->m_Handle == nullptr || !d->m_StreamingActive) {
+        if (d->m_StopCountdown > 0)
+            --d->m_StopCountdown;
+        return;
+    }
+    // Written even when none was filled ahead: the old contents play again.
+    d->WriteRingBuffer();
+}
+
+void ssWaveOut::FreeRing() {
+    for (int i = 0; i < kRingBuffers; ++i) {
+        if (m_RingData[i] && m_Handle != nullptr)
+            plat::WaveOutUnprepareHeader(m_Handle, &m_Ring[i]);
+        m_RingData[i].reset();
+        m_Ring[i] = plat::WaveHeader{};
+    }
+    m_HaveRing = false;
+}
+
+uint32_t ssWaveOut::CreateRing(ssSoundStream* stream) {
+    if ((stream->m_Rate != m_Rate || stream->m_Bits != m_Bits) && m_Handle != nullptr) {
+        plat::WaveOutClose(m_Handle);
+        m_Handle = nullptr;
+        m_Rate = stream->m_Rate;
+        m_Bits = stream->m_Bits;
+        m_Channels = 2;
+        if (OpenDevice(0) != plat::kWaveOk) {
+            m_Channels = 2;
+            m_Bits = 16;
+            m_Rate = 22050;
+            if (const uint32_t r = OpenDevice(0); r != plat::kWaveOk)
+                return r;
+        }
+        // The effects stay prepared for the device that replaced the old one.
+        for (auto& s : m_Sounds)
+            plat::WaveOutPrepareHeader(m_Handle, s.get());
+    }
+    m_BufferBytes = kBufferMultiple * stream->m_BlockSize;
+    for (int i = 0; i < kRingBuffers; ++i) {
+        m_RingData[i].reset(new uint8_t[m_BufferBytes]());
+        m_Ring[i] = plat::WaveHeader{};
+        m_Ring[i].data = m_RingData[i].get();
+        m_Ring[i].bufferLength = m_BufferBytes;
+        if (const uint32_t r = plat::WaveOutPrepareHeader(m_Handle, &m_Ring[i]); r != plat::kWaveOk)
+            return r;
+    }
+    m_HaveRing = true;
+    return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Sources.
+
+uint32_t ssWaveOut::AttachStream(ssSoundStream* stream) {
+    if (stream == nullptr)
+        return 0;
+    ssAudio::AttachStream(stream);
+    uint32_t r = 0;
+    if (stream->m_Streaming) {
+        if (m_PrimarySource != nullptr) {
+            stream->m_Device = m_Handle;
+            return 0;
+        }
+        FreeRing();
+        r = CreateRing(stream);
+        if (r != 0) {
+            // The device is lost: it is closed, not left running.
+            FreeRing();
+            m_PrimarySource = nullptr;
+            m_Sources.clear();
+            m_SourceCount = 0;
+            m_StreamingActive = 0;
+            m_StreamPlaying = 0;
+            if (m_Handle != nullptr)
+                plat::WaveOutClose(m_Handle);
+            m_Handle = nullptr;
+        } else {
+            m_PrimarySource = stream;
+            stream->m_Primary = 1;
+            ++m_SourceCount;
+        }
+    } else {
+        m_Sources.push_back(stream);
+        ++m_SourceCount;
+    }
+    stream->m_Device = m_Handle;
+    return r;
+}
+
+uint32_t ssWaveOut::StartStream(ssSoundStream* stream) {
+    if (m_Handle == nullptr)
+        return ssAudioFail;
+    if (m_StreamPlaying)
+        return 0;
+    if (stream != nullptr && stream == m_PrimarySource)
+        StartStreaming();
+    return 0;
+}
+
+void ssWaveOut::StopStream(ssSoundStream* stream) {
+    if (stream != nullptr && stream->m_Primary && stream == m_PrimarySource)
+        StopStreaming();
+}
+
+void ssWaveOut::DetachStream(ssSoundStream* stream) {
+    if (stream == nullptr)
+        return;
+    // Without a device nothing plays, but the source still leaves its slot
+    // so that the device never keeps a pointer to a deleted stream.
+    if (stream == m_PrimarySource) {
+        StopStreaming();
+        m_PrimarySource = nullptr;
+        stream->m_Primary = 0;
+        if (m_SourceCount > 0)
+            --m_SourceCount;
+        return;
+    }
+    auto it = std::find(m_Sources.begin(), m_Sources.end(), stream);
+    if (it != m_Sources.end()) {
+        m_Sources.erase(it);
+        if (m_SourceCount > 0)
+            --m_SourceCount;
+    }
+}
+
+void ssWaveOut::Pause(uint8_t flag) {
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (!m_HaveRing) {
+        m_Paused = flag ? 1 : 0;
+        return;
+    }
+    if (flag) {
+        m_Paused = 1;
+        for (uint32_t b = 0; b < m_Filled; ++b)
+            std::memset(m_RingData[(m_PlayIndex + b) % kRingBuffers].get(), 0, m_BufferBytes);
+        return;
+    }
+    m_Paused = 0;
+    ssSoundStream* primary = m_PrimarySource;
+    if (primary == nullptr || !primary->m_Streaming || !primary->m_Playing)
+        return;
+    for (uint32_t b = 0; b < m_Filled; ++b)
+        if (primary->Read(m_RingData[(m_PlayIndex + b) % kRingBuffers].get(), m_BufferBytes, m_Rate,
+                          m_Bits) != 0)
+            break;
+}

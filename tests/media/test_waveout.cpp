@@ -1,0 +1,266 @@
+// The audio device on the headless wave-out: one rate everywhere, effect
+// conversion, effects placed at their delay in the recorded output, volume,
+// the music switch, stop and start, and the order of shut-down.
+#include <gtest/gtest.h>
+
+#include "MediaTestUtil.h"
+
+using namespace mediatest;
+
+namespace {
+
+constexpr uint32_t kBuffer = 1280;  // frames in a ring buffer (5 x 1024 bytes)
+// A sample as the device plays it at volume level 10 (10 x 6553 of 65535).
+int16_t AtLevel10(int v) { return static_cast<int16_t>(v * 65530 / 65535); }
+
+class Device : public AudioTest {
+protected:
+    void Open() {
+        dev = std::make_unique<ssWaveOut>();
+        dev->m_StopSleepMs = 10;
+        dev->Init(0, 0, 0);
+        opened = h->GetTickCount();
+        dev->SetVolume(10);
+    }
+    // An effect of one full-scale sample (8-bit 255), registered with the
+    // device; returns its id.
+    uint32_t Impulse() {
+        const uint8_t one = 255;
+        dev->CreateSound(&one, 1, 1, 8, 8000, 1);
+        return dev->SoundCount() - 1;
+    }
+    void Stream(int16_t value = 0) {
+        stream = std::make_unique<ConstStream>(value);
+        ASSERT_EQ(dev->AttachStream(stream.get()), 0u);
+        started = h->GetTickCount();
+        ASSERT_EQ(dev->StartStream(stream.get()), 0u);
+    }
+    long FrameAt(uint32_t tick) const { return static_cast<long>(tick - opened) * 2205 / 100; }
+    void TearDown() override {
+        if (dev && stream)
+            dev->DetachStream(stream.get());
+        dev.reset();
+        stream.reset();
+        AudioTest::TearDown();
+    }
+    std::unique_ptr<ssWaveOut> dev;
+    std::unique_ptr<ConstStream> stream;
+    uint32_t opened = 0, started = 0;
+};
+
+TEST_F(Device, OpensAtOneRateAndConvertsEffectsThere) {
+    Open();
+    ASSERT_NE(dev->m_Handle, nullptr);
+    EXPECT_EQ(dev->m_Rate, 22050u);  // 8000 Hz is refused; the fall-back rate
+    const uint8_t src[16] = {0, 64, 128, 192, 255, 1, 2, 3, 250, 128, 7, 8, 9, 10, 11, 200};
+    ASSERT_EQ(dev->CreateSound(src, 16, 1, 8, 8000, 1), 0u);
+    const plat::WaveHeader& e = *dev->m_Sounds.back();
+    EXPECT_EQ(e.user, 8000u);
+    // 16 x 22050 / 8000 frames, each the source sample below it.
+    ASSERT_EQ(e.bufferLength, 44u * 4);
+    for (uint32_t i = 0; i < 44; ++i) {
+        int16_t l, r;
+        std::memcpy(&l, e.data + i * 4, 2);
+        std::memcpy(&r, e.data + i * 4 + 2, 2);
+        const int want = (src[i * 8000 / 22050] - 128) * 256;
+        EXPECT_EQ(l, want) << i;
+        EXPECT_EQ(r, want) << i;
+    }
+    // Already in the device's form: copied.
+    const int16_t stereo[4] = {100, -100, 32767, -32768};
+    dev->CreateSound(reinterpret_cast<const uint8_t*>(stereo), 8, 2, 16, 22050, 1);
+    EXPECT_EQ(std::memcmp(dev->m_Sounds.back()->data, stereo, 8), 0);
+}
+
+TEST_F(Device, WithoutADeviceEverythingIsSilentAndSafe) {
+    plat::SetHeadlessWaveOutDevices(0);
+    Open();
+    EXPECT_EQ(dev->m_Handle, nullptr);
+    const uint8_t one = 255;
+    EXPECT_EQ(dev->CreateSound(&one, 1, 1, 8, 8000, 1), 4u);
+    EXPECT_EQ(dev->SoundCount(), 1u);  // the id is kept
+    EXPECT_EQ(dev->PlaySound(0, 10), ssAudioFail);
+    EXPECT_EQ(dev->Fill(), ssAudioFail);
+    EXPECT_EQ(dev->GetPosition(), 0u);
+    ConstStream s;
+    dev->AttachStream(&s);
+    EXPECT_EQ(dev->StartStream(&s), ssAudioFail);
+    dev->StopStream(&s);
+    dev->DetachStream(&s);
+    EXPECT_EQ(dev->m_PrimarySource, nullptr);
+}
+
+TEST_F(Device, AnEffectIdOutOfRangeIsRefused) {
+    Open();
+    for (int i = 0; i < 13; ++i)
+        Impulse();
+    EXPECT_EQ(dev->PlaySound(12, 0), 0u);
+    EXPECT_EQ(dev->PlaySound(13, 0), ssAudioFail);
+    EXPECT_EQ(dev->PlaySound(0xFFFFFFFFu, 0), ssAudioFail);
+}
+
+TEST(Mixing, MixRule) {
+    struct Case {
+        int a, s, want;
+    } cases[] = {
+        {0, 1000, 1000},          {1000, 0, 1000},          {16384, 16384, 31744},
+        {32767, 32767, 32767},    {-32768, -32768, -32768}, {-20000, -20000, -32768},
+        {20000, -20000, 1526},    {-1000, 3000, 2012},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ssWaveOut::Mix(c.a, c.s), c.want) << c.a << " " << c.s;
+}
+
+// An effect asked for `delay` play ticks (4 ms) ahead starts that much later
+// in what the device played, or right after what was already queued.
+TEST_F(Device, EffectsStartAtTheirDelay) {
+    struct Case {
+        uint32_t after;  // ms into the stream when it is asked for
+        uint32_t delay;  // ticks
+        long wantMs;     // after the stream's start
+    } cases[] = {
+        {0, 50, 200},       // inside the buffers already filled
+        {0, 5, -1},         // sooner than the queue: straight after it
+        {320, 100, 720},    // later, with the device part way through
+        {0, 500, 2000},     // beyond the filled ring: waits for a later fill
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        h->AdvanceClock(100);
+        Open();
+        const uint32_t id = Impulse();
+        h->AdvanceClock(60);
+        Stream(0);
+        Run(*dev, c.after);
+        ASSERT_EQ(dev->PlaySound(id, c.delay), 0u);
+        Run(*dev, 2600);
+        dev->DetachStream(stream.get());
+        const std::vector<int16_t> rec = Recording();
+        const long start = FrameAt(started);
+        const long want = c.wantMs >= 0 ? start + c.wantMs * 2205 / 100 : start + 2 * kBuffer;
+        const long got = FirstAbove(rec, 0, 1000);
+        EXPECT_EQ(got, want) << "delay " << c.delay << " after " << c.after;
+        EXPECT_EQ(rec[static_cast<size_t>(got)], AtLevel10(32512));
+        TearDown();
+    }
+    SetUp();
+}
+
+TEST_F(Device, ALongEffectGoesOnIntoLaterBuffers) {
+    Open();
+    std::vector<uint8_t> tone(8000, 200);  // one second at 8-bit 200
+    dev->CreateSound(tone.data(), 8000, 1, 8, 8000, 1);
+    Stream(0);
+    Run(*dev, 64);
+    dev->PlaySound(0, 10);
+    Run(*dev, 2000);
+    const std::vector<int16_t> rec = Recording();
+    const long first = FirstAbove(rec, 0, 1);
+    ASSERT_GE(first, 0);
+    long n = 0;
+    while (static_cast<size_t>(first + n) < rec.size() && rec[static_cast<size_t>(first + n)] == AtLevel10(18432))
+        ++n;
+    EXPECT_EQ(n, 22050);
+    EXPECT_EQ(FirstAbove(rec, first + n, 1), -1);
+}
+
+TEST_F(Device, VolumeZeroMutesTheEffectsOnly) {
+    Open();
+    const uint32_t id = Impulse();
+    dev->SetVolume(0);
+    uint32_t v = 0;
+    plat::WaveOutGetVolume(0, v);
+    EXPECT_EQ(v, 65530u * 0x10001u);  // the level saved at open (10)
+    Stream(1000);
+    EXPECT_EQ(dev->PlaySound(id, 10), 0u);
+    EXPECT_TRUE(dev->m_Voices.empty());
+    Run(*dev, 500);
+    const std::vector<int16_t> rec = Recording();
+    const long start = FrameAt(started);
+    EXPECT_EQ(rec[static_cast<size_t>(start + 10)], 999);  // the music at the saved level
+    EXPECT_EQ(FirstAbove(rec, 0, 1001), -1);                // no effect
+}
+
+TEST_F(Device, MusicOffPlaysSilenceWithEffectsMixedIn) {
+    Open();
+    const uint32_t id = Impulse();
+    dev->m_Paused = 1;
+    Stream(1000);
+    Run(*dev, 64);
+    dev->PlaySound(id, 60);
+    Run(*dev, 800);
+    const std::vector<int16_t> rec = Recording();
+    const long hit = FirstAbove(rec, 0, 1);
+    EXPECT_EQ(rec[static_cast<size_t>(hit)], AtLevel10(32512));
+    EXPECT_EQ(stream->reads, 0);
+}
+
+// Switched on again: what was filled is read again from the music.
+TEST_F(Device, MusicOnAgainRefillsFromTheMusic) {
+    Open();
+    dev->m_Paused = 1;
+    Stream(1000);
+    Run(*dev, 64);
+    dev->Pause(0);
+    Run(*dev, 300);
+    const std::vector<int16_t> on = Recording();
+    const long music = FirstAbove(on, 0, AtLevel10(1000));
+    // At 64 ms the device holds buffers 1 and 2 (silent); the music is back
+    // from buffer 3 on.
+    EXPECT_EQ(music, FrameAt(started) + 3 * static_cast<long>(kBuffer));
+}
+
+// Stopping waits for the two buffers in the device (not the time-out),
+// zeroes the written counters and drops waiting effects, so an effect asked
+// for before a stop never plays after the next start.
+TEST_F(Device, StopAndStartClearTheCountersAndTheVoices) {
+    Open();
+    const uint32_t id = Impulse();
+    Stream(0);
+    Run(*dev, 200);
+    dev->PlaySound(id, 500);
+    ASSERT_FALSE(dev->m_Voices.empty());
+    const uint32_t before = h->GetTickCount();
+    dev->StopStreaming();
+    EXPECT_LT(h->GetTickCount() - before, 200u);  // ended by the countdown
+    EXPECT_EQ(dev->m_StopCountdown, 0u);
+    EXPECT_EQ(dev->m_Written, 0u);
+    EXPECT_EQ(dev->m_BytesWritten, 0u);
+    EXPECT_TRUE(dev->m_Voices.empty());
+    EXPECT_EQ(dev->m_StreamPlaying, 0);
+    dev->StartStreaming();
+    Run(*dev, 3000);
+    EXPECT_EQ(FirstAbove(Recording(), 0, 1), -1);
+}
+
+// An effect written straight to the device reports its end through the same
+// callback as the ring's buffers; it must not drive the ring.
+TEST_F(Device, AnEffectPlayedDirectlyDoesNotDriveTheRing) {
+    Open();
+    std::vector<uint8_t> tone(800, 200);  // 100 ms
+    dev->CreateSound(tone.data(), 800, 1, 8, 8000, 1);
+    dev->PlaySound(0, 0);  // no stream yet: straight to the device
+    Stream(0);
+    Run(*dev, 1000);
+    uint32_t played = 0;
+    plat::WaveOutGetPosition(dev->m_Handle, played);
+    const uint32_t effectFrames = dev->m_Sounds[0]->bufferLength / 4;
+    // The device holds the two ring buffers it was given, never a third.
+    EXPECT_LE(dev->m_BytesWritten - (played - effectFrames) * 4, 2 * kBuffer * 4);
+}
+
+// Shut-down resets the device before the effects are freed: an effect still
+// queued is never read from freed memory (the sanitizer build checks it).
+TEST_F(Device, ShutDownResetsBeforeFreeingEffects) {
+    Open();
+    std::vector<uint8_t> tone(4000, 90);
+    dev->CreateSound(tone.data(), 4000, 1, 8, 8000, 1);
+    dev->PlaySound(0, 0);
+    Stream(0);
+    h->AdvanceClock(10);
+    dev->DetachStream(stream.get());
+    dev.reset();
+    SUCCEED();
+}
+
+}  // namespace
