@@ -23,6 +23,8 @@ public:
     virtual void PushWelcomePages() = 0;
     virtual void PushQuickPlaySetup() = 0;
     virtual void PushCareerMap() = 0;
+    // Empties the dialog stack (before a movie).
+    virtual void PopAll() {}
 };
 
 class cqMatchHost {
@@ -52,6 +54,8 @@ public:
     virtual int Update(ssEvent& ev) = 0;
     virtual void Start() = 0;
     virtual void Close() = 0;
+    // Opens the named movie of Movies/movies.ark; false when it cannot be.
+    virtual bool Open(const char16_t* /*name*/) { return false; }
 };
 
 class cqAudioHost {

@@ -46,6 +46,14 @@ public:
     // the named room's, by the music preferences. StopMusic tears it down.
     void PlayRoomMusic(const char16_t* room);
     void StopMusic();
+    // Movies 0-7 of Movies/movies.ark (0 the intro, 1-5 the rooms', 6 the
+    // win, 7 the loss): stops the music, empties the dialog stack and
+    // prepares the movie; state 9, or 8 when it cannot be opened. Returns 1.
+    int PlayCareerMovie(int movie);
+    static const char16_t* MovieName(int movie);
+    // CQX_MOVIE (tests and demonstrations): plays that movie after the
+    // title images; false when it is not set.
+    bool PlayMovieFromEnvironment();
     uint32_t GetTime() { return m_Clock ? m_Clock->Elapsed() : 0; }
 
     // Event shaping, exposed for the window procedure's tests.
@@ -171,6 +179,7 @@ private:
     std::unique_ptr<cqBallState[]> m_FrameRing;
     std::unique_ptr<cqScreenHost> m_OwnScreen;
     std::unique_ptr<cqAudioHost> m_OwnAudio;
+    std::unique_ptr<cqMoviePlayback> m_OwnMovie;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;
