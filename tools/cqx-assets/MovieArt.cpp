@@ -241,7 +241,7 @@ public:
                 continue;
             const float v = std::sqrt(b.vx * b.vx + b.vy * b.vy);
             if (v > 0) {
-                const float nv = std::max(0.0f, v - 110.0f * dt);
+                const float nv = std::max(0.0f, v - 85.0f * dt);
                 b.vx *= nv / v;
                 b.vy *= nv / v;
                 b.roll += nv * dt / m_R;
@@ -369,7 +369,7 @@ MovieArt Intro() {
     for (int f = 0; f < frames; ++f) {
         const float t = static_cast<float>(f) / kMovieFps;
         if (!struck && t >= strike) {
-            sim.balls[0].vx = 760;
+            sim.balls[0].vx = 1150;
             sim.balls[0].vy = 3;
             struck = true;
         }
