@@ -187,4 +187,35 @@ struct MemFile {
 };
 
 
+// A seeded generator and the damage the mutation tests do to a file: bytes
+// changed, bits flipped, size-like words made large, the file cut short.
+class Mutator {
+public:
+    explicit Mutator(uint32_t seed) : m_Seed(seed) {}
+    uint32_t Next() {
+        m_Seed = m_Seed * 1103515245u + 12345u;
+        return m_Seed >> 8;
+    }
+    std::vector<uint8_t> Mutate(const std::vector<uint8_t>& good, int maxEdits) {
+        auto b = good;
+        const int edits = 1 + static_cast<int>(Next() % static_cast<uint32_t>(maxEdits));
+        for (int e = 0; e < edits && !b.empty(); ++e) {
+            const size_t i = Next() % b.size();
+            switch (Next() % 4) {
+            case 0: b[i] = static_cast<uint8_t>(Next()); break;
+            case 1: b[i] ^= static_cast<uint8_t>(1u << (Next() % 8)); break;
+            case 2:
+                for (size_t k = 0; k < 4 && i + k < b.size(); ++k)
+                    b[i + k] = static_cast<uint8_t>(Next() % 3 == 0 ? 0xFF : Next());
+                break;
+            default: b.resize(i + 1); break;
+            }
+        }
+        return b;
+    }
+
+private:
+    uint32_t m_Seed;
+};
+
 }  // namespace avifixture

@@ -233,27 +233,10 @@ TEST(AviDemuxer, MutatedFilesNeverReadOutOfBounds) {
     f.audio = true;
     f.nested = true;
     const std::vector<uint8_t> good = Build(f);
-    uint32_t seed = 12345;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    Mutator m(12345);
     int opened = 0;
     for (int round = 0; round < 3000; ++round) {
-        auto b = good;
-        const int edits = 1 + static_cast<int>(next() % 6);
-        for (int e = 0; e < edits; ++e) {
-            const size_t i = next() % b.size();
-            switch (next() % 4) {
-            case 0: b[i] = static_cast<uint8_t>(next()); break;
-            case 1: b[i] ^= static_cast<uint8_t>(1u << (next() % 8)); break;
-            case 2:  // a size-like word
-                for (int k = 0; k < 4 && i + k < b.size(); ++k)
-                    b[i + k] = static_cast<uint8_t>(next() % 3 == 0 ? 0xFF : next());
-                break;
-            default: b.resize(i + 1); break;
-            }
-        }
+        const auto b = m.Mutate(good, 6);
         MemFile file(b);
         ssAviDemuxer d;
         if (d.Open(file.stream.get()) != 0)
@@ -262,7 +245,7 @@ TEST(AviDemuxer, MutatedFilesNeverReadOutOfBounds) {
         for (const auto& e : d.Frames())
             ASSERT_LE(static_cast<uint64_t>(e.offset) + e.size, b.size());
         ReadAll(d);
-        d.SeekPercent(next() % 120);
+        d.SeekPercent(m.Next() % 120);
         d.PrevKeyFrame();
         d.NextKeyFrame();
     }

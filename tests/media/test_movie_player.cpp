@@ -228,21 +228,10 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
     ASSERT_EQ(display.Init(nullptr, 240, 320, 16, nullptr), 0);
     const std::string file = ::testing::TempDir() + "mutated.avi";
     const std::u16string wide(file.begin(), file.end());
-    uint32_t seed = 99;
-    auto next = [&] {
-        seed = seed * 1103515245u + 12345u;
-        return seed >> 8;
-    };
+    Mutator m(99);
     int played = 0;
     for (int round = 0; round < 120; ++round) {
-        auto b = good;
-        for (int e = 0, n = 1 + static_cast<int>(next() % 8); e < n; ++e) {
-            const size_t i = next() % b.size();
-            if (next() % 8 == 0)
-                b.resize(i + 1);
-            else
-                b[i] = static_cast<uint8_t>(next());
-        }
+        const auto b = m.Mutate(good, 8);
         std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
                                                      static_cast<std::streamsize>(b.size()));
         ssMoviePlayer p;

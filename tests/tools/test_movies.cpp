@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/tools/ProgramRun.h"
+
 namespace {
 
 struct Rgb {
@@ -48,32 +50,7 @@ struct Rgb {
 bool Red(int r, int g, int b) { return r > 110 && g < 90 && b < 100; }
 bool Green(int r, int g, int b) { return g > r + 15 && g > b + 10; }
 
-class Movies : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/cqxmovieXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    int Run(const std::string& script, const std::string& env) {
-        const std::string path = dir + "/script.txt";
-        std::ofstream(path) << script;
-        const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
-                                "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " + env +
-                                " " CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string dir;
-};
+using Movies = ProgramRun;
 
 // Drossway's movie 4.5 s in: its name in red across the top, the table's
 // green cloth low in the middle, the red neon sign on the right.
