@@ -252,7 +252,7 @@ TEST(AviDemuxer, MutatedFilesNeverReadOutOfBounds) {
     EXPECT_GT(opened, 100);
 }
 
-// The program folder's movies: each opens with a table, VP3, 320 x 240.
+// The program folder's movies: each opens with a table, VP3, 304 x 224.
 TEST(AviDemuxer, TheGamesMoviesOpen) {
     ssArchive ark;
     ark.SetRoot(u"" CQX_TEST_DATA, 0);
@@ -264,8 +264,8 @@ TEST(AviDemuxer, TheGamesMoviesOpen) {
         ASSERT_EQ(d.Open(s.get()), 0);
         EXPECT_TRUE(d.HasTable());
         EXPECT_STREQ(d.GetVideoCodec(), "vp31");
-        EXPECT_EQ(d.GetWidth(), 320);
-        EXPECT_EQ(d.GetHeight(), 240);
+        EXPECT_EQ(d.GetWidth(), 304);
+        EXPECT_EQ(d.GetHeight(), 224);
         EXPECT_GT(d.GetFrameCount(), 60u);
         EXPECT_DOUBLE_EQ(d.GetFrameRate(), 15.0);
         EXPECT_EQ(d.Frames()[0].flags & 0x10, 0x10u);

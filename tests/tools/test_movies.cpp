@@ -30,14 +30,16 @@ struct Rgb {
         h = static_cast<int>(img.height);
         return png_image_finish_read(&img, nullptr, px.data(), 0, nullptr) != 0;
     }
-    // Counts the pixels in a rectangle of the movie's own 320 x 240
-    // coordinates (centred on the picture) that pass `test`.
+    // Counts the pixels in a rectangle of the movie's drawing (320 x 240,
+    // shown as 304 x 224 pixels, doubled when `scale` is 2, centred on the
+    // picture) that pass `test`.
     template <class F>
-    int Count(int x0, int y0, int x1, int y1, F test) const {
-        const int ox = (w - 320) / 2, oy = (h - 240) / 2;
+    int Count(int x0, int y0, int x1, int y1, F test, int scale = 1) const {
+        const double sx = 304.0 / 320 * scale, sy = 224.0 / 240 * scale;
+        const int ox = (w - 304 * scale) / 2, oy = (h - 224 * scale) / 2;
         int n = 0;
-        for (int y = y0 + oy; y < y1 + oy; ++y)
-            for (int x = x0 + ox; x < x1 + ox; ++x) {
+        for (int y = oy + static_cast<int>(y0 * sy); y < oy + static_cast<int>(y1 * sy); ++y)
+            for (int x = ox + static_cast<int>(x0 * sx); x < ox + static_cast<int>(x1 * sx); ++x) {
                 if (x < 0 || y < 0 || x >= w || y >= h)
                     continue;
                 const uint8_t* p = &px[(static_cast<size_t>(y) * w + x) * 3];
@@ -62,17 +64,24 @@ TEST_F(Movies, ARoomMovieShowsUprightOnEveryProfile) {
             << screen << Read("out.txt");
         Rgb pic;
         ASSERT_TRUE(pic.Load(dir + "/f.png")) << screen;
-        const int nameTop = pic.Count(100, 35, 220, 70, Red);
-        const int nameBottom = pic.Count(100, 170, 220, 205, Red);
-        const int clothLow = pic.Count(120, 160, 200, 195, Green);
-        const int clothHigh = pic.Count(120, 45, 200, 80, Green);
-        const int neonRight = pic.Count(250, 100, 275, 118, Red);
-        const int neonLeft = pic.Count(45, 100, 70, 118, Red);
-        EXPECT_GT(nameTop, 300) << screen;
-        EXPECT_LT(nameBottom, 50) << screen;
-        EXPECT_GT(clothLow, 300) << screen;
-        EXPECT_LT(clothHigh, 50) << screen;
-        EXPECT_GT(neonRight, neonLeft + 10) << screen;
+        // The logical screen 640 wide shows the movie doubled.
+        const int s = std::string(screen) == "480x640" ? 2 : 1;
+        const int nameTop = pic.Count(100, 35, 220, 70, Red, s);
+        const int nameBottom = pic.Count(100, 170, 220, 205, Red, s);
+        const int clothLow = pic.Count(120, 160, 200, 195, Green, s);
+        const int clothHigh = pic.Count(120, 45, 200, 80, Green, s);
+        const int neonRight = pic.Count(250, 100, 275, 118, Red, s);
+        const int neonLeft = pic.Count(45, 100, 70, 118, Red, s);
+        EXPECT_GT(nameTop, 250 * s * s) << screen;
+        EXPECT_LT(nameBottom, 50 * s * s) << screen;
+        EXPECT_GT(clothLow, 250 * s * s) << screen;
+        EXPECT_LT(clothHigh, 50 * s * s) << screen;
+        EXPECT_GT(neonRight, neonLeft + 10 * s * s) << screen;
+        // Doubled, the movie covers all but a border of the screen.
+        if (s == 2) {
+            EXPECT_GT(pic.Count(-16, -16, 336, 256, [](int r, int g, int b) { return r + g + b > 0; }, 2),
+                      600 * 440);
+        }
     }
 }
 

@@ -15,8 +15,8 @@ using assets::Mix;
 using assets::Rgba;
 
 constexpr float kPi = 3.14159265f;
-constexpr int kW = kMovieWidth;
-constexpr int kH = kMovieHeight;
+constexpr int kW = kArtWidth;
+constexpr int kH = kArtHeight;
 
 float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 float Smooth(float e0, float e1, float x) {
@@ -43,10 +43,31 @@ private:
     uint32_t m_S;
 };
 
+// The drawing scaled to the movie's size: each movie pixel the mean of the
+// drawing's area under it.
 MoviePicture ToPicture(const Canvas& c) {
-    MoviePicture p = c.Argb();
-    for (uint32_t& v : p)
-        v &= 0x00FFFFFF;
+    MoviePicture p(static_cast<size_t>(kMovieWidth) * kMovieHeight);
+    const float sx = static_cast<float>(c.Width()) / kMovieWidth;
+    const float sy = static_cast<float>(c.Height()) / kMovieHeight;
+    for (int y = 0; y < kMovieHeight; ++y)
+        for (int x = 0; x < kMovieWidth; ++x) {
+            const float x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            float r = 0, g = 0, b = 0, wsum = 0;
+            for (int yy = static_cast<int>(y0); yy < c.Height() && yy < y1; ++yy)
+                for (int xx = static_cast<int>(x0); xx < c.Width() && xx < x1; ++xx) {
+                    const float w = (std::min<float>(xx + 1, x1) - std::max<float>(xx, x0)) *
+                                    (std::min<float>(yy + 1, y1) - std::max<float>(yy, y0));
+                    const Rgba& q = c.At(xx, yy);
+                    r += q.r * w;
+                    g += q.g * w;
+                    b += q.b * w;
+                    wsum += w;
+                }
+            auto byte = [&](float v) {
+                return static_cast<uint32_t>(std::lround(Clamp01(v / wsum) * 255.0f));
+            };
+            p[static_cast<size_t>(y) * kMovieWidth + x] = byte(r) << 16 | byte(g) << 8 | byte(b);
+        }
     return p;
 }
 

@@ -116,7 +116,7 @@ bool CheckWithDemuxer(const std::vector<uint8_t>& avi, uint32_t frameCount,
             return false;
         }
         if (frames != nullptr && ((*frames)[i].data.size() != size ||
-                                  std::memcmp(buffer.data(), (*frames)[i].data.data(), size) != 0)) {
+                                  (size != 0 && std::memcmp(buffer.data(), (*frames)[i].data.data(), size) != 0))) {
             error = "frame " + std::to_string(i) + " reads back changed";
             return false;
         }
