@@ -246,6 +246,32 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
         p.Close();
     }
     EXPECT_GT(played, 30);
+
+    // Thousands more of the small hand-made movie, mutated in every header
+    // and index field, through the player with the null decoder.
+    Fixture f;
+    f.handler = "xxxx";
+    f.frames = 9;
+    f.audio = true;
+    const std::vector<uint8_t> small = Build(f);
+    Mutator m2(7);
+    int ended = 0;
+    for (int round = 0; round < 2500; ++round) {
+        const auto b = m2.Mutate(small, 6);
+        std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(b.data()),
+                                                     static_cast<std::streamsize>(b.size()));
+        ssMoviePlayer p;
+        p.Init(nullptr, nullptr, nullptr);
+        if (p.Open(wide.c_str(), nullptr, nullptr) != 0)
+            continue;
+        if (p.Start(0, 0) == 0) {
+            const int steps = RunToEnd(p, 2000);
+            EXPECT_LE(steps, static_cast<int>(p.m_FrameCount)) << round;
+            ++ended;
+        }
+        p.Close();
+    }
+    EXPECT_GT(ended, 500);
 }
 
 }  // namespace
