@@ -3,7 +3,10 @@
 // a sound device, what it restores, and damaged movies.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -272,6 +275,37 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
         p.Close();
     }
     EXPECT_GT(ended, 500);
+}
+
+}  // namespace
+
+namespace {
+
+// The soundtrack decodes in the game's own link set (the integer Vorbis
+// decoder beside the video decoder's library, which brings the other Vorbis
+// library): the intro's is 22050 Hz mono, quiet before the break at 1.6 s
+// and loud at it.
+TEST_F(MoviePlayer, SoundtracksDecodeBesideTheVideoDecoder) {
+    ssArchive ark;
+    ark.SetRoot(u"" CQX_TEST_DATA, 0);
+    ssOggStream s;
+    s.m_Archive = &ark;
+    ASSERT_EQ(s.Open(u"CQIntroM.ogg", u"Movies", u"movies.ark"), 0);
+    EXPECT_EQ(s.m_Rate, 22050u);
+    EXPECT_EQ(s.m_Channels, 1);
+    std::vector<uint8_t> pcm(22050 * 4 * 2);  // two seconds of 16-bit stereo
+    ASSERT_EQ(s.Read(pcm.data(), static_cast<uint32_t>(pcm.size()), 22050, 16), 0);
+    auto peak = [&](double from, double to) {
+        int p = 0;
+        for (size_t i = static_cast<size_t>(from * 22050) * 4; i < static_cast<size_t>(to * 22050) * 4; i += 2) {
+            int16_t v;
+            std::memcpy(&v, &pcm[i], 2);
+            p = std::max(p, std::abs(static_cast<int>(v)));
+        }
+        return p;
+    };
+    EXPECT_GT(peak(1.55, 2.0), 3 * peak(0.0, 0.3));
+    EXPECT_GT(peak(1.55, 2.0), 4000);
 }
 
 }  // namespace
