@@ -54,8 +54,13 @@ public:
     virtual int Update(ssEvent& ev) = 0;
     virtual void Start() = 0;
     virtual void Close() = 0;
-    // Opens the named movie of Movies/movies.ark; false when it cannot be.
-    virtual bool Open(const char16_t* /*name*/) { return false; }
+    // Stops the music and opens movie n (0 intro, 1-5 the rooms, 6 the last
+    // room won, 7 lost) from the movie archive; false when it cannot be
+    // opened.
+    virtual bool Open(int movie) {
+        (void)movie;
+        return false;
+    }
 };
 
 class cqAudioHost {

@@ -96,8 +96,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
         m_Audio = static_cast<cqGameAudio*>(m_OwnAudio.get())->Device();
 
     if (m_MoviePlayer == nullptr) {
-        m_OwnMovie = std::make_unique<cqGameMovie>(m_Display.get(), static_cast<ssAudio*>(
-            static_cast<ssWaveOut*>(m_Audio)), m_Input.get(), m_Archive);
+        m_OwnMovie = std::make_unique<cqGameMovie>(m_Display.get(), static_cast<ssWaveOut*>(m_Audio),
+                                                   m_Input.get(), m_Archive, m_AudioHost);
         m_MoviePlayer = m_OwnMovie.get();
     }
 

@@ -50,7 +50,6 @@ public:
     // win, 7 the loss): stops the music, empties the dialog stack and
     // prepares the movie; state 9, or 8 when it cannot be opened. Returns 1.
     int PlayCareerMovie(int movie);
-    static const char16_t* MovieName(int movie);
     // CQX_MOVIE (tests and demonstrations): plays that movie after the
     // title images; false when it is not set.
     bool PlayMovieFromEnvironment();

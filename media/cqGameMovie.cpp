@@ -2,14 +2,34 @@
 
 #include <algorithm>
 
+#include "base/Trace.h"
 #include "media/ssAudio.h"
 
-cqGameMovie::cqGameMovie(ssDisplay* display, ssAudio* audio, ssInput* input, ssArchive* archive)
-    : m_Display(display), m_Audio(audio), m_Input(input), m_Archive(archive) {}
+cqGameMovie::cqGameMovie(ssDisplay* display, ssAudio* audio, ssInput* input, ssArchive* archive,
+                         cqAudioHost* music)
+    : m_Display(display), m_Audio(audio), m_Input(input), m_Archive(archive), m_Music(music) {}
 
 cqGameMovie::~cqGameMovie() { Close(); }
 
-bool cqGameMovie::Open(const char16_t* name) {
+const char16_t* cqGameMovie::MovieName(int movie) {
+    static const char16_t* const kMovies[8] = {
+        u"CQIntroM.avi",   u"DrosswayM.avi",  u"MirrowgateM.avi", u"SallowmereM.avi",
+        u"TarrowickM.avi", u"QuillshoreM.avi", u"WinM.avi",       u"LoseM.avi",
+    };
+    return movie >= 0 && movie < 8 ? kMovies[movie] : nullptr;
+}
+
+bool cqGameMovie::Open(int movie) {
+    if (m_Music != nullptr)
+        m_Music->StopMusic();
+    const char16_t* name = MovieName(movie);
+    if (name == nullptr)
+        return false;
+    TracePrintf(2, u"Play %s", name);
+    return OpenFile(name);
+}
+
+bool cqGameMovie::OpenFile(const char16_t* name) {
     Close();
     m_Player = std::make_unique<ssMoviePlayer>();
     m_Player->Init(m_Display, m_Audio, m_Input);

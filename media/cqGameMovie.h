@@ -15,12 +15,18 @@ class ssInput;
 
 class cqGameMovie : public cqMoviePlayback {
 public:
-    cqGameMovie(ssDisplay* display, ssAudio* audio, ssInput* input, ssArchive* archive);
+    // `music` (may be null) is stopped before a movie opens.
+    cqGameMovie(ssDisplay* display, ssAudio* audio, ssInput* input, ssArchive* archive,
+                cqAudioHost* music = nullptr);
     ~cqGameMovie() override;
 
-    // Creates the player and opens the movie; false (the player deleted)
-    // when it cannot be opened.
-    bool Open(const char16_t* name) override;
+    // The file of movie n (0-7), null for other numbers.
+    static const char16_t* MovieName(int movie);
+
+    // Stops the music, creates the player and opens movie n; false (the
+    // player deleted) when it cannot be opened.
+    bool Open(int movie) override;
+    bool OpenFile(const char16_t* name);
     void Start() override;
     int Update(ssEvent& ev) override;
     void Close() override;
@@ -32,5 +38,6 @@ private:
     ssAudio* m_Audio;
     ssInput* m_Input;
     ssArchive* m_Archive;
+    cqAudioHost* m_Music;
     std::unique_ptr<ssMoviePlayer> m_Player;
 };

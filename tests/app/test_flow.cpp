@@ -59,8 +59,8 @@ struct FakeMovie : cqMoviePlayback {
     void Start() override { g_Log.push_back("movie.start"); }
     void Close() override { g_Log.push_back("movie.close"); }
     bool opens = true;
-    bool Open(const char16_t* name) override {
-        g_Log.push_back("movie.open " + Narrow(name));
+    bool Open(int n) override {
+        g_Log.push_back("movie.open " + std::to_string(n));
         return opens;
     }
 };
@@ -535,15 +535,13 @@ TEST(ModalWait, EndsOnTheSignalOrOnQuit) {
 }
 }  // namespace
 
-TEST_F(Flow, CareerMoviesOpenByNumberOrGoStraightToTheMap) {
-    const char* names[8] = {"CQIntroM.avi",   "DrosswayM.avi",   "MirrowgateM.avi", "SallowmereM.avi",
-                            "TarrowickM.avi", "QuillshoreM.avi", "WinM.avi",        "LoseM.avi"};
+TEST_F(Flow, CareerMoviesOpenOrGoStraightToTheMap) {
     for (int n = 0; n < 8; ++n) {
         g_Log.clear();
         app->m_State = cqStateMenus;
         EXPECT_EQ(app->PlayCareerMovie(n), 1);
         EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateMovieReady));
-        const std::vector<std::string> want = {"pop.all", std::string("movie.open ") + names[n]};
+        const std::vector<std::string> want = {"pop.all", "movie.open " + std::to_string(n)};
         EXPECT_EQ(g_Log, want);
     }
     // A movie that cannot be opened goes straight to the menus and the map.

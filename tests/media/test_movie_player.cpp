@@ -152,7 +152,7 @@ TEST_F(MoviePlayer, ClockFollowsTheSoundtrackAndSurvivesADeviceReset) {
     wave.m_Paused = 1;
     {
         cqGameMovie movie(nullptr, &wave, nullptr, &ark);
-        ASSERT_TRUE(movie.Open(u"LoseM.avi"));
+        ASSERT_TRUE(movie.Open(7));
         ssMoviePlayer& p = *movie.Player();
         EXPECT_EQ(wave.m_Paused, 0);
         ASSERT_NE(p.m_Soundtrack, nullptr);
@@ -196,7 +196,7 @@ TEST_F(MoviePlayer, WithoutASoundDeviceTheMovieStillRuns) {
     wave.Init(0, 0, 0);
     ASSERT_EQ(wave.m_Handle, nullptr);
     cqGameMovie movie(nullptr, &wave, nullptr, &ark);
-    ASSERT_TRUE(movie.Open(u"LoseM.avi"));
+    ASSERT_TRUE(movie.Open(7));
     movie.Start();
     const uint32_t t0 = h->GetTickCount();
     ssEvent ev = Tick();
@@ -215,8 +215,9 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
     ark.SetRoot(u"" CQX_TEST_DATA, 0);
     {
         cqGameMovie movie(nullptr, nullptr, nullptr, &ark);
-        EXPECT_FALSE(movie.Open(u"NoSuchM.avi"));
-        EXPECT_FALSE(movie.Open(u"CQIntroM.ogg"));  // not an AVI
+        EXPECT_FALSE(movie.Open(8));
+        EXPECT_FALSE(movie.OpenFile(u"NoSuchM.avi"));
+        EXPECT_FALSE(movie.OpenFile(u"CQIntroM.ogg"));  // not an AVI
     }
     // The game's smallest movie, mutated, through the whole player with the
     // VP3 decoder drawing into a real display.
