@@ -6,6 +6,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
 #include "media/cqGameAudio.h"
+#include "media/cqGameMovie.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
 #include "base/ssString.h"
@@ -94,6 +95,12 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     m_AudioHost->Open(window, m_Archive, m_ResArchive.c_str(), Pool);
     if (m_OwnAudio)
         m_Audio = static_cast<cqGameAudio*>(m_OwnAudio.get())->Device();
+
+    if (m_MoviePlayer == nullptr) {
+        m_OwnMovie = std::make_unique<cqGameMovie>(m_Display.get(), static_cast<ssWaveOut*>(m_Audio),
+                                                   m_Input.get(), m_Archive, m_AudioHost);
+        m_MoviePlayer = m_OwnMovie.get();
+    }
 
     TracePrintf(2, u"Create Players");
     m_Roster.Build();
@@ -255,6 +262,12 @@ void cqMain::Shutdown() {
     m_Career = nullptr;
     FreeMatchAreas();
     TracePrintf(2, u"After FREE Players");
+    // A movie still playing goes before the device it plays through.
+    if (m_MoviePlayer != nullptr && (m_State == cqStateMovie || m_State == cqStateMovieReady))
+        m_MoviePlayer->Close();
+    if (m_OwnMovie && m_MoviePlayer == m_OwnMovie.get())
+        m_MoviePlayer = nullptr;
+    m_OwnMovie.reset();
     if (m_AudioHost != nullptr)
         m_AudioHost->Close();
     m_Audio = nullptr;
@@ -467,6 +480,7 @@ void cqMain::HandleState(ssEvent& ev) {
             if (m_Screen != nullptr)
                 m_Screen->ReleaseTitleImage();
             GoToMainMenu();
+            PlayMovieFromEnvironment();
         }
         break;
 

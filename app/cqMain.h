@@ -46,6 +46,13 @@ public:
     // the named room's, by the music preferences. StopMusic tears it down.
     void PlayRoomMusic(const char16_t* room);
     void StopMusic();
+    // Movies 0-7 of Movies/movies.ark (0 the intro, 1-5 the rooms', 6 the
+    // win, 7 the loss): stops the music, empties the dialog stack and
+    // prepares the movie; state 9, or 8 when it cannot be opened. Returns 1.
+    int PlayCareerMovie(int movie);
+    // CQX_MOVIE (tests and demonstrations): plays that movie after the
+    // title images; false when it is not set.
+    bool PlayMovieFromEnvironment();
     uint32_t GetTime() { return m_Clock ? m_Clock->Elapsed() : 0; }
 
     // Event shaping, exposed for the window procedure's tests.
@@ -161,7 +168,6 @@ public:
     int ApplyMatchResult();
     void SaveCareerGame();
     void SaveQuickPlayGame();
-    int PlayCareerMovie(int movie);
     // Loads a game stream into the game object's undo copies and the
     // trailer's roster indexes into m_Setup; false (nothing changed) for a
     // stream that cannot be trusted.
@@ -196,6 +202,7 @@ private:
     // The dialog manager's host, made at start-up unless one is plugged in.
     std::unique_ptr<cqMenuHost> m_OwnMenus;
     std::unique_ptr<cqAudioHost> m_OwnAudio;
+    std::unique_ptr<cqMoviePlayback> m_OwnMovie;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;

@@ -268,14 +268,6 @@ int cqMain::ApplyMatchResult() {
     return result;
 }
 
-int cqMain::PlayCareerMovie(int movie) {
-    if (m_Menus) m_Menus->PopAll();
-    const bool opened = m_MoviePlayer && m_MoviePlayer->Open(movie);
-    TracePrintf(2, u"Play movie %d", movie);
-    m_State = opened ? cqStateMovieReady : cqStateAfterMovie;
-    return 1;
-}
-
 // ---------------------------------------------------------------------------
 // Holding and resuming a match.
 

@@ -88,6 +88,15 @@ bool Backend::GetMessage(Msg& out) {
             out = Msg{kMsgQuit, static_cast<uint32_t>(m_QuitCode), 0};
             return false;
         }
+        // Input goes before a due timer, as on the device: a handler slower
+        // than the timer's period (a movie waiting for its next frame) would
+        // otherwise leave a tick due every time and never see a key.
+        if (m_TimerPeriod != 0 && !m_TimerPending &&
+            static_cast<int32_t>(GetTickCount() - m_TimerDue) >= 0) {
+            Pump(GetTickCount(), true);
+            if (m_QueueHead < m_Queue.size())
+                continue;
+        }
         CheckTimer();
         if (m_QueueHead < m_Queue.size())
             continue;

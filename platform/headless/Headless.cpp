@@ -216,7 +216,12 @@ bool HeadlessBackend::RunCommand() {
 }
 
 bool HeadlessBackend::Pump(uint32_t deadline, bool haveDeadline) {
+    // A look for input before a tick that is already due.
+    const bool poll = haveDeadline && static_cast<int32_t>(deadline - m_Now) <= 0;
     for (;;) {
+        // A poll during a wait that has not ended finds nothing.
+        if (poll && m_Waiting && static_cast<int32_t>(m_WaitUntil - m_Now) > 0)
+            return true;
         if (m_Waiting) {
             const bool tickFirst =
                 haveDeadline && static_cast<int32_t>(m_WaitUntil - deadline) >= 0;
@@ -247,7 +252,10 @@ bool HeadlessBackend::Pump(uint32_t deadline, bool haveDeadline) {
         if (m_QuitSent)
             return false;
         if (!RunCommand()) {
-            // The end of the script closes the window, as `quit` does.
+            // The end of the script closes the window, as `quit` does (after
+            // the tick that is due).
+            if (poll)
+                return true;
             m_QuitSent = true;
             if (HasWindow()) {
                 DestroyWindow();

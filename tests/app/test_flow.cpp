@@ -31,6 +31,7 @@ struct FakeMenus : cqMenuHost {
     void PushWelcomePages() override { depth += 2; g_Log.push_back("push.welcome"); }
     void PushQuickPlaySetup() override { ++depth; g_Log.push_back("push.quickplay"); }
     void PushCareerMap() override { ++depth; g_Log.push_back("push.map"); }
+    void PopAll() override { depth = 0; g_Log.push_back("pop.all"); }
 };
 
 struct FakeMatch : cqMatchHost {
@@ -57,6 +58,11 @@ struct FakeMovie : cqMoviePlayback {
     }
     void Start() override { g_Log.push_back("movie.start"); }
     void Close() override { g_Log.push_back("movie.close"); }
+    bool opens = true;
+    bool Open(int n) override {
+        g_Log.push_back("movie.open " + std::to_string(n));
+        return opens;
+    }
 };
 
 struct FakeScreen : cqScreenHost {
@@ -528,3 +534,23 @@ TEST(ModalWait, EndsOnTheSignalOrOnQuit) {
     plat::Uninstall();
 }
 }  // namespace
+
+TEST_F(Flow, CareerMoviesOpenOrGoStraightToTheMap) {
+    for (int n = 0; n < 8; ++n) {
+        g_Log.clear();
+        app->m_State = cqStateMenus;
+        EXPECT_EQ(app->PlayCareerMovie(n), 1);
+        EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateMovieReady));
+        const std::vector<std::string> want = {"pop.all", "movie.open " + std::to_string(n)};
+        EXPECT_EQ(g_Log, want);
+    }
+    // A movie that cannot be opened goes straight to the menus and the map.
+    movie.opens = false;
+    app->m_State = cqStateMenus;
+    app->PlayCareerMovie(3);
+    EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateAfterMovie));
+    g_Log.clear();
+    Event();
+    EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateMenus));
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"push.main", "push.map"}));
+}

@@ -9,36 +9,11 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "tests/tools/ProgramRun.h"
 
 namespace {
 
-class Program : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/cqxrunXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-    }
-    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
-
-    // Runs cqx with the script; returns its exit code.
-    int Run(const std::string& script, const std::string& extraEnv = "") {
-        const std::string path = dir + "/script.txt";
-        std::ofstream(path) << script;
-        const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
-                                "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
-                                extraEnv + " " CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
-        const int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    std::string Read(const std::string& name) {
-        std::ifstream in(dir + "/" + name, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
-    std::string dir;
-};
+using Program = ProgramRun;
 
 TEST_F(Program, ScriptedRunWritesPicturesAndExitsCleanly) {
     ASSERT_EQ(Run("wait 500\nshot a.png\npress enter\ntap 10 10\nwait 100\nshot b.png\n"), 0)
