@@ -37,3 +37,8 @@ std::vector<uint8_t> BuildStickModel();
 bool AddRoomTextures(int room, ArkWriter& ark);
 // "Table.cqo" and "Stick.cqo" of a room.
 bool AddRoomModels(int room, ArkWriter& ark);
+
+// BallArt.cpp, members of UI/res.ark: "Numbers.tga", "BallLightMap.tga",
+// "BallShadow.tga", "pocket.tga", "Balls44.tga", "Balls52.tga",
+// "Balls68.tga".
+bool AddBallArt(ArkWriter& ark);
