@@ -48,7 +48,8 @@ bool cqTableScene::Open(const Options& o, std::string& error)
     profile.width = o.width;
     profile.height = o.height;
     profile.bpp = o.bpp;
-    plat::Install(plat::CreateHeadlessBackend(profile));
+    if (o.installPlatform)
+        plat::Install(plat::CreateHeadlessBackend(profile));
     ssInstallMediaLoaders();
     const int shortSide = std::min(o.width, o.height), longSide = std::max(o.width, o.height);
     display.ProbeMode(nullptr);
@@ -62,7 +63,8 @@ bool cqTableScene::Open(const Options& o, std::string& error)
     // A landscape screen turns the picture back by one.
     if (o.rotation < 0 && o.width > o.height)
         display.m_RotatedFrame -= 1;
-    plat::Get().SetUprightRotation(display.m_Rotate);
+    if (o.installPlatform)
+        plat::Get().SetUprightRotation(display.m_Rotate);
 
     const float a = static_cast<float>(display.m_VWidth) / static_cast<float>(display.m_VHeight);
     const float degrees = a <= 1.0f ? 21.0f : a < 1.34f ? 24.0f : a < 1.57f ? 26.0f : 24.0f;
@@ -209,4 +211,19 @@ bool cqTableScene::SetPreset(const std::string& name)
         return false;
     }
     return true;
+}
+
+void cqTableScene::StartPlayback()
+{
+    pool->SetClock(&clock);
+    pool->m_Mute = 1;
+    pool->m_Scene.stickVisible = 0;
+    pool->m_Scene.ballsMoving = 1;
+    pool->BeginPlayback();
+}
+
+int cqTableScene::Step()
+{
+    clock.now += 32;
+    return pool->StepPlayback();
 }

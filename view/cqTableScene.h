@@ -28,6 +28,9 @@ public:
         int bpp = 16;
         int rotation = -1;         // -1: as the program sets it; else 0-3
         int room = 0;
+        // Install a headless platform on the profile (a second scene in the
+        // same process shares the first one's).
+        bool installPlatform = true;
     };
 
     cqTableScene();
@@ -50,6 +53,17 @@ public:
     bool SetPreset(const std::string& name);
     // Aims the cue along (dx, dz) (the direction the cue ball travels).
     void AimCue(double dx, double dz);
+    // Starts the playback of a shot with the stroke already in the match
+    // state; Step advances the clock one 32 ms tick and steps the playback
+    // (-1 once the shot is over).
+    void StartPlayback();
+    int Step();
+
+    struct TickClock : cqClockSource {
+        uint32_t now = 0;
+        uint32_t GetTime() override { return now; }
+    };
+    TickClock clock;
 
     ssDisplayS16 display;
     std::unique_ptr<cqPool> pool;

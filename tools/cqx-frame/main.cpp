@@ -66,12 +66,6 @@ int Fail(const std::string& message)
 int32_t Fx(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 int32_t Angle(double degrees) { return static_cast<int32_t>(std::lround(degrees / 360.0 * 0x40000)); }
 
-// Fake clock for the playback: advanced 32 ms a tick.
-struct TickClock : cqClockSource {
-    uint32_t now = 0;
-    uint32_t GetTime() override { return now; }
-};
-
 std::string DefaultData()
 {
     if (const char* d = std::getenv("CQX_DATA"))
@@ -232,20 +226,13 @@ int main(int argc, char** argv)
             if (!cqReadStroke(in, stroke, error, true))
                 return Fail(error);
             cqApplyStroke(stroke, p.m_Match);
-            TickClock clock;
-            p.SetClock(&clock);
-            p.m_Mute = 1;
             const int every = std::max(1, in.value("every", 1));
             scene.Render();
             scene.Render();
-            p.m_Scene.stickVisible = 0;
-            p.m_Scene.ballsMoving = 1;
-            p.BeginPlayback();
+            scene.StartPlayback();
             int frame = 0;
             for (int tick = 0; tick < 20000; ++tick) {
-                clock.now += 32;
-                const int32_t r = p.StepPlayback();
-                if (r == -1)
+                if (scene.Step() == -1)
                     break;
                 scene.Render();
                 if (frame % every == 0) {
