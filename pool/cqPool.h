@@ -442,6 +442,8 @@ public:
     void DrawGroupIcon();
     void DrawNextBallIcon();
     void DrawResultBanner();
+    // The banner's text for the current result (a single space for none).
+    void ResultBannerText(char16_t* out, uint32_t capacity) const;
     void DrawHudSpare() {}
     void DrawHudExtra() {}
     void DrawStatusLine();

@@ -171,44 +171,50 @@ void cqPool::DrawNextBallIcon()
     m_BallIcons->DrawFrame(lowest, 2, shooter == 0 ? 2 : m_IconRow2Y);
 }
 
-void cqPool::DrawResultBanner()
+void cqPool::ResultBannerText(char16_t* text, uint32_t capacity) const
 {
-    if (!m_Display || !m_Fonts[1])
+    if (!text || capacity == 0)
         return;
+    WStrCopy(text, capacity, u" ");
     const int kind = m_Match.m_ResultKind, reason = m_Match.m_ResultReason;
-    if (kind == 0)
-        return;
-    char16_t text[kLine] = u" ";
     const bool practice = m_PlayMode == 0;
     auto name = [&](int p) { return m_PlayerNames[p] ? m_PlayerNames[p] : (p == 0 ? "Player 1" : "Player 2"); };
     switch (reason) {
     case 0: {
         const char16_t* t = kind == 1 ? u"Game Over" : kind == 4 ? u"Miscall" : kind == 5 ? u"Pass"
                           : (kind == 2 || kind == 3 || kind == 6) ? u"Scratch" : u" ";
-        WStrCopy(text, kLine, t);
+        WStrCopy(text, capacity, t);
         break;
     }
     case 1:
         if (!practice)
-            Format(text, kLine, u"%hs Wins", name(0));
+            Format(text, capacity, u"%hs Wins", name(0));
         break;
     case 2:
-    case 3: Format(text, kLine, u"%hs Loses", name(0)); break;
+    case 3: Format(text, capacity, u"%hs Loses", name(0)); break;
     case 4:
         if (!practice)
-            Format(text, kLine, u"%hs Loses", name(1));
+            Format(text, capacity, u"%hs Loses", name(1));
         break;
-    case 5: Format(text, kLine, u"%hs Resigns", name(0)); break;
+    case 5: Format(text, capacity, u"%hs Resigns", name(0)); break;
     case 6:
         if (!practice)
-            Format(text, kLine, u"%hs Resigns", name(1));
+            Format(text, capacity, u"%hs Resigns", name(1));
         break;
     default:
         // A reason from a saved match beyond the table shows no text.
         if (reason - 1 < 12 && m_ResultReason[reason - 1])
-            Format(text, kLine, u"%s", m_ResultReason[reason - 1]);
+            Format(text, capacity, u"%s", m_ResultReason[reason - 1]);
         break;
     }
+}
+
+void cqPool::DrawResultBanner()
+{
+    if (!m_Display || !m_Fonts[1] || m_Match.m_ResultKind == 0)
+        return;
+    char16_t text[kLine];
+    ResultBannerText(text, kLine);
     int w = 0, h = 0;
     m_Display->MeasureTextNorm(m_Fonts[1], text, &w, &h);
     const int32_t tx = 0x8000 - w / 2, ty = 0x8000 - h / 2;
