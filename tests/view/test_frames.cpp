@@ -121,3 +121,154 @@ TEST(SceneFrames, IncrementalFramesEqualFullRedraws)
         EXPECT_EQ(bad, 0);
     }
 }
+
+namespace {
+
+bool OpenScene(cqTableScene& s, int room = 0, int width = 240, int height = 320)
+{
+    cqTableScene::Options o = Profile(room, -1);
+    o.width = width;
+    o.height = height;
+    std::string err;
+    if (!s.Open(o, err)) {
+        ADD_FAILURE() << err;
+        return false;
+    }
+    Rack(s, 3, 2);
+    s.AimCue(0, 1);
+    return true;
+}
+
+std::vector<uint16_t> Pixels(const cqTableScene& s)
+{
+    return std::vector<uint16_t>(s.display.m_BackBuffer,
+                                 s.display.m_BackBuffer + static_cast<size_t>(s.display.m_Width) * s.display.m_Height);
+}
+
+}  // namespace
+
+TEST(SceneFrames, InactiveProgramDrawsNothing)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenScene(s));
+    s.SetPreset("break");
+    s.pool->m_Scene.active = 0;
+    std::fill(s.display.m_BackBuffer, s.display.m_BackBuffer + s.display.m_Width * s.display.m_Height, uint16_t{7});
+    s.Render();
+    for (uint16_t p : Pixels(s))
+        ASSERT_EQ(p, 7);
+    EXPECT_EQ(s.view.m_Changed, 1);
+    EXPECT_EQ(s.pool->m_Scene.lastFrameFull, 1);
+}
+
+TEST(SceneFrames, RoomSwitchedOffLeavesABlackBackground)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenScene(s));
+    s.SetPreset("overhead");
+    s.pool->m_Scene.roomGraphics = 0;
+    s.pool->m_Scene.hudShown = 0;
+    s.Render();
+    const std::vector<uint16_t> off = Pixels(s);
+    // The corners of the frame lie beyond the table.
+    EXPECT_EQ(off.front(), 0);
+    EXPECT_EQ(off.back(), 0);
+    s.pool->m_Scene.roomGraphics = 1;
+    s.view.m_Changed = 1;
+    s.Render();
+    EXPECT_NE(Pixels(s).front(), 0);
+}
+
+// Stick-only frames put back the saved stick area and draw the stick:
+// nothing outside that area changes and no flag moves; a camera change
+// wins over a stuck stick-only flag.
+TEST(SceneFrames, StickOnlyFramesAndAStuckFlag)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenScene(s));
+    s.pool->m_Scene.stickVisible = 1;
+    s.pool->m_Scene.hudShown = 0;
+    s.SetPreset("aim");
+    s.Render();
+    s.Render();
+    s.Render();   // incremental: the stick area is saved
+    ASSERT_EQ(s.pool->m_Scene.stickSaved, 1);
+    const std::vector<uint16_t> before = Pixels(s);
+    const int32_t* r = s.pool->m_Scene.stickRect;
+    // Paint outside the area; pull the cue back; draw the stick alone.
+    const int w = s.display.m_Width;
+    for (int y = 0; y < s.display.m_Height; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!(x >= r[0] && x < r[2] && y >= r[1] && y < r[3]))
+                s.display.m_BackBuffer[y * w + x] = 0x5555;
+    s.view.m_StickOnly = 1;
+    s.pool->m_Match.drawBack = 0x40000;
+    s.Render();
+    const std::vector<uint16_t> after = Pixels(s);
+    int insideChanged = 0;
+    for (int y = 0; y < s.display.m_Height; ++y)
+        for (int x = 0; x < w; ++x) {
+            const bool inside = x >= r[0] && x < r[2] && y >= r[1] && y < r[3];
+            if (!inside)
+                ASSERT_EQ(after[y * w + x], 0x5555) << x << "," << y;
+            else
+                insideChanged += after[y * w + x] != before[y * w + x];
+        }
+    EXPECT_GT(insideChanged, 0);
+    EXPECT_EQ(s.view.m_StickOnly, 1);
+    EXPECT_EQ(s.view.m_Changed, 0);
+    // The flag stays set but the camera moves: a full frame is drawn.
+    const int32_t turn[3] = {0, 0x800, 0};
+    s.view.Orbit(turn);
+    s.Render();
+    EXPECT_EQ(s.view.m_StickOnly, 0);
+    int repainted = 0;
+    for (uint16_t p : Pixels(s))
+        repainted += p != 0x5555;
+    EXPECT_EQ(repainted, w * s.display.m_Height);
+}
+
+// Balls too large for the scratch arena to hold all their backgrounds:
+// the saves that do not fit are not made (never overlapping the others)
+// and the next frame is drawn whole; the pictures still match full
+// redraws.
+TEST(SceneFrames, LargeBallsBeyondTheScratchArena)
+{
+    cqTableScene a, b;
+    std::string err;
+    cqTableScene::Options o = Profile(0, -1);
+    o.width = 480;
+    o.height = 640;
+    ASSERT_TRUE(a.Open(o, err)) << err;
+    o.installPlatform = false;
+    ASSERT_TRUE(b.Open(o, err)) << err;
+    for (cqTableScene* s : {&a, &b}) {
+        Rack(*s, 3, 9);
+        s->AimCue(0, 1);
+        const int32_t t[3] = {0, 0, s->pool->m_HalfLength / 2};
+        s->SetOrbit(0x8000, -0x6000, 0x120000, t);
+        s->pool->m_Scene.ballsMoving = 1;
+    }
+    cqShotStroke st;
+    st.power = 500;
+    st.aimX = 0.01;
+    st.aimZ = 1;
+    cqApplyStroke(st, a.pool->m_Match);
+    a.Render();
+    a.Render();
+    EXPECT_EQ(a.pool->m_Scene.forceFull, 1);
+    a.StartPlayback();
+    int frames = 0, bad = 0, forced = 0;
+    for (int tick = 0; tick < 60 && a.Step() != -1; ++tick) {
+        forced += a.pool->m_Scene.forceFull;
+        a.Render();
+        std::memcpy(b.pool->m_Layout, a.pool->m_Layout, sizeof a.pool->m_Layout);
+        b.view.m_Changed = 1;
+        b.Render();
+        ++frames;
+        bad += Differing(a, b) != 0;
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_GT(forced, 0);
+    EXPECT_EQ(bad, 0);
+}
