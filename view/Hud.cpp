@@ -3,6 +3,7 @@
 // computer's progress), and the framed result banner.
 #include <algorithm>
 
+#include "base/ssArchive.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssImageStrip.h"
@@ -114,7 +115,7 @@ void cqPool::DrawPlayerNames()
         if (p == 1 && m_PlayMode == 0)
             break;
         char16_t name[kLine];
-        Format(name, kLine, u"%hs", m_PlayerNames[p] ? m_PlayerNames[p] : (p == 0 ? "Player 1" : "Player 2"));
+        ssArchive::Widen(name, kLine, m_PlayerNames[p] ? m_PlayerNames[p] : (p == 0 ? "Player 1" : "Player 2"));
         const uint32_t colour = m_Display->ConvertColor(p == shooter ? kShooter : kWaiting);
         const int32_t y = p == 0 ? 0x666 : ((m_IconRow + 6) << 16) / 240;
         m_Display->DrawTextNorm(m_Fonts[1], 0x1333, y, name, -1, colour, 31, black, 0, 1, 0, 0, nullptr, 0, 0);
@@ -178,7 +179,11 @@ void cqPool::ResultBannerText(char16_t* text, uint32_t capacity) const
     WStrCopy(text, capacity, u" ");
     const int kind = m_Match.m_ResultKind, reason = m_Match.m_ResultReason;
     const bool practice = m_PlayMode == 0;
-    auto name = [&](int p) { return m_PlayerNames[p] ? m_PlayerNames[p] : (p == 0 ? "Player 1" : "Player 2"); };
+    // Nicknames widened without the formatter's allocation.
+    char16_t names[2][kLine];
+    for (int p = 0; p < 2; ++p)
+        ssArchive::Widen(names[p], kLine, m_PlayerNames[p] ? m_PlayerNames[p] : (p == 0 ? "Player 1" : "Player 2"));
+    auto name = [&](int p) { return names[p]; };
     switch (reason) {
     case 0: {
         const char16_t* t = kind == 1 ? u"Game Over" : kind == 4 ? u"Miscall" : kind == 5 ? u"Pass"
@@ -188,18 +193,18 @@ void cqPool::ResultBannerText(char16_t* text, uint32_t capacity) const
     }
     case 1:
         if (!practice)
-            Format(text, capacity, u"%hs Wins", name(0));
+            Format(text, capacity, u"%s Wins", name(0));
         break;
     case 2:
-    case 3: Format(text, capacity, u"%hs Loses", name(0)); break;
+    case 3: Format(text, capacity, u"%s Loses", name(0)); break;
     case 4:
         if (!practice)
-            Format(text, capacity, u"%hs Loses", name(1));
+            Format(text, capacity, u"%s Loses", name(1));
         break;
-    case 5: Format(text, capacity, u"%hs Resigns", name(0)); break;
+    case 5: Format(text, capacity, u"%s Resigns", name(0)); break;
     case 6:
         if (!practice)
-            Format(text, capacity, u"%hs Resigns", name(1));
+            Format(text, capacity, u"%s Resigns", name(1));
         break;
     default:
         // A reason from a saved match beyond the table shows no text.

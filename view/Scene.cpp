@@ -20,6 +20,22 @@ ssDisplayS16* S16(ssDisplay* d) { return dynamic_cast<ssDisplayS16*>(d); }
 // a precedes b in the draw list: farther (greater key).
 bool Farther(const cqDrawItem* a, const cqDrawItem* b) { return a->depthKey > b->depthKey; }
 
+// Stable insertion sort of a short list of pointers (no allocation; equal
+// elements keep their order).
+template <typename T, typename Before>
+void InsertionSort(T** list, int n, Before before)
+{
+    for (int i = 1; i < n; ++i) {
+        T* item = list[i];
+        int j = i;
+        while (j > 0 && before(item, list[j - 1])) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = item;
+    }
+}
+
 int32_t DotXZ(const int32_t n[2], int32_t x, int32_t z)
 {
     return RoundShr30(static_cast<int64_t>(n[0]) * x + static_cast<int64_t>(n[1]) * z);
@@ -170,8 +186,8 @@ void cqPool::ProjectBalls()
 
 void cqPool::SortDrawList()
 {
-    // Insertion sort: n <= 16, and equal keys keep their order.
-    std::stable_sort(m_Scene.list, m_Scene.list + m_Scene.count, Farther);
+    // Equal keys keep their ball order.
+    InsertionSort(m_Scene.list, static_cast<int>(m_Scene.count), Farther);
 }
 
 void cqPool::PrepareRailGroups()
@@ -202,7 +218,7 @@ void cqPool::PrepareRailGroups()
 
 void cqPool::SortRailGroups()
 {
-    std::stable_sort(m_Scene.groupOrder, m_Scene.groupOrder + 6, [](const cqRailGroup* a, const cqRailGroup* b) {
+    InsertionSort(m_Scene.groupOrder, 6, [](const cqRailGroup* a, const cqRailGroup* b) {
         if (a->beyond != b->beyond)
             return a->beyond < b->beyond;
         return a->depthKey > b->depthKey;
@@ -248,7 +264,7 @@ void cqPool::CountBallsBeforeRails()
 
 void cqPool::SortRailGroupsByCount()
 {
-    std::stable_sort(m_Scene.groupOrder, m_Scene.groupOrder + 6, [](const cqRailGroup* a, const cqRailGroup* b) {
+    InsertionSort(m_Scene.groupOrder, 6, [](const cqRailGroup* a, const cqRailGroup* b) {
         if (a->beyond != b->beyond)
             return a->beyond < b->beyond;
         return a->count > b->count;
