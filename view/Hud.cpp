@@ -128,7 +128,7 @@ void cqPool::DrawScores()
         return;
     const uint32_t black = m_Display->MakeColor(0, 0, 0);
     const int shooter = m_Match.m_Player & 1;
-    const bool points = m_GameType == 1 || m_GameType == 4;
+    const bool points = m_GameType == cqGameStraight || m_GameType == cqGameRotation;
     for (int p = 0; p < 2; ++p) {
         if (p == 1 && m_PlayMode == 0)
             break;
@@ -145,10 +145,10 @@ void cqPool::DrawScores()
 
 void cqPool::DrawGroupIcon()
 {
-    if (m_PlayMode == 0 || m_GameType == 1 || !m_BallIcons)
+    if (m_PlayMode == 0 || m_GameType == cqGameStraight || !m_BallIcons)
         return;
     UpdateBallMasks();
-    if (m_GameType != 3 || m_Match.m_Group == 0)
+    if (m_GameType != cqGameEightBall || m_Match.m_Group == 0)
         return;
     const int shooter = m_Match.m_Player & 1;
     const bool solids = m_Match.m_Group == shooter + 1;
@@ -159,7 +159,8 @@ void cqPool::DrawGroupIcon()
 
 void cqPool::DrawNextBallIcon()
 {
-    const bool nineFamily = m_GameType == 2 || m_GameType == 4 || m_GameType == 5 || m_GameType == 6;
+    const bool nineFamily = m_GameType == cqGameNineBall || m_GameType == cqGameRotation ||
+                            m_GameType == cqGameSixBall || m_GameType == cqGameTenBall;
     if (m_PlayMode == 0 || !nineFamily || !m_BallIcons)
         return;
     int lowest = 0;

@@ -197,9 +197,9 @@ bool cqTableScene::SetPreset(const std::string& name)
         const int32_t t[3] = {0, 0, 0};
         SetOrbit(0x10000, -65536, L * 5 + L / 2, t);
     } else if (name == "low") {
-        // Low over the side rail, across the table.
-        const int32_t t[3] = {0, 0, 0};
-        SetOrbit(0x10000, -7000, L * 2, t);
+        // Low over the side rail, across the table towards the rack.
+        const int32_t t[3] = {0, 0, L / 3};
+        SetOrbit(0xC000, -6000, L + L / 2, t);
     } else if (name == "aim") {
         // The aiming view behind the cue ball.
         const int32_t* c = p.m_Layout[0].pos;

@@ -106,12 +106,13 @@ bool LightMap(ArkWriter& ark)
             }
             const float pz = std::sqrt(std::fmax(0.0f, 1 - px * px - py * py));
             const float diffuse = std::fmax(0.0f, (px * lx + py * ly + pz * lz) / ll);
-            const float spec = std::pow(std::fmax(0.0f, (px * hx + py * hy + pz * hz) / hl), 24.0f);
+            const float spec = std::pow(std::fmax(0.0f, (px * hx + py * hy + pz * hz) / hl), 30.0f);
             // A rim of reflected cloth light keeps the dark side from going flat.
             const float rim = 0.12f * std::pow(1 - pz, 2.0f);
             float value = 223.0f * std::fmin(1.0f, 0.24f + 0.78f * diffuse + rim);
-            if (spec > 0.25f)
-                value = 224.0f + 31.0f * std::fmin(1.0f, (spec - 0.25f) / 0.6f);
+            // The highlight ramps up to white (235 and above) only at its peak.
+            if (spec > 0.3f)
+                value = spec > 0.85f ? 255.0f : 224.0f + 10.9f * (spec - 0.3f) / 0.55f;
             v[y * 32 + x] = value;
         }
     return assets::AddMember(ark, "BallLightMap.tga", ValueTga(v, 32, 32));
