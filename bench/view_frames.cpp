@@ -77,6 +77,17 @@ double FrameCopySeconds(size_t pixels)
     return best;
 }
 
+// One frame, its time appended to `t` and its allocations added up.
+void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs)
+{
+    const uint64_t a0 = g_Allocations.load();
+    const auto t0 = Clock::now();
+    s.Render();
+    const auto t1 = Clock::now();
+    allocs += g_Allocations.load() - a0;
+    t.push_back(std::chrono::duration<double>(t1 - t0).count());
+}
+
 bool Open(cqTableScene& s, const Profile& p, int room)
 {
     cqTableScene::Options o;
@@ -129,12 +140,7 @@ void FullFrame(benchmark::State& state, bool roomOn)
     uint64_t allocs = 0;
     for (auto _ : state) {
         s.view.m_Changed = 1;
-        const uint64_t a0 = g_Allocations.load();
-        const auto t0 = Clock::now();
-        s.Render();
-        const auto t1 = Clock::now();
-        allocs += g_Allocations.load() - a0;
-        t.push_back(std::chrono::duration<double>(t1 - t0).count());
+        TimedRender(s, t, allocs);
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
 }
@@ -178,12 +184,7 @@ void BM_IncrementalBreak(benchmark::State& state)
         state.ResumeTiming();
         for (size_t k = 0; k < ticks.size(); ++k) {
             std::memcpy(s.pool->m_Layout, ticks[k].data(), sizeof start);
-            const uint64_t a0 = g_Allocations.load();
-            const auto t0 = Clock::now();
-            s.Render();
-            const auto t1 = Clock::now();
-            allocs += g_Allocations.load() - a0;
-            t.push_back(std::chrono::duration<double>(t1 - t0).count());
+            TimedRender(s, t, allocs);
             ++counted;
         }
     }
@@ -212,12 +213,7 @@ void BM_StickOnly(benchmark::State& state)
     int k = 0;
     for (auto _ : state) {
         s.pool->m_Match.drawBack = 0x20000 + (k++ % 40) * 0x2000;
-        const uint64_t a0 = g_Allocations.load();
-        const auto t0 = Clock::now();
-        s.Render();
-        const auto t1 = Clock::now();
-        allocs += g_Allocations.load() - a0;
-        t.push_back(std::chrono::duration<double>(t1 - t0).count());
+        TimedRender(s, t, allocs);
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
 }

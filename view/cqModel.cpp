@@ -1,9 +1,7 @@
 #include "view/cqModel.h"
 
 #include <cstring>
-#include <memory>
 
-#include "base/ssArchive.h"
 #include "gfx/ssDisplay.h"
 #include "view/cqViewUtil.h"
 
@@ -19,11 +17,8 @@ void cqModel::Init(ssDisplay* display, ssTexture* texture)
 
 int cqModel::Load(const char16_t* name, const char16_t* folder, const char16_t* archive)
 {
-    if (!m_Display || !m_Display->m_Archive)
-        return 0;
-    std::unique_ptr<ssFileStream> stream(m_Display->m_Archive->Open(name, folder, archive));
     std::vector<uint8_t> bytes;
-    if (!cqReadWholeStream(stream.get(), cqo::kMaxFileBytes, bytes))
+    if (!cqReadArchiveMember(m_Display, name, folder, archive, cqo::kMaxFileBytes, bytes))
         return 0;
     return LoadFromMemory(bytes.data(), bytes.size());
 }
@@ -62,40 +57,17 @@ int cqModel::LoadFromMemory(const uint8_t* data, size_t size, std::string* error
         }
         if (part.type == cqo::kFlatTriangles)
             continue;
-        const uint32_t corners = cqo::FaceCorners(part.type);
-        const int* perm = corners == 3 ? cqo::kTriOrder : cqo::kQuadOrder;
+        out.kind = part.type == cqo::kTexTriangles ? ssPrimTexTriangles
+                   : part.type == cqo::kFlatQuads  ? ssPrimFlatQuads
+                                                   : ssPrimTexQuads;
         std::vector<uint8_t>& faces = m_FaceStore[p];
+        const size_t rec = cqFaceRecordBytes(out.kind);
+        faces.assign(rec * part.faceCount, 0);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
-            const uint8_t* rec = part.Face(f);
-            uint16_t idx[4];
-            int32_t u[4], v[4];
-            for (uint32_t c = 0; c < corners; ++c) {
-                const int entry = perm[c];
-                idx[c] = part.Index(f * corners + entry);
-                const uint8_t* t = rec + cqo::TexelOffset(entry);
-                u[c] = static_cast<int32_t>(t[0]) << 16;
-                v[c] = static_cast<int32_t>(t[1]) << 16;
-            }
-            const uint32_t colour =
-                m_Display ? m_Display->MakeColor(rec[4], rec[5], rec[6]) : 0;
-            if (part.type == cqo::kTexTriangles) {
-                ssTexTriangle r = {{idx[0], idx[1], idx[2]}, 0, {u[0], u[1], u[2]}, {v[0], v[1], v[2]}};
-                faces.insert(faces.end(), reinterpret_cast<uint8_t*>(&r),
-                             reinterpret_cast<uint8_t*>(&r) + sizeof r);
-                out.kind = ssPrimTexTriangles;
-            } else if (part.type == cqo::kFlatQuads) {
-                ssFlatQuad r = {{idx[0], idx[1], idx[2], idx[3]}, {colour, colour, colour, colour}};
-                faces.insert(faces.end(), reinterpret_cast<uint8_t*>(&r),
-                             reinterpret_cast<uint8_t*>(&r) + sizeof r);
-                out.kind = ssPrimFlatQuads;
-            } else {
-                ssTexQuad r = {{idx[0], idx[1], idx[2], idx[3]},
-                               {u[0], u[1], u[2], u[3]},
-                               {v[0], v[1], v[2], v[3]}};
-                faces.insert(faces.end(), reinterpret_cast<uint8_t*>(&r),
-                             reinterpret_cast<uint8_t*>(&r) + sizeof r);
-                out.kind = ssPrimTexQuads;
-            }
+            // The stick stores u first.
+            const cqo::DrawnFace face = cqo::ReadFace(part, f, cqo::TexelOrder::UFirst);
+            const uint32_t colour = m_Display ? m_Display->MakeColor(face.rgb[0], face.rgb[1], face.rgb[2]) : 0;
+            cqWriteFaceRecord(out.kind, face, colour, faces.data() + f * rec);
         }
         out.faceCount = part.faceCount;
         out.faces = faces.empty() ? nullptr : faces.data();

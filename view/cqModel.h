@@ -15,12 +15,17 @@
 class ssDisplay;
 class ssTexture;
 
-struct cqModelPart {
+// One part of a model: faces of one display kind indexing a vertex array.
+struct cqMeshPart {
     uint32_t vertexCount = 0;
     ssVertex* vertices = nullptr;
     int32_t kind = 0;
     uint32_t faceCount = 0;
     void* faces = nullptr;
+};
+
+// A part of the stick, with the display buffer of its own vertices.
+struct cqModelPart : cqMeshPart {
     ssVertexBuffer* buffer = nullptr;
 };
 

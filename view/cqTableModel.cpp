@@ -3,7 +3,6 @@
 #include "view/cqTableModel.h"
 
 #include <cstring>
-#include <memory>
 
 #include "base/ssArchive.h"
 #include "gfx/ssDisplay.h"
@@ -23,15 +22,7 @@ int KindOf(uint32_t type)
     }
 }
 
-size_t RecordBytes(int kind)
-{
-    switch (kind) {
-    case ssPrimFlatTriangles: return sizeof(ssFlatTriangle);
-    case ssPrimFlatQuads: return sizeof(ssFlatQuad);
-    case ssPrimTexTriangles: return sizeof(ssTexTriangle);
-    default: return sizeof(ssTexQuad);
-    }
-}
+size_t RecordBytes(int kind) { return cqFaceRecordBytes(kind); }
 
 // Types and least face counts the rail groups and passes rely on; -1: any.
 struct PartRule {
@@ -92,11 +83,8 @@ void cqTableModel::SetTextures(ssDisplay* display, ssTexture* table, ssTexture* 
 
 int cqTableModel::Load(const char16_t* name, const char16_t* folder, const char16_t* archive)
 {
-    if (!m_Display || !m_Display->m_Archive)
-        return 0;
-    std::unique_ptr<ssFileStream> stream(m_Display->m_Archive->Open(name, folder, archive));
     std::vector<uint8_t> bytes;
-    if (!cqReadWholeStream(stream.get(), cqo::kMaxFileBytes, bytes))
+    if (!cqReadArchiveMember(m_Display, name, folder, archive, cqo::kMaxFileBytes, bytes))
         return 0;
     return LoadFromMemory(bytes.data(), bytes.size());
 }
@@ -181,48 +169,13 @@ void cqTableModel::ReadFaces(int partNo, const cqo::PartView& part, cqMeshPart& 
     out.faceCount = faces;
     std::vector<uint8_t>& store = m_FaceStore[partNo];
     store.assign(RecordBytes(kind) * faces, 0);
-    const uint32_t corners = cqo::FaceCorners(part.type);
-    const int* perm = corners == 3 ? cqo::kTriOrder : cqo::kQuadOrder;
     for (uint32_t f = 0; f < faces; ++f) {
-        const uint8_t* rec = part.Face(f);
-        uint16_t idx[4];
+        // The table stores v first, then u.
+        const cqo::DrawnFace face = cqo::ReadFace(part, f, cqo::TexelOrder::VFirst);
         uint32_t colour = flat;
         if (!flatFixed && !cqo::IsTextured(part.type))
-            colour = m_Display ? m_Display->MakeColor(rec[4], rec[5], rec[6]) : 0;
-        int32_t u[4], v[4];
-        for (uint32_t c = 0; c < corners; ++c) {
-            const int entry = perm[c];
-            idx[c] = part.Index(f * corners + entry);
-            const uint8_t* t = rec + cqo::TexelOffset(entry);
-            // The table stores v first, then u.
-            v[c] = static_cast<int32_t>(t[0]) << 16;
-            u[c] = static_cast<int32_t>(t[1]) << 16;
-        }
-        uint8_t* dst = store.data() + f * RecordBytes(kind);
-        switch (kind) {
-        case ssPrimFlatTriangles: {
-            ssFlatTriangle r = {{idx[0], idx[1], idx[2]}, 0, {colour, colour, colour}};
-            std::memcpy(dst, &r, sizeof r);
-            break;
-        }
-        case ssPrimFlatQuads: {
-            ssFlatQuad r = {{idx[0], idx[1], idx[2], idx[3]}, {colour, colour, colour, colour}};
-            std::memcpy(dst, &r, sizeof r);
-            break;
-        }
-        case ssPrimTexTriangles: {
-            ssTexTriangle r = {{idx[0], idx[1], idx[2]}, 0, {u[0], u[1], u[2]}, {v[0], v[1], v[2]}};
-            std::memcpy(dst, &r, sizeof r);
-            break;
-        }
-        default: {
-            ssTexQuad r = {{idx[0], idx[1], idx[2], idx[3]},
-                           {u[0], u[1], u[2], u[3]},
-                           {v[0], v[1], v[2], v[3]}};
-            std::memcpy(dst, &r, sizeof r);
-            break;
-        }
-        }
+            colour = m_Display ? m_Display->MakeColor(face.rgb[0], face.rgb[1], face.rgb[2]) : 0;
+        cqWriteFaceRecord(kind, face, colour, store.data() + f * RecordBytes(kind));
     }
     out.faces = store.empty() ? nullptr : store.data();
 }

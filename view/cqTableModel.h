@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "gfx/ssGfxTypes.h"
+#include "view/cqModel.h"
 #include "view/cqoFormat.h"
 
 class ssDisplay;
@@ -22,15 +23,6 @@ class ssTexture;
 class cqPool;
 struct ssVertexBuffer;
 
-// One part: faces of one display kind indexing a vertex array (its own
-// until welding, then the pool).
-struct cqMeshPart {
-    uint32_t vertexCount = 0;
-    ssVertex* vertices = nullptr;
-    int32_t kind = 0;
-    uint32_t faceCount = 0;
-    void* faces = nullptr;
-};
 
 class cqTableModel {
 public:

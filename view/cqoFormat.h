@@ -189,6 +189,41 @@ inline bool Parse(const uint8_t* data, size_t size, FileView& out, std::string& 
     return true;
 }
 
+// Byte order of a texel pair in the file: the table stores v first, the
+// stick u first.
+enum class TexelOrder { VFirst, UFirst };
+
+// One face of a part in drawn corner order: vertex indices, texel
+// coordinates (whole texels) and the colour bytes.
+struct DrawnFace {
+    uint32_t corners = 0;
+    uint16_t index[4] = {};
+    uint8_t u[4] = {}, v[4] = {};
+    uint8_t rgb[3] = {};
+};
+
+inline DrawnFace ReadFace(const PartView& part, uint32_t face, TexelOrder order)
+{
+    DrawnFace out;
+    out.corners = FaceCorners(part.type);
+    const int* perm = out.corners == 3 ? kTriOrder : kQuadOrder;
+    const uint8_t* rec = part.Face(face);
+    const uint32_t bytes = FaceRecordBytes(part.type);
+    for (uint32_t c = 0; c < out.corners; ++c) {
+        const int entry = perm[c];
+        out.index[c] = part.Index(face * out.corners + entry);
+        const uint32_t at = TexelOffset(entry);
+        if (at + 1 < bytes) {
+            const uint8_t first = rec[at], second = rec[at + 1];
+            out.u[c] = order == TexelOrder::UFirst ? first : second;
+            out.v[c] = order == TexelOrder::UFirst ? second : first;
+        }
+    }
+    for (int k = 0; k < 3; ++k)
+        out.rgb[k] = rec[kColourOffset + k];
+    return out;
+}
+
 // ---- Writing (the asset builder and the tests) -----------------------------
 
 struct Vec3 {
@@ -213,10 +248,6 @@ struct PartData {
     // Face::index (their corner positions are then not used).
     std::vector<Vec3> vertices;
 };
-
-// Byte order of a texel pair in the file: the table stores v first, the
-// stick u first.
-enum class TexelOrder { VFirst, UFirst };
 
 // The file bytes. Each face gets its own vertices (the table reader welds
 // them); its corners are written in the permuted order that the readers

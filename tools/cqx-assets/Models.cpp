@@ -275,6 +275,24 @@ void Take(std::vector<Face>& out, std::vector<Face>& faces, size_t& next, size_t
     }
 }
 
+// An axis-aligned box of the table plane (x0..x1, z0..z1).
+struct Box {
+    double x0, z0, x1, z1;
+};
+
+// Distance from c along the ray at angle a (in the x-z plane) to where it
+// leaves the box.
+double RayExit(const Box& b, const P3& c, double a)
+{
+    const double dx = std::cos(a), dz = std::sin(a);
+    double t = 1e9;
+    if (dx > 1e-9) t = std::min(t, (b.x1 - c.x) / dx);
+    if (dx < -1e-9) t = std::min(t, (b.x0 - c.x) / dx);
+    if (dz > 1e-9) t = std::min(t, (b.z1 - c.z) / dz);
+    if (dz < -1e-9) t = std::min(t, (b.z0 - c.z) / dz);
+    return t;
+}
+
 // The bed: the rectangle under the cushions with a round hole at each
 // pocket, as textured triangles. Around each pocket a ring runs from the
 // hole to a square; the rest is cut in cells.
@@ -285,9 +303,6 @@ std::vector<Face> BuildBed(const TableShape& t)
     const P3 up = {0, -1, 0};
     auto tex = [&](P3 q) { return kCloth.At((q.x + xb) / (2 * xb), (q.z + zb) / (2 * zb)); };
     std::vector<Face> faces;
-    struct Box {
-        double x0, z0, x1, z1;
-    };
     std::vector<Box> boxes;
     for (int k = 0; k < 6; ++k) {
         const P3 c = {Raw(p.m_PocketCentre[k][0]), 1.0, Raw(p.m_PocketCentre[k][2])};
@@ -306,15 +321,7 @@ std::vector<Face> BuildBed(const TableShape& t)
                 angles.push_back(a);
             }
         std::sort(angles.begin(), angles.end());
-        auto exit = [&](double a) {
-            const double dx = std::cos(a), dz = std::sin(a);
-            double tmax = 1e9;
-            if (dx > 1e-9) tmax = std::min(tmax, (b.x1 - c.x) / dx);
-            if (dx < -1e-9) tmax = std::min(tmax, (b.x0 - c.x) / dx);
-            if (dz > 1e-9) tmax = std::min(tmax, (b.z1 - c.z) / dz);
-            if (dz < -1e-9) tmax = std::min(tmax, (b.z0 - c.z) / dz);
-            return tmax;
-        };
+        auto exit = [&](double a) { return RayExit(b, c, a); };
         for (size_t i = 0; i < angles.size(); ++i) {
             const double a0 = angles[i], a1 = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * M_PI;
             if (a1 - a0 < 1e-6)
@@ -368,10 +375,6 @@ std::vector<Face> BuildBed(const TableShape& t)
     return faces;
 }
 
-// Outline of the rail's outside (the box the castings fill) for a pocket.
-struct CastBox {
-    double x0, z0, x1, z1;
-};
 
 // Pocket castings: the rail-height ring behind each hole out to the rail's
 // outer edge, with its inner wall down to the cloth, and the liner below.
@@ -386,7 +389,7 @@ void BuildPockets(const TableShape& t, std::vector<Face>& castTop, std::vector<F
         const double sx = c.x < 0 ? -1 : 1, sz = c.z < 0 ? -1 : 1;
         // Back points of the two rails meeting here.
         P3 bA, bB;
-        CastBox box;
+        Box box;
         if (side) {
             const double back = t.W + kCushionDepth;
             const double zEnd = [&] {
@@ -445,15 +448,7 @@ void BuildPockets(const TableShape& t, std::vector<Face>& castTop, std::vector<F
                     angles.push_back(a0 + rel);
             }
         std::sort(angles.begin(), angles.end());
-        auto exit = [&](double a) {
-            const double dx = std::cos(a), dz = std::sin(a);
-            double tmax = 1e9;
-            if (dx > 1e-9) tmax = std::min(tmax, (box.x1 - c.x) / dx);
-            if (dx < -1e-9) tmax = std::min(tmax, (box.x0 - c.x) / dx);
-            if (dz > 1e-9) tmax = std::min(tmax, (box.z1 - c.z) / dz);
-            if (dz < -1e-9) tmax = std::min(tmax, (box.z0 - c.z) / dz);
-            return tmax;
-        };
+        auto exit = [&](double a) { return RayExit(box, c, a); };
         auto texTop = [&](P3 q) { return kCasting.At((q.x - c.x + 6) / 12, (q.z - c.z + 6) / 12); };
         for (size_t i = 0; i + 1 < angles.size(); ++i) {
             const double e0 = angles[i], e1 = angles[i + 1];
