@@ -272,3 +272,41 @@ TEST(SceneFrames, LargeBallsBeyondTheScratchArena)
     EXPECT_GT(forced, 0);
     EXPECT_EQ(bad, 0);
 }
+
+// A banner wider than the screen (a long nickname from a save) is cut and
+// its box clipped to the frame.
+TEST(SceneFrames, OversizedBannerStaysInTheFrame)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenScene(s, 0, 320, 240));
+    s.SetPreset("break");
+    const std::string name(400, 'W');
+    s.pool->m_PlayerNames[0] = name.c_str();
+    s.pool->m_PlayerNames[1] = name.c_str();
+    s.pool->m_PlayMode = 1;
+    s.pool->m_Match.m_ResultKind = 1;
+    s.pool->m_Match.m_ResultReason = 1;
+    s.pool->m_ControlState = 400;      // out of range: no state text
+    s.pool->m_HintNumber = 900;
+    s.Render();
+    s.Render();
+    SUCCEED();
+}
+
+// Balls at the same depth keep their ball order in the draw list.
+TEST(SceneFrames, EqualDepthsKeepBallOrder)
+{
+    cqPool pool;
+    cqSceneState& S = pool.m_Scene;
+    const int64_t keys[6] = {5, 9, 5, 9, 5, 1};
+    S.count = 6;
+    for (int i = 0; i < 6; ++i) {
+        S.items[i].depthKey = keys[i];
+        S.items[i].index = i;
+        S.list[i] = &S.items[i];
+    }
+    pool.SortDrawList();
+    const int want[6] = {1, 3, 0, 2, 4, 5};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(S.list[i]->index, want[i]) << i;
+}

@@ -98,7 +98,7 @@ Canvas TableAtlas(const RoomLook& L, int room)
                 const float n = Noise(x * 0.5f, y * 0.5f, 64, room * 11) - 0.5f;
                 const float dx = (x - 64) / 64.0f, dy = (y - 64) / 64.0f;
                 const float glow = 1.08f - 0.16f * (dx * dx * 0.6f + dy * dy * 0.4f);
-                px = Scale(cloth, glow + 0.05f * n);
+                px = Scale(cloth, glow + 0.03f * n);
             } else if (y < 64 && x < 192) {
                 // Cushion cloth: the cloth, a shade lighter at the nose.
                 const float t = y / 63.0f;
