@@ -206,7 +206,11 @@ bool cqTableScene::SetPreset(const std::string& name)
         const int32_t t[3] = {c[0], 0, c[2]};
         const double ax = -p.m_Match.aimDir[0] / 1073741824.0, az = -p.m_Match.aimDir[2] / 1073741824.0;
         const int32_t yaw = static_cast<int32_t>(std::lround(std::atan2(-ax, az) / (2 * M_PI) * 0x40000));
-        SetOrbit(yaw, -2048 - 0x300, 0x1B0000, t);
+        // The game's view distance (40 radii) and the view's lift of 1.0.
+        SetOrbit(yaw, -2048 - 0x300, 0x280000, t);
+        view.m_OffsetY = 0x10000;
+        view.UpdateMatrix();
+        view.Apply();
     } else {
         return false;
     }

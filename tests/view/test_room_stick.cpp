@@ -117,3 +117,49 @@ TEST(FrameTool, WritesPicturesAndRefusesBadInput)
         EXPECT_NE(run(bad), 0) << bad;
     EXPECT_EQ(std::system((tool + " --help > /dev/null").c_str()), 0);
 }
+
+// The controls grab the cue by two screen quads made of stick vertices
+// (shaft: part 2 v2, v6, part 8 v6, v2; tip: part 0 v3, v5, part 2 v5,
+// v3). From the aiming view both must lie on screen with their corners in
+// the order the hit test reads them.
+TEST(CueStick, GrabQuadsOfTheGeneratedStickInTheAimingView)
+{
+    cqTableScene s;
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    o.width = 320;
+    o.height = 240;
+    std::string err;
+    ASSERT_TRUE(s.Open(o, err)) << err;
+    ASSERT_EQ(s.display.m_Rotate, 0);
+    s.pool->NewRack(3);
+    s.AimCue(0, 1);
+    s.pool->m_Scene.stickVisible = 1;
+    s.SetPreset("aim");
+    s.Render();
+    ssMatrix wv, wvp;
+    s.display.MatrixMultiply(&wv, &s.stick.m_Matrix, &s.display.m_Transforms[ssTransformView]);
+    s.display.MatrixMultiply(&wvp, &wv, &s.display.m_Transforms[ssTransformProjection]);
+    auto project = [&](int part, int vertex) {
+        const ssVertex& v = s.stick.m_Parts[part].vertices[vertex];
+        const int32_t p[3] = {v.x, v.y, v.z};
+        int32_t x = 0, y = 0, depth = 0;
+        int64_t key = 0;
+        EXPECT_TRUE(s.pool->ProjectPoint(p, &x, &y, &depth, &key, wvp.m));
+        return std::pair<double, double>(x / 65536.0, y / 65536.0);
+    };
+    const std::pair<int, int> shaft[4] = {{2, 2}, {2, 6}, {8, 6}, {8, 2}};
+    const std::pair<int, int> tip[4] = {{0, 3}, {0, 5}, {2, 5}, {2, 3}};
+    for (const auto* quad : {shaft, tip}) {
+        std::pair<double, double> p[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = project(quad[k].first, quad[k].second);
+            EXPECT_GE(p[k].first, 0);
+            EXPECT_LT(p[k].first, 320);
+            EXPECT_GE(p[k].second, 0);
+            EXPECT_LT(p[k].second, 240);
+        }
+        EXPECT_LT(p[3].first, p[2].first);
+        EXPECT_LT(p[0].second, p[2].second);
+    }
+}
