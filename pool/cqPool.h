@@ -16,6 +16,7 @@
 #include "pool/cqPoolTypes.h"
 #include "pool/cqReferee.h"
 #include "pool/cqStrokeSampler.h"
+#include "pool/cqSceneTypes.h"
 
 class cqMain;
 class ssDisplay;
@@ -28,6 +29,7 @@ class cqTableModel;
 class cqControl;
 class cqView;
 class cqBallSprite;
+class ssImageStrip;
 
 // Simulation time: u32 count of 2^-24 s.
 constexpr uint32_t cqSimPerSecond = 16777216;
@@ -447,6 +449,64 @@ public:
 
     // ---- cue ball return after a scratch ---------------------------------------------
     void PlaceCueBall();
+
+    // ---- table scene, HUD and camera record (defined in view/) ---------------------
+    cqSceneState m_Scene;
+    cqCameraRecord m_Camera;
+    int32_t m_StickOutline[38][3] = {};   // 30 ring points and 8 direction points
+    int32_t m_StickPoints[38][3] = {};    // the same in table coordinates
+    ssImageStrip* m_BallIcons = nullptr;
+    int32_t m_IconRow = 0, m_StatusRow = 0, m_IconRow2Y = 0;
+    uint16_t m_HintNumber = 0;
+    uint8_t m_PocketCallMode = 0;         // 8-Ball pocket-call hints
+    int32_t m_PlanCounters[2] = {};       // the computer player's progress
+    uint16_t m_OpponentKind = 1;          // of the match set-up
+    const char* m_PlayerNames[2] = {nullptr, nullptr};
+    void SetupRailGroups();
+    void RenderFrame(const char16_t* label);
+    // Projects (x, y, z, 1) by a 4 x 4 16.16 matrix (16 values, row vectors);
+    // false when w <= 0 (x and y are then 0).
+    bool ProjectPoint(const int32_t p[3], int32_t* x, int32_t* y, int32_t* depth, int64_t* key,
+                      const int32_t* matrix) const;
+    void ProjectBalls();
+    void SortDrawList();
+    void PrepareRailGroups();
+    void SortRailGroups();
+    bool IsBallBeforeRail(const cqDrawItem& item, const cqRailGroup& group) const;
+    void CountBallsBeforeRails();
+    void SortRailGroupsByCount();
+    void DrawInterleaved();
+    void DrawSceneInterleaved();
+    void BuildBallRotation(const cqDrawItem& item, int32_t matrix[16]) const;
+    void UpdateStickTransform();
+    void SaveStickArea();
+    void RestoreStickArea();
+    void PlaceStick();
+    void ResetStroke();
+    void ResetShotState();
+    void InitStickOutline();
+    void ToViewSpace(int32_t out[3]) const;
+    void CreateBallIcons();
+    void DestroyBallIcons();
+    void DrawHud();
+    void DrawFrameBox(const int32_t rect[4]);
+    void DrawScoreboard();
+    void DrawPlayerNames();
+    void DrawScores();
+    void DrawGroupIcon();
+    void DrawNextBallIcon();
+    void DrawResultBanner();
+    // The banner's text for the current result (a single space for none).
+    void ResultBannerText(char16_t* out, uint32_t capacity) const;
+    void DrawHudSpare() {}
+    void DrawHudExtra() {}
+    void DrawStatusLine();
+    void ResetTableView();
+    void UpdateTargetDelta();
+    void SetAimFrameFromCamera();
+    void UpdateAimDirection();
+    void RotateCameraClamped();
+    void NotifyViewChange(int32_t) {}
 
 private:
     // Simulates the next event into the ring, or at the end of the shot

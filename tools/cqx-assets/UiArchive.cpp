@@ -4,11 +4,13 @@
 // order.
 #include "tools/cqx-assets/Archives.h"
 #include "tools/cqx-assets/UiParts.h"
+#include "tools/cqx-assets/Models.h"
 
 bool BuildUiArchive(ArkWriter& ark) {
     bool ok = AddFonts(ark);
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
     ok = AddSoundEffects(ark) && ok;
+    ok = AddBallArt(ark) && ok;
     return ok && ark.Ok();
 }

@@ -1,0 +1,228 @@
+// Costs of the table scene's frames on the generated rooms: a full frame
+// with and without the room box, incremental frames over a break's
+// playback (mean and worst), stick-only frames while the cue is pulled
+// back, on the 240x320 screen held sideways, 320x240 and 480x640; and heap
+// allocations per frame after warm-up (target 0). Every time is also given
+// as "x_memcpy": over the time of one memcpy of the same frame.
+//
+// The program folder is found beside the build (build/data) or in CQX_DATA.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "base/ssRand.h"
+#include "pool/ShotRunner.h"
+#include "view/cqTableScene.h"
+
+namespace {
+
+std::atomic<uint64_t> g_Allocations{0};
+
+}  // namespace
+
+void* operator new(size_t n)
+{
+    g_Allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string DataFolder()
+{
+    if (const char* d = std::getenv("CQX_DATA"))
+        return d;
+    char exe[4096] = {};
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
+    path = path.substr(0, path.find_last_of('/'));      // build/bench
+    return path.substr(0, path.find_last_of('/')) + "/data";
+}
+
+struct Profile {
+    const char* name;
+    int width, height;
+};
+const Profile kProfiles[3] = {{"240x320turned", 240, 320}, {"320x240", 320, 240}, {"480x640", 480, 640}};
+
+// Seconds of one memcpy of a frame of `pixels` 16-bit pixels (best batch).
+double FrameCopySeconds(size_t pixels)
+{
+    std::vector<uint16_t> a(pixels, 1), b(pixels, 2);
+    double best = 1e9;
+    for (int batch = 0; batch < 9; ++batch) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < 40; ++i) {
+            std::memcpy(b.data(), a.data(), pixels * 2);
+            benchmark::DoNotOptimize(b.data());
+            benchmark::ClobberMemory();
+        }
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 40);
+    }
+    return best;
+}
+
+// One frame, its time appended to `t` and its allocations added up.
+void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs)
+{
+    const uint64_t a0 = g_Allocations.load();
+    const auto t0 = Clock::now();
+    s.Render();
+    const auto t1 = Clock::now();
+    allocs += g_Allocations.load() - a0;
+    t.push_back(std::chrono::duration<double>(t1 - t0).count());
+}
+
+bool Open(cqTableScene& s, const Profile& p, int room)
+{
+    cqTableScene::Options o;
+    o.data = DataFolder();
+    o.width = p.width;
+    o.height = p.height;
+    o.room = room;
+    std::string err;
+    if (!s.Open(o, err))
+        return false;
+    SeedRand(3);
+    s.pool->NewRack(3);
+    s.AimCue(0.01, 1);
+    return true;
+}
+
+void Report(benchmark::State& state, const std::vector<double>& seconds, size_t pixels, uint64_t allocs,
+            size_t frames)
+{
+    double sum = 0, worst = 0;
+    for (double t : seconds) {
+        sum += t;
+        worst = std::max(worst, t);
+    }
+    const double mean = seconds.empty() ? 0 : sum / seconds.size();
+    const double copy = FrameCopySeconds(pixels);
+    state.counters["x_memcpy"] = mean / copy;
+    state.counters["worst_x_memcpy"] = worst / copy;
+    state.counters["ms"] = mean * 1e3;
+    state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
+}
+
+void FullFrame(benchmark::State& state, bool roomOn)
+{
+    const Profile& p = kProfiles[state.range(0)];
+    cqTableScene s;
+    if (!Open(s, p, 0)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    s.SetPreset("break");
+    s.pool->m_Scene.roomGraphics = roomOn;
+    s.pool->m_Scene.stickVisible = 1;
+    for (int i = 0; i < 3; ++i) {
+        s.view.m_Changed = 1;
+        s.Render();
+    }
+    std::vector<double> t;
+    t.reserve(state.max_iterations);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        s.view.m_Changed = 1;
+        TimedRender(s, t, allocs);
+    }
+    Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
+}
+void BM_FullFrameRoom(benchmark::State& state) { FullFrame(state, true); }
+void BM_FullFrameNoRoom(benchmark::State& state) { FullFrame(state, false); }
+
+// Incremental frames over the playback of a break: the layouts of each
+// tick are recorded first, then drawn in turn after a full frame and the
+// frame after it.
+void BM_IncrementalBreak(benchmark::State& state)
+{
+    const Profile& p = kProfiles[state.range(0)];
+    cqTableScene s;
+    if (!Open(s, p, 0)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    s.SetPreset("break");
+    cqShotStroke st;
+    st.power = 700;
+    st.aimX = 0.02;
+    st.aimZ = 1;
+    cqApplyStroke(st, s.pool->m_Match);
+    cqBallLayout start[16];
+    std::memcpy(start, s.pool->m_Layout, sizeof start);
+    std::vector<std::vector<cqBallLayout>> ticks;
+    s.StartPlayback();
+    while (s.Step() != -1 && ticks.size() < 2000)
+        ticks.emplace_back(s.pool->m_Layout, s.pool->m_Layout + 16);
+    s.pool->m_Scene.ballsMoving = 1;
+    std::vector<double> t;
+    t.reserve(ticks.size() * state.max_iterations);
+    uint64_t allocs = 0;
+    size_t counted = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(s.pool->m_Layout, start, sizeof start);
+        s.view.m_Changed = 1;
+        s.Render();
+        s.Render();
+        state.ResumeTiming();
+        for (size_t k = 0; k < ticks.size(); ++k) {
+            std::memcpy(s.pool->m_Layout, ticks[k].data(), sizeof start);
+            TimedRender(s, t, allocs);
+            ++counted;
+        }
+    }
+    Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, counted);
+    state.counters["frames"] = static_cast<double>(ticks.size());
+}
+
+// Stick-only frames while the cue is pulled back and pushed through.
+void BM_StickOnly(benchmark::State& state)
+{
+    const Profile& p = kProfiles[state.range(0)];
+    cqTableScene s;
+    if (!Open(s, p, 0)) {
+        state.SkipWithError("no program folder");
+        return;
+    }
+    s.pool->m_Scene.stickVisible = 1;
+    s.SetPreset("aim");
+    s.Render();
+    s.Render();
+    s.Render();
+    s.view.m_StickOnly = 1;
+    std::vector<double> t;
+    t.reserve(state.max_iterations);
+    uint64_t allocs = 0;
+    int k = 0;
+    for (auto _ : state) {
+        s.pool->m_Match.drawBack = 0x20000 + (k++ % 40) * 0x2000;
+        TimedRender(s, t, allocs);
+    }
+    Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_FullFrameRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameNoRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_IncrementalBreak)->DenseRange(0, 2)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StickOnly)->DenseRange(0, 2)->Iterations(300)->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,165 @@
+// The room box's geometry and visibility tests, the cue's contact point and
+// the cue ball's turn, and cqx-frame as a program.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "base/FixedMath.h"
+#include "gfx/ssTexture.h"
+#include "view/cqTableScene.h"
+
+TEST(RoomBox, GeometryOfTheSixSurfaces)
+{
+    ssTexture walls[4], floor, ceiling;
+    for (ssTexture* t : {&walls[0], &walls[1], &walls[2], &walls[3]}) {
+        t->m_Width = 64;
+        t->m_Height = 256;
+    }
+    walls[1].m_Width = 32;   // tells wall images 0 and 1 apart
+    floor.m_Width = floor.m_Height = 128;
+    ceiling.m_Width = ceiling.m_Height = 64;
+    cqRoom room;
+    room.m_SizeX = room.m_SizeZ = 288;
+    room.m_Height = 80;
+    for (int i = 0; i < 4; ++i)
+        room.m_Textures[i] = &walls[i];
+    room.m_Textures[4] = &floor;
+    room.m_Textures[5] = &ceiling;
+    room.Build();
+    // Record 0 shows wall image 1, at x = -144.
+    EXPECT_EQ(room.m_Surfaces[0].texture, &walls[1]);
+    EXPECT_EQ(room.m_Surfaces[1].texture, &walls[0]);
+    for (int w = 0; w < 4; ++w) {
+        const cqRoomSurface& s = room.m_Surfaces[w];
+        EXPECT_EQ(s.faceCount, 16);
+        EXPECT_EQ(s.vertexCount, 25);
+        for (int k = 0; k < 25; ++k) {
+            const ssVertex& v = s.vertices[k];
+            EXPECT_TRUE(std::abs(v.x) == 144 << 16 || std::abs(v.z) == 144 << 16);
+            EXPECT_GE(v.y, -50 << 16);
+            EXPECT_LE(v.y, 30 << 16);
+        }
+        // u runs up the wall over the image's width, v along it.
+        const ssTexQuad& last = s.faces[15];
+        EXPECT_EQ(last.u[2], (s.texture->m_Width - 1) << 16);
+        EXPECT_EQ(last.v[2], (s.texture->m_Height - 1) << 16);
+    }
+    EXPECT_EQ(room.m_Surfaces[0].vertices[0].x, -144 << 16);
+    EXPECT_EQ(room.m_Surfaces[cqRoom::kCeiling].vertices[0].y, -50 << 16);
+    EXPECT_EQ(room.m_Surfaces[cqRoom::kFloor].vertices[0].y, 30 << 16);
+    EXPECT_EQ(room.m_Surfaces[cqRoom::kFloor].faceCount, 9);
+    // S = (h - 1) x 65536 / 3, truncated.
+    EXPECT_EQ(room.m_Surfaces[cqRoom::kFloor].faces[8].u[2], 3 * (((128 - 1) << 16) / 3));
+    for (ssTexture*& t : room.m_Textures)
+        t = nullptr;
+}
+
+TEST(CueStick, ContactPointAndTheCueBallTurn)
+{
+    cqPool pool;
+    pool.InitStickOutline();
+    pool.ResetShotState();
+    EXPECT_EQ(pool.m_Match.elevation, 0x300u);
+    EXPECT_EQ(pool.m_Match.drawBack, 0x20000);
+    EXPECT_EQ(pool.m_ControlState, 2);
+    pool.m_Match.elevation = 0;
+    // Aim along (0.6, 0, 0.8), centre hit.
+    pool.m_Match.aimDir[0] = static_cast<int32_t>(0.6 * 1073741824.0);
+    pool.m_Match.aimDir[2] = static_cast<int32_t>(0.8 * 1073741824.0);
+    pool.PlaceStick();
+    const int32_t* q = pool.m_Layout[0].quat;
+    // The quaternion is a unit one and turns the pole (0, 0, -1) of the
+    // number patch onto the contact point (dx, 0, dz).
+    auto d = [](int32_t v) { return v / 1073741824.0; };
+    const double w = d(q[0]), x = d(q[1]), y = d(q[2]), z = d(q[3]);
+    EXPECT_NEAR(w * w + x * x + y * y + z * z, 1.0, 1e-3);
+    EXPECT_EQ(pool.m_Layout[0].changed, 1);
+    // Straight along the pole's axis: (w, s, 0, 0).
+    pool.m_Match.aimDir[0] = 0;
+    pool.m_Match.aimDir[2] = 0x40000000;
+    pool.m_Match.elevation = 0x10000;   // straight down: contact at (0, 1, 0)
+    pool.PlaceStick();
+    EXPECT_EQ(pool.m_Layout[0].quat[3], 0);
+    // The stick outline moved to the cue ball and back along the aim.
+    pool.m_Match.elevation = 0;
+    pool.m_Layout[0].pos[0] = 5 << 16;
+    pool.PlaceStick();
+    EXPECT_NEAR(pool.m_StickPoints[0][2] / 65536.0, 3320320 / 65536.0 + 2.0, 0.01);
+    // Outline point 0 is (-r/2, -h) of the butt ring (r = 0.5).
+    EXPECT_NEAR(pool.m_StickPoints[0][0] / 65536.0, 5.0 - 0.25, 0.01);
+}
+
+TEST(FrameTool, WritesPicturesAndRefusesBadInput)
+{
+    const std::string tool = std::string(CQX_BINARY_DIR) + "/tools/cqx-frame";
+    const std::string out = std::string(CQX_BINARY_DIR) + "/test_frame_tool.png";
+    std::remove(out.c_str());
+    auto run = [&](const std::string& json) {
+        const std::string cmd = "echo '" + json + "' | " + tool + " > /dev/null 2>&1";
+        return std::system(cmd.c_str());
+    };
+    const std::string data = std::string("\"data\":\"") + CQX_TEST_DATA + "\"";
+    EXPECT_EQ(run("{" + data + ",\"room\":\"Sallowmere\",\"rack\":\"9-ball\",\"camera\":\"overhead\",\"out\":\"" +
+                  out + "\"}"),
+              0);
+    std::ifstream png(out, std::ios::binary);
+    char sig[4] = {};
+    png.read(sig, 4);
+    EXPECT_EQ(std::string(sig + 1, 3), "PNG");
+    for (const std::string& bad :
+         {std::string("not json"), "{" + data + ",\"rack\":\"snooker\"}", "{" + data + ",\"room\":9,\"rack\":\"9-ball\"}",
+          "{" + data + ",\"screen\":\"1x1\",\"rack\":\"9-ball\"}", "{" + data + "}",
+          "{" + data + ",\"rack\":\"9-ball\",\"camera\":{\"pitch\":30}}",
+          std::string("{\"data\":\"/nonexistent\",\"rack\":\"9-ball\"}")})
+        EXPECT_NE(run(bad), 0) << bad;
+    EXPECT_EQ(std::system((tool + " --help > /dev/null").c_str()), 0);
+}
+
+// The controls grab the cue by two screen quads made of stick vertices
+// (shaft: part 2 v2, v6, part 8 v6, v2; tip: part 0 v3, v5, part 2 v5,
+// v3). From the aiming view both must lie on screen with their corners in
+// the order the hit test reads them.
+TEST(CueStick, GrabQuadsOfTheGeneratedStickInTheAimingView)
+{
+    cqTableScene s;
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    o.width = 320;
+    o.height = 240;
+    std::string err;
+    ASSERT_TRUE(s.Open(o, err)) << err;
+    ASSERT_EQ(s.display.m_Rotate, 0);
+    s.pool->NewRack(3);
+    s.AimCue(0, 1);
+    s.pool->m_Scene.stickVisible = 1;
+    s.SetPreset("aim");
+    s.Render();
+    ssMatrix wv, wvp;
+    s.display.MatrixMultiply(&wv, &s.stick.m_Matrix, &s.display.m_Transforms[ssTransformView]);
+    s.display.MatrixMultiply(&wvp, &wv, &s.display.m_Transforms[ssTransformProjection]);
+    auto project = [&](int part, int vertex) {
+        const ssVertex& v = s.stick.m_Parts[part].vertices[vertex];
+        const int32_t p[3] = {v.x, v.y, v.z};
+        int32_t x = 0, y = 0, depth = 0;
+        int64_t key = 0;
+        EXPECT_TRUE(s.pool->ProjectPoint(p, &x, &y, &depth, &key, wvp.m));
+        return std::pair<double, double>(x / 65536.0, y / 65536.0);
+    };
+    const std::pair<int, int> shaft[4] = {{2, 2}, {2, 6}, {8, 6}, {8, 2}};
+    const std::pair<int, int> tip[4] = {{0, 3}, {0, 5}, {2, 5}, {2, 3}};
+    for (const auto* quad : {shaft, tip}) {
+        std::pair<double, double> p[4];
+        for (int k = 0; k < 4; ++k) {
+            p[k] = project(quad[k].first, quad[k].second);
+            EXPECT_GE(p[k].first, 0);
+            EXPECT_LT(p[k].first, 320);
+            EXPECT_GE(p[k].second, 0);
+            EXPECT_LT(p[k].second, 240);
+        }
+        EXPECT_LT(p[3].first, p[2].first);
+        EXPECT_LT(p[0].second, p[2].second);
+    }
+}

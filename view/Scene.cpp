@@ -1,0 +1,526 @@
+// One frame of the table scene: full, the frame after a full one,
+// incremental (saved backgrounds put back, balls, shadows and rails drawn
+// again) and stick-only; the draw list and the rail-group interleaving.
+#include <algorithm>
+#include <cstring>
+
+#include "base/FixedMath.h"
+#include "gfx/ssDisplayS16.h"
+#include "pool/cqPool.h"
+#include "view/cqBallSprite.h"
+#include "view/cqModel.h"
+#include "view/cqRoom.h"
+#include "view/cqTableModel.h"
+#include "view/cqView.h"
+
+namespace {
+
+ssDisplayS16* S16(ssDisplay* d) { return dynamic_cast<ssDisplayS16*>(d); }
+
+// a precedes b in the draw list: farther (greater key).
+bool Farther(const cqDrawItem* a, const cqDrawItem* b) { return a->depthKey > b->depthKey; }
+
+// Stable insertion sort of a short list of pointers (no allocation; equal
+// elements keep their order).
+template <typename T, typename Before>
+void InsertionSort(T** list, int n, Before before)
+{
+    for (int i = 1; i < n; ++i) {
+        T* item = list[i];
+        int j = i;
+        while (j > 0 && before(item, list[j - 1])) {
+            list[j] = list[j - 1];
+            --j;
+        }
+        list[j] = item;
+    }
+}
+
+int32_t DotXZ(const int32_t n[2], int32_t x, int32_t z)
+{
+    return RoundShr30(static_cast<int64_t>(n[0]) * x + static_cast<int64_t>(n[1]) * z);
+}
+
+}  // namespace
+
+bool cqPool::ProjectPoint(const int32_t p[3], int32_t* x, int32_t* y, int32_t* depth, int64_t* key,
+                          const int32_t* m) const
+{
+    int64_t c[4];
+    for (int j = 0; j < 4; ++j)
+        c[j] = ((static_cast<int64_t>(p[0]) * m[j] + static_cast<int64_t>(p[1]) * m[4 + j] +
+                 static_cast<int64_t>(p[2]) * m[8 + j]) >> 16) + m[12 + j];
+    int64_t X = c[0], Y = c[1];
+    const int rot = m_Display ? (m_Display->m_Rotate & 3) : 0;
+    switch (rot) {
+    case 1: X = c[1]; Y = -c[0]; break;
+    case 2: X = -c[0]; Y = -c[1]; break;
+    case 3: X = -c[1]; Y = c[0]; break;
+    default: break;
+    }
+    const int64_t W = c[3];
+    if (W <= 0) {
+        *x = 0;
+        *y = 0;
+        return false;
+    }
+    const int64_t i = (int64_t{1} << 32) / W;    // 16.16 reciprocal
+    const int64_t hw = m_Display ? m_Display->m_ViewMap.halfWidthFx : 0;
+    const int64_t hh = m_Display ? m_Display->m_ViewMap.halfHeightFx : 0;
+    const int64_t nx = (X * i) >> 16, ny = (Y * i) >> 16;
+    *x = static_cast<int32_t>(((nx + ssFxOne) * hw) >> 16);
+    *y = static_cast<int32_t>(((ny + ssFxOne) * hh) >> 16);
+    if (depth)
+        *depth = static_cast<int32_t>((c[2] * i) >> 16);
+    if (key)
+        *key = W * 65536;
+    return true;
+}
+
+void cqPool::ToViewSpace(int32_t out[3]) const
+{
+    out[0] = Dot3(m_Camera.side, m_Camera.scratch);
+    out[1] = Dot3(m_Camera.up, m_Camera.scratch);
+    out[2] = Dot3(m_Camera.forward, m_Camera.scratch);
+}
+
+void cqPool::SetupRailGroups()
+{
+    const int tableGroup[6] = {0, 5, 1, 4, 3, 2};
+    const int32_t one = ssFxOne;
+    const int32_t edges[6] = {one - m_HalfLength, one - m_HalfWidth, m_HalfWidth - one,
+                              one - m_HalfWidth,  m_HalfLength - one, m_HalfWidth - one};
+    for (int k = 0; k < 6; ++k) {
+        cqRailGroup& g = m_Scene.groups[k];
+        g = cqRailGroup{};
+        g.edge = edges[k];
+        g.axis = (k == 0 || k == 4) ? 2 : 0;
+        g.tableGroup = tableGroup[k];
+        g.lineA[0] = m_CushionJawNormals[k][0][0];
+        g.lineA[1] = m_CushionJawNormals[k][0][2];
+        g.lineAConst = DotXZ(g.lineA, m_CushionEnds[k][0][0], m_CushionEnds[k][0][2]);
+        g.lineB[0] = m_CushionJawNormals[k][1][0];
+        g.lineB[1] = m_CushionJawNormals[k][1][2];
+        g.lineBConst = DotXZ(g.lineB, m_CushionEnds[k][1][0], m_CushionEnds[k][1][2]);
+        g.ref[0] = m_CushionCentre[k][0];
+        g.ref[1] = m_CushionCentre[k][2];
+        m_Scene.groupOrder[k] = &g;
+    }
+}
+
+void cqPool::BuildBallRotation(const cqDrawItem& item, int32_t m[16]) const
+{
+    const int32_t* q = item.layout->quat;
+    const int64_t w = q[0], x = q[1], y = q[2], z = q[3];
+    // 2.30 products (2.30 x 2.30 >> 30), twice, as 16.16.
+    auto p = [](int64_t a, int64_t b) { return RoundShr30(a * b); };
+    const int32_t one = 0x40000000;
+    auto to16 = [](int64_t v) { return static_cast<int32_t>(v >> 14); };
+    m[0] = to16(one - 2 * (p(y, y) + p(z, z)));
+    m[1] = to16(2 * (p(x, y) + p(w, z)));
+    m[2] = to16(2 * (p(x, z) - p(w, y)));
+    m[3] = 0;
+    m[4] = to16(2 * (p(x, y) - p(w, z)));
+    m[5] = to16(one - 2 * (p(x, x) + p(z, z)));
+    m[6] = to16(2 * (p(y, z) + p(w, x)));
+    m[7] = 0;
+    m[8] = to16(2 * (p(x, z) + p(w, y)));
+    m[9] = to16(2 * (p(y, z) - p(w, x)));
+    m[10] = to16(one - 2 * (p(x, x) + p(y, y)));
+    m[11] = 0;
+    m[12] = item.layout->pos[0];
+    m[13] = 0;
+    m[14] = item.layout->pos[2];
+    m[15] = ssFxOne;
+}
+
+void cqPool::ProjectBalls()
+{
+    m_Scene.count = 0;
+    if (!m_Display)
+        return;
+    if (!m_Display->m_TransformsValid)
+        m_Display->UpdateTransforms();
+    const int32_t* view = m_Display->m_Transforms[ssTransformView].m;
+    const int32_t* combined = m_Display->m_Transforms[ssTransformWorldViewProj].m;
+    const int32_t W = m_Scene.frameWidth, H = m_Scene.frameHeight;
+    for (int b = 0; b < 16; ++b) {
+        const cqBallLayout& ball = m_Layout[b];
+        if (ball.state == cqStateOffTable)
+            continue;
+        const int32_t p[3] = {ball.pos[0], 0, ball.pos[2]};
+        // Depth in view space.
+        const int64_t vz = ((static_cast<int64_t>(p[0]) * view[2] + static_cast<int64_t>(p[2]) * view[10]) >> 16) +
+                           view[14];
+        if (vz <= static_cast<int64_t>(m_Scene.nearLimit) + 0x11000)
+            continue;
+        cqDrawItem& item = m_Scene.items[m_Scene.count];
+        for (int k = 0; k < 3; ++k)
+            m_Camera.scratch[k] = p[k] - m_Camera.pos[k];
+        ToViewSpace(item.viewPoint);
+        item.layout = &ball;
+        item.index = b;
+        item.radius = static_cast<int32_t>((static_cast<int64_t>(m_Scene.focal) << 32) / vz);
+        int32_t depth = 0;
+        int64_t key = 0;
+        if (!ProjectPoint(p, &item.screenX, &item.screenY, &depth, &key, combined))
+            continue;
+        const int32_t r = item.radius >> 16;
+        const int32_t ry = static_cast<int32_t>(
+            (static_cast<uint64_t>(static_cast<uint32_t>(item.radius >> 8)) * static_cast<uint32_t>(m_Scene.vRadiusFactor)) >> 24);
+        const int32_t x = item.screenX >> 16, y = item.screenY >> 16;
+        if (!(x >= -r && y >= -ry && x - r <= W && y - ry <= H))
+            continue;
+        item.depthKey = key;
+        item.packedDepth = static_cast<int32_t>(key >> 8);
+        if (cqBallSprite* s = m_BallSprites[b]) {
+            BuildBallRotation(item, s->m_ModelMatrix.m);
+            ssDisplay::SetIdentity(&s->m_ShadowMatrix);
+            s->m_ShadowMatrix.m[12] = ball.pos[0];
+            s->m_ShadowMatrix.m[14] = ball.pos[2];
+        }
+        m_Scene.list[m_Scene.count] = &item;
+        ++m_Scene.count;
+    }
+}
+
+void cqPool::SortDrawList()
+{
+    // Equal keys keep their ball order.
+    InsertionSort(m_Scene.list, static_cast<int>(m_Scene.count), Farther);
+}
+
+void cqPool::PrepareRailGroups()
+{
+    if (!m_Display)
+        return;
+    if (!m_Display->m_TransformsValid)
+        m_Display->UpdateTransforms();
+    const int32_t* combined = m_Display->m_Transforms[ssTransformWorldViewProj].m;
+    for (cqRailGroup& g : m_Scene.groups) {
+        g.beyond = 0;
+        const int32_t p[3] = {g.ref[0], 0, g.ref[1]};
+        int32_t x, y, depth;
+        int64_t key = g.depthKey;
+        ProjectPoint(p, &x, &y, &depth, &key, combined);
+        g.depthKey = key;
+    }
+    const int32_t cx = m_Camera.pos[0], cz = m_Camera.pos[2];
+    if (cz < -m_HalfLength)
+        m_Scene.groups[0].beyond = 1;
+    if (cz >= m_HalfLength)
+        m_Scene.groups[4].beyond = 1;
+    if (cx < -m_HalfWidth)
+        m_Scene.groups[1].beyond = m_Scene.groups[3].beyond = 1;
+    if (cx >= m_HalfWidth)
+        m_Scene.groups[2].beyond = m_Scene.groups[5].beyond = 1;
+}
+
+void cqPool::SortRailGroups()
+{
+    InsertionSort(m_Scene.groupOrder, 6, [](const cqRailGroup* a, const cqRailGroup* b) {
+        if (a->beyond != b->beyond)
+            return a->beyond < b->beyond;
+        return a->depthKey > b->depthKey;
+    });
+}
+
+bool cqPool::IsBallBeforeRail(const cqDrawItem& item, const cqRailGroup& g) const
+{
+    const int32_t bx = item.layout->pos[0], bz = item.layout->pos[2];
+    const int32_t v = g.axis == 0 ? bx : bz;
+    const bool zone = g.edge < 0 ? v < g.edge : v > g.edge;
+    if (!zone)
+        return g.beyond != 0;
+    bool useA;
+    if (g.axis == 0) {
+        const int32_t az = bz < 0 ? -bz : bz;
+        useA = az < 0x40000 || ((bz < 0) != (g.lineB[1] < 0));
+    } else {
+        useA = bx < 0;
+    }
+    const int32_t* n = useA ? g.lineA : g.lineB;
+    const int32_t constant = useA ? g.lineAConst : g.lineBConst;
+    return DotXZ(n, m_Camera.pos[0], m_Camera.pos[2]) < constant;
+}
+
+void cqPool::CountBallsBeforeRails()
+{
+    const int n = static_cast<int>(m_Scene.count);
+    for (cqRailGroup& g : m_Scene.groups) {
+        int count = 0;
+        if (g.beyond == 0) {
+            for (int i = n - 1; i >= 0 && !IsBallBeforeRail(*m_Scene.list[i], g); --i)
+                ++count;
+        } else {
+            int i = 0;
+            while (i < n && IsBallBeforeRail(*m_Scene.list[i], g))
+                ++i;
+            count = n - i;
+        }
+        g.count = static_cast<int16_t>(count);
+    }
+}
+
+void cqPool::SortRailGroupsByCount()
+{
+    InsertionSort(m_Scene.groupOrder, 6, [](const cqRailGroup* a, const cqRailGroup* b) {
+        if (a->beyond != b->beyond)
+            return a->beyond < b->beyond;
+        return a->count > b->count;
+    });
+}
+
+void cqPool::DrawInterleaved()
+{
+    int next = 0;
+    const int n = static_cast<int>(m_Scene.count);
+    auto drawBall = [&](int i) {
+        if (cqBallSprite* s = m_BallSprites[m_Scene.list[i]->index])
+            s->Draw();
+    };
+    for (cqRailGroup* g : m_Scene.groupOrder) {
+        while (n - next > g->count)
+            drawBall(next++);
+        if (m_TableModel)
+            m_TableModel->DrawRailGroup(g->tableGroup);
+    }
+    while (next < n)
+        drawBall(next++);
+    if (m_Scene.stickVisible && m_CueModel) {
+        SaveStickArea();
+        m_CueModel->Draw(1);
+    }
+}
+
+void cqPool::DrawSceneInterleaved()
+{
+    SortRailGroups();
+    CountBallsBeforeRails();
+    SortRailGroupsByCount();
+    DrawInterleaved();
+}
+
+void cqPool::UpdateStickTransform()
+{
+    if (!m_CueModel)
+        return;
+    const int32_t offset[3] = {-m_Match.tip[0], m_Match.tip[1], -m_Match.drawBack};
+    cqView::BuildTransform(&m_CueModel->m_Matrix, -static_cast<int32_t>(m_Match.aimAngle),
+                           -static_cast<int32_t>(m_Match.elevation), 0, offset);
+    m_CueModel->m_Matrix.m[12] += m_Layout[0].pos[0];
+    m_CueModel->m_Matrix.m[14] += m_Layout[0].pos[2];
+}
+
+void cqPool::SaveStickArea()
+{
+    ssDisplayS16* d = S16(m_Display);
+    if (!d)
+        return;
+    const float w = static_cast<float>(m_Scene.frameWidth), h = static_cast<float>(m_Scene.frameHeight);
+    float r[4];
+    switch (d->m_Rotate & 3) {
+    case 0: r[0] = 0.375f * w; r[1] = 0.5f * h; r[2] = 0.625f * w; r[3] = h; break;
+    case 1: r[0] = 0.5f * w; r[1] = 0.375f * h; r[2] = w; r[3] = 0.625f * h; break;
+    case 2: r[0] = 0.375f * w; r[1] = 0; r[2] = 0.625f * w; r[3] = 0.5f * h; break;
+    default: r[0] = 0; r[1] = 0.375f * h; r[2] = 0.5f * w; r[3] = 0.625f * h; break;
+    }
+    for (int k = 0; k < 4; ++k)
+        m_Scene.stickRect[k] = static_cast<int32_t>(r[k]);
+    const ssRect rect = {m_Scene.stickRect[0], m_Scene.stickRect[1], m_Scene.stickRect[2], m_Scene.stickRect[3]};
+    const uint64_t bytes = static_cast<uint64_t>(rect.right - rect.left) * (rect.bottom - rect.top) * 2;
+    m_Scene.stickSaved = 0;
+    if (!d->m_Scratch || d->m_ScratchUsed + bytes >= d->m_ScratchSize)
+        return;
+    m_Scene.stickArea = d->ScratchAlloc(static_cast<uint32_t>(bytes));
+    d->SaveRect(m_Scene.stickArea, &rect);
+    m_Scene.stickSaved = 1;
+}
+
+void cqPool::RestoreStickArea()
+{
+    ssDisplayS16* d = S16(m_Display);
+    if (!d || !m_Scene.stickSaved)
+        return;
+    const ssRect rect = {m_Scene.stickRect[0], m_Scene.stickRect[1], m_Scene.stickRect[2], m_Scene.stickRect[3]};
+    d->RestoreRect(m_Scene.stickArea, &rect);
+}
+
+namespace {
+
+// The screen rectangle (physical pixels) a ball and its shadow can touch.
+ssRect BallArea(const cqPool& pool, const cqDrawItem& item, const int32_t* combined)
+{
+    const int32_t r = (item.radius >> 16) + 2;
+    const int32_t cx = item.screenX >> 16, cy = item.screenY >> 16;
+    ssRect a = {cx - r - 1, cy - r - 1, cx + r + 2, cy + r + 2};
+    const int32_t h = 0x16000;
+    const int32_t bx = item.layout->pos[0], bz = item.layout->pos[2];
+    const int32_t corners[4][2] = {{-h, -h}, {-h, h}, {h, h}, {h, -h}};
+    for (const auto& c : corners) {
+        const int32_t p[3] = {bx + c[0], ssFxOne, bz + c[1]};
+        int32_t x, y, depth;
+        int64_t key = 0;
+        if (!pool.ProjectPoint(p, &x, &y, &depth, &key, combined))
+            continue;
+        a.left = std::min(a.left, (x >> 16) - 2);
+        a.top = std::min(a.top, (y >> 16) - 2);
+        a.right = std::max(a.right, (x >> 16) + 3);
+        a.bottom = std::max(a.bottom, (y >> 16) + 3);
+    }
+    return a;
+}
+
+}  // namespace
+
+void cqPool::RenderFrame(const char16_t*)
+{
+    ssDisplayS16* d = S16(m_Display);
+    cqSceneState& S = m_Scene;
+    // 1. Nothing while the program is not active.
+    if (!S.active || !d)
+        return;
+    // A stuck stick-only flag must not freeze the scene: a camera change
+    // wins over it.
+    if (m_View && m_View->m_StickOnly && m_View->m_Changed)
+        m_View->m_StickOnly = 0;
+    // 2. Stick-only redraw.
+    if (m_View && m_View->m_StickOnly) {
+        RestoreStickArea();
+        UpdateStickTransform();
+        if (S.stickVisible && m_CueModel) {
+            PlaceStick();
+            m_CueModel->Draw(1);
+        }
+        return;
+    }
+    // 3, 4.
+    d->ScratchReset();
+    const bool full = (m_View ? m_View->m_Changed != 0 : false) || S.forceFull;
+    const bool prevFull = S.lastFrameFull != 0;
+    S.forceFull = 0;
+    S.full = full;
+    // 5. Camera record from the view transform: the rows are its first
+    // three columns, the position its inverse translation.
+    {
+        const int32_t* v = d->m_Transforms[ssTransformView].m;
+        for (int k = 0; k < 3; ++k) {
+            m_Camera.side[k] = v[4 * k + 0] * 16384;
+            m_Camera.up[k] = v[4 * k + 1] * 16384;
+            m_Camera.forward[k] = v[4 * k + 2] * 16384;
+        }
+        for (int k = 0; k < 3; ++k) {
+            const int64_t t = static_cast<int64_t>(v[12]) * v[4 * k] + static_cast<int64_t>(v[13]) * v[4 * k + 1] +
+                              static_cast<int64_t>(v[14]) * v[4 * k + 2];
+            m_Camera.pos[k] = static_cast<int32_t>(-(t >> 16));
+        }
+    }
+    // 6.
+    UpdateStickTransform();
+    if (S.stickVisible)
+        PlaceStick();
+    // 7.
+    ssMatrix room;
+    ssDisplay::SetIdentity(&room);
+    d->SetTransform(ssTransformWorld, m_Room ? &m_Room->m_Matrix : &room);
+    if (!d->m_TransformsValid)
+        d->UpdateTransforms();
+    const bool incremental = !full && !prevFull;
+    // 8. Background.
+    if (incremental) {
+        d->m_CopyAndClear = 0;
+    } else {
+        if (S.roomGraphics && m_Room) {
+            m_Room->Draw(full ? 1 : 0);
+            d->m_CopyAndClear = 0;
+        } else {
+            const ssRect all = {0, 0, d->m_Width, d->m_Height};
+            d->FillSolid(d->m_BackBuffer, &all, 0, 0);
+            if (!d->m_TransformsValid)
+                d->UpdateTransforms();
+        }
+        if (m_TableModel)
+            m_TableModel->DrawBase(full ? 1 : 0);
+        if (!S.ballsMoving)
+            DrawResultBanner();
+    }
+    // 9. Put back what was under the balls.
+    if (incremental)
+        for (uint32_t i = 0; i < S.lastCount; ++i)
+            if (cqBallSprite* s = m_BallSprites[S.lastBalls[i]])
+                s->RestoreBackground();
+    // 10.
+    d->SetTransform(ssTransformWorld, m_Room ? &m_Room->m_Matrix : &room);
+    d->UpdateTransforms();
+    const ssMatrix combined = d->m_Transforms[ssTransformWorldViewProj];
+    PrepareRailGroups();
+    ProjectBalls();
+    SortDrawList();
+    auto place = [&](const cqDrawItem& item) {
+        cqBallSprite* s = m_BallSprites[item.index];
+        if (!s)
+            return s;
+        s->m_X = (item.screenX + 0x80) >> 16;
+        s->m_Y = (item.screenY + 0x80) >> 16;
+        s->m_Radius = (item.radius + 0x80) >> 16;
+        s->m_XFx = item.screenX;
+        s->m_YFx = item.screenY;
+        s->m_RadiusFx = item.radius;
+        s->m_PackedDepth = item.packedDepth;
+        return s;
+    };
+    // 11. Save the table under every ball (not on full frames: the frame
+    // after saves, and incremental frames keep saving).
+    S.lastCount = 0;
+    bool tableDrawn = false;
+    if (!full && S.count > 0) {
+        if (prevFull) {
+            tableDrawn = true;
+            if (m_TableModel) {
+                m_TableModel->DrawTextured();
+                m_TableModel->DrawRailsAll();
+            }
+        }
+        bool saved = true;
+        for (uint32_t i = 0; i < S.count; ++i) {
+            const cqDrawItem& item = *S.list[i];
+            if (cqBallSprite* s = place(item)) {
+                s->SetSaveRect(BallArea(*this, item, combined.m));
+                saved = s->SaveBackground() && saved;
+                S.lastBalls[S.lastCount++] = item.index;
+            }
+        }
+        // The arena could not hold every save: the next frame is drawn
+        // whole instead of restoring overlapping blocks.
+        if (!saved)
+            S.forceFull = 1;
+    }
+    // 12, 13. On full frames and the frame after the table is drawn first,
+    // so that the shadows lie on the cloth and not under it; every frame
+    // then draws the shadows and the balls interleaved with all six rail
+    // groups, so an incremental frame is the full frame's picture.
+    if (!incremental && m_TableModel) {
+        // The pocket shadows darken what lies under them: drawn once.
+        if (!tableDrawn)
+            m_TableModel->DrawTextured();
+        m_TableModel->DrawRails();
+    }
+    for (uint32_t i = 0; i < S.count; ++i)
+        if (cqBallSprite* s = place(*S.list[i]))
+            s->DrawShadow();
+    d->SetTransform(ssTransformWorld, m_Room ? &m_Room->m_Matrix : &room);
+    DrawSceneInterleaved();
+    // 14.
+    if (m_CueModel)
+        d->SetTransform(ssTransformWorld, &m_CueModel->m_Matrix);
+    // 16. HUD on full frames and the frame after, while the balls rest.
+    if (!incremental && !S.ballsMoving && S.hudShown)
+        DrawHud();
+    // 17.
+    S.lastFrameFull = full ? 1 : 0;
+    S.full = 0;
+    if (m_View) {
+        m_View->m_Dirty = 0;
+        m_View->m_Changed = 0;
+    }
+}

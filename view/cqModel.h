@@ -1,0 +1,60 @@
+// cqModel: a small textured mesh read from a .cqo file (the cue stick,
+// "Stick.cqo"). Every part keeps its own vertex array and display vertex
+// buffer; flat and textured triangles and quads are read (texel bytes u
+// first), a part of flat triangles gets no faces. The file is checked whole
+// before anything is built; a refused file leaves an empty model.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/ssGfxTypes.h"
+#include "view/cqoFormat.h"
+
+class ssDisplay;
+class ssTexture;
+
+// One part of a model: faces of one display kind indexing a vertex array.
+struct cqMeshPart {
+    uint32_t vertexCount = 0;
+    ssVertex* vertices = nullptr;
+    int32_t kind = 0;
+    uint32_t faceCount = 0;
+    void* faces = nullptr;
+};
+
+// A part of the stick, with the display buffer of its own vertices.
+struct cqModelPart : cqMeshPart {
+    ssVertexBuffer* buffer = nullptr;
+};
+
+class cqModel {
+public:
+    cqModel();
+    ~cqModel();
+    cqModel(const cqModel&) = delete;
+    cqModel& operator=(const cqModel&) = delete;
+
+    void Init(ssDisplay* display, ssTexture* texture);
+    int Load(const char16_t* name, const char16_t* folder, const char16_t* archive);
+    int LoadFromMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
+    // World transform := m_Matrix; texture := m_Textures[m_TextureIndex];
+    // one primitive per part.
+    int Draw(int transform);
+    // Faces and vertices (the textures stay with their owner).
+    void Free();
+
+    ssDisplay* m_Display = nullptr;
+    ssTexture* m_Textures[4] = {};
+    ssMatrix m_Matrix = {};
+    uint32_t m_TextureIndex = 0;
+    uint8_t m_Header[cqo::kHeaderBytes] = {};
+    uint32_t m_PartCount = 0;
+    std::vector<cqModelPart> m_Parts;
+    uint8_t m_Flag = 0;
+
+private:
+    std::vector<std::vector<ssVertex>> m_VertexStore;
+    std::vector<std::vector<uint8_t>> m_FaceStore;
+};

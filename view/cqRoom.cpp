@@ -1,0 +1,189 @@
+#include "view/cqRoom.h"
+
+#include <string>
+
+#include "gfx/ssDisplay.h"
+#include "gfx/ssTexture.h"
+
+namespace {
+
+ssVertex At(int32_t x, int32_t y, int32_t z)
+{
+    ssVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}
+
+}  // namespace
+
+cqRoom::~cqRoom() { Free(); }
+
+int cqRoom::Load(ssDisplay* display, int sizeX, int sizeZ, int height, const char16_t* room)
+{
+    Free();
+    m_Display = display;
+    m_SizeX = sizeX;
+    m_SizeZ = sizeZ;
+    m_Height = height;
+    std::u16string archive = room ? room : u"";
+    archive += u".ark";
+    const char16_t* names[6] = {u"Wall0.tga", u"Wall1.tga", u"Wall2.tga",
+                                u"Wall3.tga", u"Floor.tga", u"Ceiling.tga"};
+    for (int i = 0; i < 6; ++i)
+        m_Textures[i] = display ? display->LoadTexture(names[i], u"Rooms", archive.c_str(),
+                                                       ssTexFmtSurface, 0, 0)
+                                : nullptr;
+    Build();
+    ssDisplay::SetIdentity(&m_Matrix);
+    if (display)
+        display->SetTransform(ssTransformWorld, &m_Matrix);
+    return 0;
+}
+
+void cqRoom::Build()
+{
+    for (int w = 0; w < 4; ++w) {
+        // Wall record 0 shows image 1 and record 1 image 0.
+        const int image = w == 0 ? 1 : (w == 1 ? 0 : w);
+        BuildWall(m_Surfaces[w], m_Textures[image], w);
+    }
+    BuildSlab(m_Surfaces[kCeiling], m_Textures[5], false);
+    BuildSlab(m_Surfaces[kFloor], m_Textures[4], true);
+    for (cqRoomSurface& s : m_Surfaces)
+        Register(s);
+}
+
+void cqRoom::Register(cqRoomSurface& s)
+{
+    if (!m_Display)
+        return;
+    m_Display->CreateVertexBuffer(s.vertexCount, 0, 0, 0, &s.gridBuffer);
+    if (s.gridBuffer)
+        m_Display->SetVertexBufferKey(s.gridBuffer, s.vertices);
+    m_Display->CreateVertexBuffer(4, 0, 0, 0, &s.testBuffer);
+    if (s.testBuffer)
+        m_Display->SetVertexBufferKey(s.testBuffer, s.testVertices);
+}
+
+void cqRoom::BuildWall(cqRoomSurface& s, ssTexture* tex, int record)
+{
+    const int32_t X = (m_SizeX / 2) << 16, Z = (m_SizeZ / 2) << 16, Y = (m_Height / 2) << 16;
+    const int32_t w = tex ? tex->m_Width : 1, h = tex ? tex->m_Height : 1;
+    // Plane and the run of the columns.
+    int32_t sx = 0, sz = 0, dx = 0, dz = 0;
+    switch (record) {
+    case 0: sx = -X; sz = -Z; dz = (m_SizeZ / 4) << 16; break;
+    case 1: sx = -X; sz = Z; dx = (m_SizeX / 4) << 16; break;
+    case 2: sx = X; sz = Z; dz = -((m_SizeZ / 4) << 16); break;
+    default: sx = X; sz = -Z; dx = -((m_SizeX / 4) << 16); break;
+    }
+    const int32_t rowStep = (m_Height / 4) << 16, lift = 10 << 16;
+    for (int c = 0; c < 5; ++c)
+        for (int r = 0; r < 5; ++r)
+            s.vertices[5 * c + r] = At(sx + c * dx, -Y + r * rowStep - lift, sz + c * dz);
+    const int32_t U = (w - 1) << 14, V = (h - 1) << 14;
+    int f = 0;
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r, ++f) {
+            const uint16_t k = static_cast<uint16_t>(5 * c + r);
+            ssTexQuad& q = s.faces[f];
+            q.index[0] = k;
+            q.index[1] = static_cast<uint16_t>(k + 1);
+            q.index[2] = static_cast<uint16_t>(k + 6);
+            q.index[3] = static_cast<uint16_t>(k + 5);
+            q.u[0] = r * U;
+            q.u[1] = (r + 1) * U;
+            q.u[2] = (r + 1) * U;
+            q.u[3] = r * U;
+            q.v[0] = c * V;
+            q.v[1] = c * V;
+            q.v[2] = (c + 1) * V;
+            q.v[3] = (c + 1) * V;
+        }
+    s.faceCount = 16;
+    s.vertexCount = 25;
+    s.texture = tex;
+    const int32_t ex = sx + 4 * dx, ez = sz + 4 * dz;
+    s.testVertices[0] = At(sx, -Y, sz);
+    s.testVertices[1] = At(sx, Y, sz);
+    s.testVertices[2] = At(ex, Y, ez);
+    s.testVertices[3] = At(ex, -Y, ez);
+    s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
+}
+
+void cqRoom::BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor)
+{
+    const int32_t X = (m_SizeX / 2) << 16, Z = (m_SizeZ / 2) << 16, Y = (m_Height / 2) << 16;
+    const int32_t w = tex ? tex->m_Width : 1, h = tex ? tex->m_Height : 1;
+    const int32_t y = (floor ? Y : -Y) - (10 << 16);
+    const int32_t stepX = (m_SizeX / 3) << 16, stepZ = (m_SizeZ / 3) << 16;
+    const int32_t z0 = floor ? Z : -Z, dz = floor ? -stepZ : stepZ;
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j)
+            s.vertices[4 * i + j] = At(-X + i * stepX, y, z0 + j * dz);
+    const int32_t S = static_cast<int32_t>((static_cast<int64_t>(h - 1) << 16) / 3);
+    int f = 0;
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j, ++f) {
+            const uint16_t k = static_cast<uint16_t>(4 * i + j);
+            ssTexQuad& q = s.faces[f];
+            q.index[0] = k;
+            q.index[1] = static_cast<uint16_t>(k + 1);
+            q.index[2] = static_cast<uint16_t>(k + 5);
+            q.index[3] = static_cast<uint16_t>(k + 4);
+            q.u[0] = i * S;
+            q.u[1] = i * S;
+            q.u[2] = (i + 1) * S;
+            q.u[3] = (i + 1) * S;
+            q.v[0] = j * S;
+            q.v[1] = (j + 1) * S;
+            q.v[2] = (j + 1) * S;
+            q.v[3] = j * S;
+        }
+    s.faceCount = 9;
+    s.vertexCount = 16;
+    s.texture = tex;
+    const int32_t ty = floor ? Y : -Y;
+    if (floor) {
+        s.testVertices[0] = At(-X, ty, Z);
+        s.testVertices[1] = At(-X, ty, -Z);
+        s.testVertices[2] = At(X, ty, -Z);
+        s.testVertices[3] = At(X, ty, Z);
+    } else {
+        s.testVertices[0] = At(-X, ty, -Z);
+        s.testVertices[1] = At(-X, ty, Z);
+        s.testVertices[2] = At(X, ty, Z);
+        s.testVertices[3] = At(X, ty, -Z);
+    }
+    s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
+}
+
+int cqRoom::Draw(int transform)
+{
+    if (!m_Display)
+        return 0;
+    for (cqRoomSurface& s : m_Surfaces) {
+        if (s.faceCount == 0 || !s.testBuffer || !s.gridBuffer)
+            continue;
+        if (m_Display->DrawPrimitive(ssPrimVisible4, 0, s.testVertices, 4, &s.testFace, 1, transform,
+                                     s.testBuffer) == 0)
+            continue;
+        m_Display->SetTexture(0, s.texture);
+        m_Display->DrawPrimitive(ssPrimTexQuads, 0, s.vertices, s.vertexCount, s.faces, s.faceCount,
+                                 transform, s.gridBuffer);
+    }
+    return 0;
+}
+
+void cqRoom::Free()
+{
+    for (ssTexture*& t : m_Textures) {
+        if (t && m_Display)
+            m_Display->ReleaseTexture(t);
+        t = nullptr;
+    }
+    for (cqRoomSurface& s : m_Surfaces)
+        s = cqRoomSurface{};
+}

@@ -1,0 +1,103 @@
+// cqTableModel: the pool table of a room, read from "Table.cqo". Its parts
+// become the display's face records; every corner of every part is welded
+// into one shared vertex pool, transformed once per full frame; the loader
+// adds a stretched copy of the bed (the pocket floors), the six pocket
+// shadows and the eighteen rail diamonds, and cuts the rails into the six
+// rail groups that the scene interleaves with the balls.
+//
+// The file is checked whole before anything is built (part count, part
+// types, face counts, index ranges, face-block sizes); a missing or damaged
+// file leaves an empty model whose draw passes draw nothing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "gfx/ssGfxTypes.h"
+#include "view/cqModel.h"
+#include "view/cqoFormat.h"
+
+class ssDisplay;
+class ssTexture;
+class cqPool;
+struct ssVertexBuffer;
+
+
+class cqTableModel {
+public:
+    // Parts in the file, and the two the loader adds.
+    static constexpr int kFileParts = 16;
+    static constexpr int kBedCopyPart = 16;
+    static constexpr int kPocketPart = 17;
+    static constexpr int kParts = 18;
+    static constexpr int kDiamonds = 18;
+    static constexpr int kGroups = 6;
+
+    cqTableModel();
+    ~cqTableModel();
+    cqTableModel(const cqTableModel&) = delete;
+    cqTableModel& operator=(const cqTableModel&) = delete;
+
+    void SetTextures(ssDisplay* display, ssTexture* table, ssTexture* pocket);
+    void SetPool(cqPool* pool) { m_Pool = pool; }
+
+    // 1 when the model was read and built; 0 (nothing built) when the file
+    // cannot be opened through the display's archives or is not a table.
+    int Load(const char16_t* name, const char16_t* folder, const char16_t* archive);
+    // The same from bytes in memory; `error` says why a file was refused.
+    int LoadFromMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
+    // Needs the game object's half sizes; does nothing on an empty model.
+    void InitDiamonds();
+
+    void DrawBase(int full);
+    void DrawTextured();
+    void DrawRails();
+    void DrawRailsAll();
+    void DrawRailGroup(int group);
+    // Faces, pool, rail groups, diamonds and the texture references.
+    void Free();
+
+    bool Loaded() const { return m_PartCount != 0; }
+
+    // ---- State ----------------------------------------------------------------
+    ssDisplay* m_Display = nullptr;
+    ssTexture* m_TableTexture = nullptr;
+    ssTexture* m_PocketTexture = nullptr;
+    ssVertex m_DiamondVertices[kDiamonds * 4] = {};
+    ssLineStrip m_DiamondLines[kDiamonds] = {};
+    uint16_t m_DiamondIndices[kDiamonds][8] = {};
+    ssVertexBuffer* m_PoolBuffer = nullptr;
+    ssVertexBuffer* m_DiamondBuffer = nullptr;
+    cqPool* m_Pool = nullptr;
+    uint8_t m_Header[cqo::kHeaderBytes] = {};
+    uint32_t m_PartCount = 0;                // 0 when nothing is loaded
+    uint16_t m_GroupRecordCount[kGroups] = {};
+    cqMeshPart m_Parts[kParts] = {};
+    cqMeshPart m_Groups[kGroups][3] = {};
+    std::vector<ssVertex> m_Pool3d;          // the welded vertices
+    uint32_t m_PoolCount = 0;
+    bool m_HaveDiamonds = false;
+
+    // Load steps, public for the tests.
+    // Index of the first pooled vertex within 255/65536 of `v` on every
+    // axis, appended when there is none.
+    uint32_t WeldVertex(const ssVertex& v);
+
+private:
+    bool BuildFromFile(const cqo::FileView& file, std::string& error);
+    void ReadFaces(int partNo, const cqo::PartView& part, cqMeshPart& out);
+    void ConvertVertices(int partNo, const cqo::PartView& part, cqMeshPart& out);
+    void DuplicatePart();
+    void AddPocketQuads();
+    void WeldAll();
+    void BuildRailGroups();
+    void DrawPool(const cqMeshPart& part);
+    // Drops the parts, pool and rail groups, keeping the textures.
+    void FreeModel();
+
+    // Owned storage behind the parts' pointers.
+    std::vector<uint8_t> m_FaceStore[kParts];
+    std::vector<ssVertex> m_VertexStore[kParts];
+    std::vector<uint8_t> m_GroupStore[kGroups][3];
+};
