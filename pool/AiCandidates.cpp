@@ -445,7 +445,7 @@ void cqPool::BuildPlacements(int32_t (*list)[2], int& count, int cap) {
                 const int32_t as = side < 0 ? -side : side;
                 if (along <= 0 || as >= kTwo) continue;
                 const int64_t back = Sqrt64(uint64_t((int64_t(4) << 32) - int64_t(as) * as));
-                const int64_t s = along - back;
+                const int64_t s = along - back - kOne / 16;   // a little short of touching
                 if (s < free) free = s;
             }
             if (free < 4 * kOne) return;

@@ -298,6 +298,9 @@ void cqPool::ScorePosition(const cqShotCandidate& c) {
     const uint16_t objects = uint16_t(m_Ai.out.pocketed & 0xFFFE);
     const int game = m_Ai.game + 1;
     int V;
+    // A plain hit or a kick is worth what a miss is worth, from the
+    // shooter's side already: it is not turned round when the turn passes.
+    bool shooterSide = false;
     ComputeAllWindows();
     if (game == cqGameStraight) {
         if (!pass && m_Match.m_Points[m_Ai.shooter] + PopCount(objects) >= m_Match.m_PointGoal) {
@@ -312,6 +315,7 @@ void cqPool::ScorePosition(const cqShotCandidate& c) {
     } else if (game == cqGameEightBall) {
         if (kind == 1 || kind == 8) {
             V = m_Ai.M;
+            shooterSide = true;
         } else if (!pass && m_Ai.toWinBefore[0] == 1 && (objects & 0x100)) {
             V = 10000;
         } else {
@@ -380,6 +384,7 @@ void cqPool::ScorePosition(const cqShotCandidate& c) {
         m_Ai.target[1] = uint8_t(second);
         if (kind == 1 || kind == 8) {
             V = m_Ai.M;
+            shooterSide = true;
         } else if (!pass && game != cqGameRotation && (objects & m_Ai.moneyBit)) {
             V = 10000;
         } else if (!pass && game == cqGameRotation && (pointsAfter >= rotTarget || !lowest)) {
@@ -417,7 +422,7 @@ void cqPool::ScorePosition(const cqShotCandidate& c) {
             }
         }
     }
-    if (pass) V = -V;
+    if (pass && !shooterSide) V = -V;
     if (V > 10000) V = 10000;
     if (V < -10000) V = -10000;
     m_Ai.V = int16_t(V);

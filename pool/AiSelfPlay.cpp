@@ -27,24 +27,38 @@ uint64_t Mix(uint64_t h, uint64_t v) {
     return h;
 }
 
-// Overlapping balls or a ball beyond the cushions' reach.
-bool LayoutFault(const cqPool& p) {
-    const int64_t tol = 0x400;   // 1/64 of a radius
-    const int64_t minD = 2 * 0x10000 - tol;
-    for (int a = 0; a < 16; ++a) {
-        const cqBallLayout& A = p.m_Layout[a];
-        if (A.state == cqStateOffTable) continue;
-        const int64_t ax = A.pos[0] < 0 ? -int64_t(A.pos[0]) : A.pos[0];
-        const int64_t az = A.pos[2] < 0 ? -int64_t(A.pos[2]) : A.pos[2];
-        if (ax > p.m_HalfWidth - 0x10000 + tol || az > p.m_HalfLength - 0x10000 + tol) return true;
-        for (int b = a + 1; b < 16; ++b) {
-            const cqBallLayout& B = p.m_Layout[b];
-            if (B.state == cqStateOffTable) continue;
-            const int64_t dx = int64_t(A.pos[0]) - B.pos[0], dz = int64_t(A.pos[2]) - B.pos[2];
-            if (dx * dx + dz * dz < minD * minD) return true;
-        }
+// Overlapping balls or a ball beyond the cushions' reach (away from the
+// pocket mouths, where the cushions are cut away), in `layout`.
+bool Overlap(const cqBallLayout& A, const cqBallLayout& B) {
+    const int64_t minD = 2 * 0x10000 - 0x400;   // 1/64 of a radius of slack
+    if (A.state == cqStateOffTable || B.state == cqStateOffTable) return false;
+    const int64_t dx = int64_t(A.pos[0]) - B.pos[0], dz = int64_t(A.pos[2]) - B.pos[2];
+    return dx * dx + dz * dz < minD * minD;
+}
+
+bool BeyondCushions(const cqPool& p, const cqBallLayout& A) {
+    if (A.state == cqStateOffTable) return false;
+    const int64_t tol = 0x400;
+    const int64_t ax = A.pos[0] < 0 ? -int64_t(A.pos[0]) : A.pos[0];
+    const int64_t az = A.pos[2] < 0 ? -int64_t(A.pos[2]) : A.pos[2];
+    if (ax <= p.m_HalfWidth - 0x10000 + tol && az <= p.m_HalfLength - 0x10000 + tol) return false;
+    for (int k = 0; k < 6; ++k) {
+        const int64_t dx = int64_t(A.pos[0]) - p.m_PocketCentre[k][0], dz = int64_t(A.pos[2]) - p.m_PocketCentre[k][2];
+        if (dx * dx + dz * dz < (int64_t(36) << 32)) return false;
     }
-    return false;
+    return true;
+}
+
+// Faults the last shot made: a pair that overlaps now and did not before
+// it, or a ball that went beyond the cushions.
+int NewLayoutFaults(const cqPool& p) {
+    int faults = 0;
+    for (int a = 0; a < 16; ++a) {
+        if (BeyondCushions(p, p.m_Layout[a]) && !BeyondCushions(p, p.m_UndoLayout[a])) ++faults;
+        for (int b = a + 1; b < 16; ++b)
+            if (Overlap(p.m_Layout[a], p.m_Layout[b]) && !Overlap(p.m_UndoLayout[a], p.m_UndoLayout[b])) ++faults;
+    }
+    return faults;
 }
 
 }  // namespace
@@ -166,7 +180,7 @@ bool cqRunSelfPlay(const cqSelfPlayConfig& cfg, cqSelfPlayResult& res, std::stri
             cqPlayChosenShot(p);
             ++side.shots;
             for (int n = 0; n < 16; ++n) h = Mix(h, uint64_t(uint32_t(p.m_Layout[n].pos[0])) ^ (uint64_t(uint32_t(p.m_Layout[n].pos[2])) << 32));
-            if (LayoutFault(p)) ++res.layoutFaults;
+            res.layoutFaults += NewLayoutFaults(p);
 
             const int kind = m.m_ResultKind, reason = m.m_ResultReason;
             const int pocketed = PopCount(m.m_PocketedMask & cqMaskObjects);
