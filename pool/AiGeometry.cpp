@@ -123,44 +123,35 @@ void cqPool::ComputeWindows(int ball) {
         int32_t d1[2], d2[2];
         UnitTo(p, m_Ai.mouth[base], d1);
         UnitTo(p, m_Ai.mouth[base + 1], d2);
-        int deep1 = k < 4 ? base + 3 : -1, deep2 = k < 4 ? base + 2 : -1;
-        int mouth1 = base, mouth2 = base + 1;
         if (CrossDirs(d1, d2) < 0) {
             std::swap(d1[0], d2[0]);
             std::swap(d1[1], d2[1]);
-            std::swap(deep1, deep2);
-            std::swap(mouth1, mouth2);
         }
         if (CrossDirs(d1, d2) == 0) continue;
         int32_t m[2];
         Mid(d1, d2, m);
         int64_t a1 = Order(m, d1), a2 = Order(m, d2);
-        int limit = -1;   // cushion line 0-3 of the clipping deep point
-        auto lineOf = [&](int mi, int di) {
-            const int32_t* A = m_Ai.mouth[mi];
-            const int32_t* B = m_Ai.mouth[di];
-            if (A[0] == B[0]) return A[0] < 0 ? 0 : 1;
-            return A[1] < 0 ? 2 : 3;
-        };
+        int limit = -1;   // cushion line 0-3 of a deep point that clips the window
         if (k < 4) {
-            int32_t e1[2], e2[2];
-            UnitTo(p, m_Ai.mouth[deep1], e1);
-            UnitTo(p, m_Ai.mouth[deep2], e2);
-            const int64_t b1 = Order(m, e1), b2 = Order(m, e2);
-            const int64_t lo = b1 < b2 ? b1 : b2, hi = b1 < b2 ? b2 : b1;
-            const int32_t* elo = b1 < b2 ? e1 : e2;
-            const int32_t* ehi = b1 < b2 ? e2 : e1;
-            if (lo > a1) {
-                a1 = lo;
-                d1[0] = elo[0];
-                d1[1] = elo[1];
-                limit = lineOf(elo == e1 ? mouth1 : mouth2, elo == e1 ? deep1 : deep2);
-            }
-            if (hi < a2) {
-                a2 = hi;
-                d2[0] = ehi[0];
-                d2[1] = ehi[1];
-                limit = lineOf(ehi == e1 ? mouth1 : mouth2, ehi == e1 ? deep1 : deep2);
+            // The deep points lie on the cushion lines beyond the jaws: a
+            // deep point seen inside the mouth clips that end of it.
+            for (int i = 2; i < 4; ++i) {
+                const int32_t* D = m_Ai.mouth[base + i];
+                int32_t e[2];
+                UnitTo(p, D, e);
+                const int64_t o = Order(m, e);
+                if (o <= a1 || o >= a2) continue;
+                const int line = (D[0] == kOne - W) ? 0 : (D[0] == W - kOne ? 1 : (D[1] == kOne - L ? 2 : 3));
+                if (CrossDirs(m, e) < 0) {
+                    d1[0] = e[0];
+                    d1[1] = e[1];
+                    a1 = o;
+                } else {
+                    d2[0] = e[0];
+                    d2[1] = e[1];
+                    a2 = o;
+                }
+                limit = line;
             }
             if (a1 >= a2) continue;
         }
