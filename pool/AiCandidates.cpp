@@ -458,8 +458,13 @@ void cqPool::BuildPlacements(int32_t (*list)[2], int& count, int cap) {
                 if (dist < 4 * kOne) dist = 4 * kOne;
                 if (dist > free) return;
             }
-            list[count][0] = int32_t(T[0] + ((dist * d[0]) >> 30));
-            list[count][1] = int32_t(T[1] + ((dist * d[1]) >> 30));
+            const int32_t x = int32_t(T[0] + ((dist * d[0]) >> 30));
+            const int32_t z = int32_t(T[1] + ((dist * d[1]) >> 30));
+            // A target lying in a pocket mouth is beyond the cushion lines:
+            // the spot must still be on the cloth.
+            if (x < kOne - W || x > W - kOne || z < kOne - L || z > L - kOne) return;
+            list[count][0] = x;
+            list[count][1] = z;
             ++count;
         };
 

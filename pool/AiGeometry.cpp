@@ -253,6 +253,26 @@ bool cqPool::CueReaches(int target) const {
 // ---------------------------------------------------------------------------
 // Windows seen from the cue ball.
 
+// Where the cue ball (or a ball sent on) must touch a ball to send it along
+// d: 2.0 back from its centre, kept on the cloth.
+void cqPool::GhostSpot(const int32_t ball[2], const int32_t d[2], int32_t out[2]) const {
+    const int32_t W = m_HalfWidth, L = m_HalfLength;
+    out[0] = Clamp(ball[0] - (d[0] >> 13), kOne - W, W - kOne);
+    out[1] = Clamp(ball[1] - (d[1] >> 13), kOne - L, L - kOne);
+}
+
+// The window g of the cue ball onto the target, when its path is free.
+bool cqPool::FreeWindow(const int32_t cue[2], int target, const int32_t g[2][2], int32_t w1[2],
+                        int32_t w2[2], int32_t& value) const {
+    if (PathBlocked(cue, m_Ai.pos[target], g[0], g[1], 0, target)) return false;
+    w1[0] = g[0][0];
+    w1[1] = g[0][1];
+    w2[0] = g[1][0];
+    w2[1] = g[1][1];
+    value = Dot(g[0], g[1]);
+    return true;
+}
+
 bool cqPool::PotWindow(const int32_t cue[2], int target, int pocket, int32_t w1[2], int32_t w2[2],
                        int32_t& value) const {
     if (m_Ai.windows.blocked[target] & (1u << pocket)) return false;
@@ -263,13 +283,12 @@ bool cqPool::PotWindow(const int32_t cue[2], int target, int pocket, int32_t w1[
     Mid(pw.d1, pw.d2, pm);
     UnitTo(cue, T, u);
     if (Dot(pm, u) <= 0) return false;   // the cue ball is beyond the target
-    const int32_t W = m_HalfWidth, L = m_HalfLength;
     int32_t g[2][2];
     int through = 0;
     for (int i = 0; i < 2; ++i) {
         const int32_t* d = i ? pw.d2 : pw.d1;
-        const int32_t G[2] = {Clamp(T[0] - (d[0] >> 13), kOne - W, W - kOne),
-                              Clamp(T[1] - (d[1] >> 13), kOne - L, L - kOne)};
+        int32_t G[2];
+        GhostSpot(T, d, G);
         UnitTo(cue, G, g[i]);
         if (Dot(g[i], d) < 0) {
             // The cue ball would pass through the target: the tangent on
@@ -283,13 +302,7 @@ bool cqPool::PotWindow(const int32_t cue[2], int target, int pocket, int32_t w1[
         }
     }
     if (through == 2) return false;
-    if (PathBlocked(cue, T, g[0], g[1], 0, target)) return false;
-    w1[0] = g[0][0];
-    w1[1] = g[0][1];
-    w2[0] = g[1][0];
-    w2[1] = g[1][1];
-    value = Dot(g[0], g[1]);
-    return true;
+    return FreeWindow(cue, target, g, w1, w2, value);
 }
 
 // The target sent into the second ball, the second ball into the pocket.
@@ -301,7 +314,6 @@ bool cqPool::ComboWindow(const int32_t cue[2], int target, int second, int pocke
     const int32_t* S = m_Ai.pos[second];
     if (DistSq(cue, T) <= kFourSq || DistSq(T, S) <= kFourSq) return false;
     const cqPocketWindow& sw = m_Ai.windows.win[second][pocket];
-    const int32_t W = m_HalfWidth, L = m_HalfLength;
     int32_t sm[2], ts[2];
     Mid(sw.d1, sw.d2, sm);
     UnitTo(T, S, ts);
@@ -309,8 +321,8 @@ bool cqPool::ComboWindow(const int32_t cue[2], int target, int second, int pocke
     int32_t tw[2][2], g[2][2];
     for (int i = 0; i < 2; ++i) {
         const int32_t* d = i ? sw.d2 : sw.d1;
-        const int32_t G[2] = {Clamp(S[0] - (d[0] >> 13), kOne - W, W - kOne),
-                              Clamp(S[1] - (d[1] >> 13), kOne - L, L - kOne)};
+        int32_t G[2];
+        GhostSpot(S, d, G);
         UnitTo(T, G, tw[i]);
         if (Dot(tw[i], d) < 0) return false;
     }
@@ -318,21 +330,15 @@ bool cqPool::ComboWindow(const int32_t cue[2], int target, int second, int pocke
     if (Dot(dir, sm) <= 0x10000000) return false;
     if (PathBlocked(T, S, tw[0], tw[1], target, second)) return false;
     for (int i = 0; i < 2; ++i) {
-        const int32_t G[2] = {Clamp(T[0] - (tw[i][0] >> 13), kOne - W, W - kOne),
-                              Clamp(T[1] - (tw[i][1] >> 13), kOne - L, L - kOne)};
+        int32_t G[2];
+        GhostSpot(T, tw[i], G);
         UnitTo(cue, G, g[i]);
         if (Dot(g[i], tw[i]) < 0) return false;
     }
     int32_t aim[2];
     Mid(g[0], g[1], aim);
     if (Dot(aim, dir) <= 0x10000000) return false;
-    if (PathBlocked(cue, T, g[0], g[1], 0, target)) return false;
-    w1[0] = g[0][0];
-    w1[1] = g[0][1];
-    w2[0] = g[1][0];
-    w2[1] = g[1][1];
-    value = Dot(g[0], g[1]);
-    return true;
+    return FreeWindow(cue, target, g, w1, w2, value);
 }
 
 bool cqPool::BestPocket(int ball, int32_t& value, int& pocket) const {

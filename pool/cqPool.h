@@ -425,6 +425,9 @@ public:
     void ComputeWindows(int ball);
     void ComputeAllWindows();
     bool BestPocket(int ball, int32_t& value, int& pocket) const;
+    void GhostSpot(const int32_t ball[2], const int32_t d[2], int32_t out[2]) const;
+    bool FreeWindow(const int32_t cue[2], int target, const int32_t g[2][2], int32_t w1[2],
+                    int32_t w2[2], int32_t& value) const;
     bool PotWindow(const int32_t cue[2], int target, int pocket, int32_t w1[2], int32_t w2[2],
                    int32_t& value) const;
     bool ComboWindow(const int32_t cue[2], int target, int second, int pocket, int32_t w1[2],
