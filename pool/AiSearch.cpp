@@ -262,6 +262,11 @@ void ScoreShot(cqPool& p, const cqShotCandidate& c) {
 
 int cqPool::ContinueThinking() {
     if (!m_Ai.thinking) return 1;
+    if (!m_SearchArea) {
+        // The work area went away under a think: nothing is chosen.
+        m_Ai.thinking = 0;
+        return 1;
+    }
     ++m_Ai.thinkSteps;
     cqSearchArea& a = *m_SearchArea;
 
