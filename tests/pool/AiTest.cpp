@@ -216,6 +216,28 @@ TEST(AiJudge, VerdictsByGame) {
     EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
 }
 
+TEST(AiJudge, FrozenOnACushionHalvesTheNextShot) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.m_Ai.game = cqGameNineBall - 1;
+    p.m_Ai.skill = 12;
+    r.Place(1, 12.0, 30.0);   // an easy corner pot for a cue ball below it
+    auto value = [&](double cueX) {
+        r.Place(0, cueX, 20.0);
+        p.LoadPositionsFromLayout();
+        p.ComputeAllWindows();
+        return p.EvalPosition(1, 5, 1, 0);
+    };
+    const int free = value(kW - 1.5), frozen = value(kW - 1.0);   // the centre exactly at the reach
+    const int32_t lbo = p.LadderB(5);
+    // V = (p 10000 - (10000 - p) LB(o)) / 10000: recover p from each.
+    const double pFree = (free + lbo) * 10000.0 / (10000.0 + lbo);
+    const double pFrozen = (frozen + lbo) * 10000.0 / (10000.0 + lbo);
+    EXPECT_GT(pFree, 1000.0);
+    EXPECT_NEAR(pFrozen, pFree / 2, pFree * 0.15) << "a cue ball frozen on the cushion halves the chance";
+}
+
 // ---------------------------------------------------------------------------
 // Geometry and candidates.
 
