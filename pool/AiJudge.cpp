@@ -37,17 +37,13 @@ void cqPool::LoadPositionsFromLayout() {
 }
 
 void cqPool::RefreshBallsToWin() {
-    const uint16_t pocketed = m_Ai.out.pocketed;
-    const int shooter = m_Ai.shooter;
     m_Ai.shooter = m_Match.m_Player & 1;
     m_Ai.game = (m_GameType >= 1 && m_GameType <= 6 ? m_GameType : 1) - 1;
-    m_Ai.out.pocketed = 0;
+    std::memset(&m_Ai.out, 0, sizeof m_Ai.out);
     LoadPositionsFromLayout();
     CountBallsToWin(m_Ai.toWin);
     m_Ai.toWinBefore[0] = m_Ai.toWin[0];
     m_Ai.toWinBefore[1] = m_Ai.toWin[1];
-    m_Ai.out.pocketed = pocketed;
-    (void)shooter;
 }
 
 void cqPool::CountBallsToWin(int toWin[2]) const {

@@ -527,6 +527,28 @@ TEST(AiThink, SpreadsOverStepsWithCountersAndClampsTheSkill) {
     }
 }
 
+TEST(AiThink, SetUpFlagRaisesTheComputersSkillForOneThink) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.m_PlayMode = cqPlayComputer;
+    p.m_Skill = 12;
+    p.m_SetupFlag = 1;
+    SeedRand(4);
+    p.NewRack(cqGameNineBall);
+    p.m_Match.m_Player = 1;
+    p.StartThinking();
+    EXPECT_EQ(p.m_Ai.skill, 13);
+    while (!p.ContinueThinking()) {
+    }
+    EXPECT_EQ(p.m_Skill, 12);
+    ExpectPlayable(p);   // skill 13 breaks with 640 - 1.0 and row 12: no errors
+    EXPECT_EQ(p.m_Ai.work.power, Fx(639.0));
+    p.m_Match.m_Player = 0;
+    p.StartThinking();
+    EXPECT_EQ(p.m_Ai.skill, 12);
+}
+
 TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
     PoolRig r;
     cqPool& p = *r.pool;
