@@ -218,6 +218,10 @@ bool cqRunSelfPlay(const cqSelfPlayConfig& cfg, cqSelfPlayResult& res, std::stri
             if (kind == cqResultGameOver || won || (m.m_Flags & cqFlagMatchOver)) {
                 over = true;
                 ++side.innings;
+                // A rack lost by the shooter (the 8 early, three fouls) goes
+                // to the other side, when there is one.
+                if (!won && versus && kind == cqResultGameOver && reason == cqReasonLoses + shooter)
+                    ++res.side[shooter ^ 1].racksWon;
                 if (won) {
                     ++side.racksWon;
                     if (shooter == breakerSide && innings == 1) ++side.breakAndRuns;

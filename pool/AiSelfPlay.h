@@ -37,7 +37,7 @@ struct cqSelfPlaySide {
     int64_t fouls[cqSpFoulKinds] = {};
     int64_t innings = 0;
     int64_t ballsPocketed = 0;    // balls pocketed by legal shots (break included)
-    int64_t racksWon = 0;
+    int64_t racksWon = 0;         // alone: racks won (a rack lost by a foul is nobody's)
     int64_t runOuts = 0;          // racks won in the break inning or the one after it
     int64_t breakAndRuns = 0;     // racks won in the break inning
     int64_t breakBalls = 0;       // object balls pocketed on this side's breaks
