@@ -60,6 +60,22 @@ void Reflect(int c, int32_t d[2]) {
     else d[1] = -d[1];
 }
 
+// The cue ball sent along d from `cue` meets cushion line c on the cushion
+// itself, not in a pocket mouth where it would fall or hit a jaw.
+bool OnCushion(const cqPool& p, int c, const int32_t cue[2], const int32_t d[2]) {
+    const int32_t W = p.m_HalfWidth, L = p.m_HalfLength;
+    const int32_t comp = c < 2 ? d[0] : d[1];
+    if ((c == 0 || c == 2) ? comp >= 0 : comp <= 0) return false;
+    const int32_t line = c == 0 ? kOne - W : (c == 1 ? W - kOne : (c == 2 ? kOne - L : L - kOne));
+    const int64_t s = ((int64_t(line) - (c < 2 ? cue[0] : cue[1])) << 30) / comp;
+    if (s < 0) return false;
+    const int64_t along = (c < 2 ? cue[1] : cue[0]) + ((s * (c < 2 ? d[1] : d[0])) >> 30);
+    const int64_t a = along < 0 ? -along : along;
+    const int64_t corner = (c < 2 ? L : W) - 0x34000;   // 3.25 from the end of the rail
+    if (a > corner) return false;
+    return !(c < 2 && a < 3 * kOne);   // the side pockets
+}
+
 class Builder {
 public:
     Builder(cqPool& p, CandList& out) : m_P(p), m_Out(out) {
@@ -128,7 +144,9 @@ public:
                     Mid(win[k].d1, win[k].d2, pdir);
                     Reflect(c, w1);
                     Reflect(c, w2);
-                    m_Out.Add(7, k, t, 0, c, w1, w2, m_Cue, pdir);
+                    int32_t aim[2];
+                    Mid(w1, w2, aim);
+                    if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(7, k, t, 0, c, w1, w2, m_Cue, pdir);
                 }
                 for (int s = 1; s < 16; ++s) {
                     if (s == t || !On(s) || !(seconds & (1u << s))) continue;
@@ -138,7 +156,9 @@ public:
                         continue;
                     Reflect(c, w1);
                     Reflect(c, w2);
-                    m_Out.Add(7, k, t, s, c, w1, w2, m_Cue, dir);
+                    int32_t aim[2];
+                    Mid(w1, w2, aim);
+                    if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(7, k, t, s, c, w1, w2, m_Cue, dir);
                 }
             }
         }
@@ -155,7 +175,9 @@ public:
                 continue;
             Reflect(c, cw);
             Reflect(c, ccw);
-            m_Out.Add(8, 255, t, 0, c, cw, ccw, m_Cue, nullptr);
+            int32_t aim[2];
+            Mid(cw, ccw, aim);
+            if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(8, 255, t, 0, c, cw, ccw, m_Cue, nullptr);
         }
     }
 

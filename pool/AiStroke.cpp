@@ -120,9 +120,35 @@ int cqPool::SolveStroke(const cqShotCandidate& c) {
         // Off cushion line c, then the contact at 128 (kick pot) or 384.
         const int cu = c.cushion & 3;
         const int32_t W = m_HalfWidth, L = m_HalfLength;
-        const int32_t comp = cu < 2 ? aim[0] : aim[1];
-        if ((cu == 0 || cu == 2) ? comp >= 0 : comp <= 0) return 1;   // not towards the cushion
         const int32_t line = cu == 0 ? kOne - W : (cu == 1 ? W - kOne : (cu == 2 ? kOne - L : L - kOne));
+        {
+            // The candidate aims by the mirror image; the cushion keeps only
+            // e = 0.6875 of the normal speed, so the ball leaves it at a
+            // steeper angle. Aim again so that the rebound reaches the same
+            // contact point: the cue ball's image lies e times as far behind
+            // the cushion.
+            const int32_t c0 = cu < 2 ? aim[0] : aim[1];
+            if ((cu == 0 || cu == 2) ? c0 >= 0 : c0 <= 0) return 1;   // not towards the cushion
+            const int n = cu < 2 ? 0 : 1;   // the coordinate across the cushion
+            int32_t mc[2] = {cue[0], cue[1]}, dm[2] = {aim[0], aim[1]};
+            mc[n] = 2 * line - cue[n];
+            dm[n] = -dm[n];
+            const int64_t vx = int64_t(T[0]) - mc[0], vz = int64_t(T[1]) - mc[1];
+            const int64_t p = Along(dm, vx, vz);
+            const int64_t rad = p * p - (vx * vx + vz * vz - (int64_t(4) << 32));
+            const int64_t along = rad >= 0 ? p - int64_t(Sqrt64(uint64_t(rad))) : p;
+            if (along <= 0) return 1;
+            const int32_t X[2] = {int32_t(mc[0] + ((along * dm[0]) >> 30)), int32_t(mc[1] + ((along * dm[1]) >> 30))};
+            const int64_t e30 = int64_t(m_RailBounce - 0x10000000) << 2;
+            int32_t me[2] = {cue[0], cue[1]};
+            me[n] = int32_t(line + ((int64_t(line - cue[n]) * e30) >> 30));
+            UnitTo(me, X, aim);
+            aim[n] = -aim[n];
+            s.aimX = aim[0];
+            s.aimZ = aim[1];
+        }
+        const int32_t comp = cu < 2 ? aim[0] : aim[1];
+        if ((cu == 0 || cu == 2) ? comp >= 0 : comp <= 0) return 1;
         const int64_t d1 = ((int64_t(line) - (cu < 2 ? cue[0] : cue[1])) << 30) / comp;
         if (d1 < 0) return 1;
         const int32_t P[2] = {int32_t(cue[0] + ((d1 * aim[0]) >> 30)), int32_t(cue[1] + ((d1 * aim[1]) >> 30))};

@@ -11,6 +11,7 @@
 #include "base/FixedMath.h"
 #include "base/ssRand.h"
 #include "pool/AiSelfPlay.h"
+#include "pool/ShotRunner.h"
 #include "pool/AiSearch.h"
 
 using namespace pooltest;
@@ -336,6 +337,47 @@ TEST(AiStroke, SolvedPotGoesInWithTheRealPhysics) {
     (void)pz;
     EXPECT_EQ(tried, 2);   // the plain pot and the one with follow
     EXPECT_EQ(made, tried);
+}
+
+TEST(AiStroke, KickAroundABlockerHitsTheTargetFirst) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    r.Place(0, 0, -24);
+    r.Place(1, 0, 4);
+    r.Place(2, 0, -10);   // straight in the way; the banks meet the side cushions at z = -10
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    p.m_Ai.skill = 6;
+    EXPECT_FALSE(p.CueReaches(1));
+    cqShotCandidate list[cqAiMaxCandidates];
+    int count = 0;
+    p.BuildCandidates(list, count, cqAiMaxCandidates);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(list[0].call.kind, 0) << "the target cannot be reached directly";
+    int kicks = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].call.kind != 8) continue;
+        if (p.SolveStroke(list[i]) != 0) continue;
+        ++kicks;
+        PoolRig sim;
+        sim.Place(0, 0, -24);
+        sim.Place(1, 0, 4);
+        sim.Place(2, 0, -10);
+        sim.pool->BeginShotLog();
+        sim.pool->m_Mute = 1;
+        sim.pool->StartShotFromParams(p.m_Ai.work);
+        cqShotResult contacts;
+        sim.pool->RunShot(cqCollectContacts, &contacts);
+        EXPECT_EQ(sim.pool->m_FirstHit, 1) << "cushion " << int(list[i].cushion);
+        // The cue ball's first contact is the named cushion.
+        ASSERT_FALSE(contacts.contacts.empty());
+        const int cushionElem[4] = {cqElemCushionLeft, cqElemCushionRight, cqElemCushionNear, cqElemCushionFar};
+        EXPECT_EQ(contacts.contacts[0].ball, 0);
+        EXPECT_EQ(contacts.contacts[0].partner, cushionElem[list[i].cushion]);
+    }
+    EXPECT_GE(kicks, 2) << "off either side cushion";
 }
 
 TEST(AiStroke, ImpossibleStrokesAreRefused) {
