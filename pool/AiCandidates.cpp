@@ -131,6 +131,17 @@ public:
         m_Out.Add(kind, 255, t, 0, -1, cw, ccw, m_Cue, nullptr);
     }
 
+    // A shot off cushion c: the window seen from the mirrored cue ball turned
+    // back into real directions; offered when the bank meets the cushion.
+    void AddBank(int kind, int pocket, int t, int second, int c, int32_t w1[2], int32_t w2[2],
+                 const int32_t pdir[2]) {
+        Reflect(c, w1);
+        Reflect(c, w2);
+        int32_t aim[2];
+        Mid(w1, w2, aim);
+        if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(kind, pocket, t, second, c, w1, w2, m_Cue, pdir);
+    }
+
     void KickPots(int t, uint16_t seconds, int cushions) {
         const cqPocketWindow* win = m_P.m_Ai.windows.win[t];
         for (int c = 0; c < 4; ++c) {
@@ -142,11 +153,7 @@ public:
                 if (m_P.PotWindow(mc, t, k, w1, w2, v) &&
                     !m_P.PathBlocked(mc, m_P.m_Ai.pos[t], w1, w2, 0, t, c)) {
                     Mid(win[k].d1, win[k].d2, pdir);
-                    Reflect(c, w1);
-                    Reflect(c, w2);
-                    int32_t aim[2];
-                    Mid(w1, w2, aim);
-                    if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(7, k, t, 0, c, w1, w2, m_Cue, pdir);
+                    AddBank(7, k, t, 0, c, w1, w2, pdir);
                 }
                 for (int s = 1; s < 16; ++s) {
                     if (s == t || !On(s) || !(seconds & (1u << s))) continue;
@@ -154,11 +161,7 @@ public:
                     if (!m_P.ComboWindow(mc, t, s, k, w1, w2, dir, v) ||
                         m_P.PathBlocked(mc, m_P.m_Ai.pos[t], w1, w2, 0, t, c))
                         continue;
-                    Reflect(c, w1);
-                    Reflect(c, w2);
-                    int32_t aim[2];
-                    Mid(w1, w2, aim);
-                    if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(7, k, t, s, c, w1, w2, m_Cue, dir);
+                    AddBank(7, k, t, s, c, w1, w2, dir);
                 }
             }
         }
@@ -173,11 +176,7 @@ public:
             if (m_P.PathBlocked(mc, m_P.m_Ai.pos[t], cw, ccw, 0, t) ||
                 m_P.PathBlocked(mc, m_P.m_Ai.pos[t], cw, ccw, 0, t, c))
                 continue;
-            Reflect(c, cw);
-            Reflect(c, ccw);
-            int32_t aim[2];
-            Mid(cw, ccw, aim);
-            if (OnCushion(m_P, c, m_Cue, aim)) m_Out.Add(8, 255, t, 0, c, cw, ccw, m_Cue, nullptr);
+            AddBank(8, 255, t, 0, c, cw, ccw, nullptr);
         }
     }
 

@@ -569,12 +569,18 @@ TEST(AiThink, SpreadsOverStepsWithCountersAndClampsTheSkill) {
     }
 }
 
+// The computer (player 1) to play `game` at `skill` against a person.
+void ComputerToPlay(cqPool& p, int game, int skill) {
+    p.m_GameType = uint16_t(game);
+    p.m_PlayMode = cqPlayComputer;
+    p.m_Skill = uint16_t(skill);
+    p.m_Match.m_Player = 1;
+}
+
 TEST(AiThink, SetUpFlagRaisesTheComputersSkillForOneThink) {
     PoolRig r;
     cqPool& p = *r.pool;
-    p.m_GameType = cqGameNineBall;
-    p.m_PlayMode = cqPlayComputer;
-    p.m_Skill = 12;
+    ComputerToPlay(p, cqGameNineBall, 12);
     p.m_SetupFlag = 1;
     SeedRand(4);
     p.NewRack(cqGameNineBall);
@@ -594,10 +600,7 @@ TEST(AiThink, SetUpFlagRaisesTheComputersSkillForOneThink) {
 TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
     PoolRig r;
     cqPool& p = *r.pool;
-    p.m_GameType = cqGameEightBall;
-    p.m_PlayMode = cqPlayComputer;
-    p.m_Skill = 1;
-    p.m_Match.m_Player = 1;
+    ComputerToPlay(p, cqGameEightBall, 1);
     p.m_Match.m_Group = 2;   // player 1 has solids
     p.m_Match.m_Flags = 0;
     // Ball 1 in the far corner behind a wall of stripes: every touch hits a

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pool/AiSelfPlay.h"
+#include "pool/ShotRunner.h"
 
 using nlohmann::json;
 
@@ -61,16 +62,6 @@ with --versus):
                            and the fallback stroke was used
   longest_step_ms, think_ms_mean   wall time (left out with --no-timing)
 )";
-
-int GameFromName(const std::string& name) {
-    std::string key;
-    for (char c : name)
-        if (c != '-' && c != '_' && c != ' ') key.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-    const char* const names[7] = {"", "straight", "8ball", "9ball", "rotation", "6ball", "10ball"};
-    for (int t = 1; t <= 6; ++t)
-        if (key == names[t]) return t;
-    return 0;
-}
 
 const char* const kGameNames[7] = {"", "straight", "8-ball", "9-ball", "rotation", "6-ball", "10-ball"};
 
@@ -163,7 +154,7 @@ int main(int argc, char** argv) {
                     for (int t = 1; t <= 6; ++t) games.push_back(t);
                     continue;
                 }
-                const int t = GameFromName(g);
+                const int t = cqGameFromName(g);
                 if (!t) return Refuse("unknown game \"" + g + "\"");
                 games.push_back(t);
             }
