@@ -205,6 +205,13 @@ void cqPool::StartThinking() {
 
     std::memcpy(a.savedLayout, m_Layout, sizeof a.savedLayout);
     LoadPositionsFromLayout();
+    if (m_Ai.pos[0][0] == cqAiOff) {
+        // The cue ball is still in a pocket (it comes back before any turn):
+        // think from the spot it returns to, with ball in hand.
+        m_Ai.pos[0][0] = 0;
+        m_Ai.pos[0][1] = -3 * (m_HalfLength >> 2);
+        m_Ai.ballInHand = 1;
+    }
     CountBallsToWin(m_Ai.toWinBefore);
     m_Ai.toWin[0] = m_Ai.toWinBefore[0];
     m_Ai.toWin[1] = m_Ai.toWinBefore[1];

@@ -615,6 +615,11 @@ TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
     EXPECT_EQ(p.m_Ai.usedFallback, 1) << "the first solvable candidate";
     ExpectPlayable(p);
 
+    // The cue ball still in a pocket: the think starts from its return spot.
+    p.m_Layout[0].state = cqStateOffTable;
+    Think(p);
+    ExpectPlayable(p);
+
     // Nothing to play at all: the plain hit.
     r.ClearBalls();
     r.Place(0, 0, -20);
