@@ -299,6 +299,57 @@ TEST(AiGeometry, CandidatesRespectTheCutLimitAndTheCap) {
     EXPECT_GT(pots, 20);
 }
 
+TEST(AiGeometry, PlacementsWithBallInHand) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.m_Ai.skill = 6;
+    r.Place(0, 0, -28.5);
+    r.Place(1, 8.0, 12.0);
+    r.Place(2, 10.0, 20.0);
+    r.Place(3, -4.0, 0.0);
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    p.m_Ai.ballInHand = 1;
+    p.m_Ai.kitchen = 0;
+    int32_t spots[cqAiMaxPlacements][2];
+    int count = 0;
+    p.BuildPlacements(spots, count, cqAiMaxPlacements);
+    ASSERT_GE(count, 3);
+    ASSERT_LE(count, 6);
+    for (int i = 0; i < count; ++i) {
+        const double x = Dbl(spots[i][0]), z = Dbl(spots[i][1]);
+        EXPECT_LE(std::fabs(x), kW - 1.0);
+        EXPECT_LE(std::fabs(z), kL - 1.0);
+        const double d1 = std::hypot(x - 8.0, z - 12.0);
+        EXPECT_GE(d1, 4.0 - 1e-3);
+        EXPECT_LE(d1, 8.0 + 1e-3);
+        EXPECT_GE(std::hypot(x - 10.0, z - 20.0), 2.0);
+        EXPECT_GE(std::hypot(x + 4.0, z), 2.0);
+    }
+    // Behind the head string: a target there yields no spot of its own, and
+    // its kicks use the far cushion only.
+    r.Place(1, 6.0, -25.0);
+    p.LoadPositionsFromLayout();
+    p.ComputeAllWindows();
+    p.m_Ai.kitchen = 1;
+    p.BuildPlacements(spots, count, cqAiMaxPlacements);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(spots[0][0], Fx(0));
+    EXPECT_EQ(spots[0][1], Fx(-28.5));
+    cqShotCandidate list[cqAiMaxCandidates];
+    p.m_Ai.skill = 12;
+    p.BuildCandidates(list, count, cqAiMaxCandidates);
+    int kicks = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].call.kind < 7) continue;
+        ++kicks;
+        EXPECT_EQ(list[i].cushion, 3);
+    }
+    EXPECT_GT(kicks, 0);
+}
+
 // ---------------------------------------------------------------------------
 // The stroke solver.
 
