@@ -4,9 +4,9 @@
 #include "pool/cqPool.h"
 
 void cqPool::SendLinkEvent(int id) {
-    if (m_Link) m_Link->SendEvent(id);
+    if (m_Link) m_Link->Event(id);
 }
 
-void cqPool::SendLinkData(int id, const void* data, int bytes) {
-    if (m_Link) m_Link->SendData(id, data, bytes);
+void cqPool::SendLinkData(int id, const void* data, size_t bytes) {
+    if (m_Link) m_Link->Data(id, data, bytes);
 }

@@ -36,6 +36,9 @@ int32_t ShortWay(int32_t d) {
 // angle a is (-sin a, -cos a), as the stick control and the game stream
 // keep it.
 uint32_t cqPool::AimAngleOf(int32_t dx, int32_t dz) {
+    // Straight across the table the ratio has no value; the arc tangent
+    // would take the zero as 1 and turn the cue round.
+    if (dz == 0 && dx != 0) return dx < 0 ? 0x10000 : 0x30000;
     int64_t a = int64_t(ArcTanRatio(dx, dz)) * 400 / 628;
     if (dz > 0) a += dx <= 0 ? kHalfTurn : -kHalfTurn;
     return uint32_t(a) & 0x3FFFF;
@@ -68,7 +71,7 @@ int cqPool::StepBallSlide() {
     cue.state = cqStateRest;
     cue.changed = 1;
     m_LayoutChanged = 1;
-    SendLinkData(10, cue.pos, 12);
+    SendLinkData(cqLinkCuePosition, cue.pos, 12);
     return done;
 }
 
@@ -95,7 +98,7 @@ int cqPool::StepStickSwing() {
         m_Match.aimDir[0] = -sc[0];
         m_Match.aimDir[1] = 0;
         m_Match.aimDir[2] = -sc[1];
-        SendLinkData(5, m_Match.aimDir, 12);
+        SendLinkData(cqLinkAimDirection, m_Match.aimDir, 12);
         return 0;
     }
     m_Match.elevation = m_Ai.work.elevation;
@@ -103,9 +106,9 @@ int cqPool::StepStickSwing() {
     m_Match.aimDir[1] = 0;
     m_Match.aimDir[2] = -m_Ai.work.aimZ;
     m_Match.aimAngle = uint32_t(m_Ai.moveStart[0] + m_Ai.moveChange[0]) & 0x3FFFF;
-    SendLinkData(5, m_Match.aimDir, 12);
-    SendLinkData(6, m_Match.tip, 8);
-    SendLinkData(8, &m_Match.elevation, 4);
+    SendLinkData(cqLinkAimDirection, m_Match.aimDir, 12);
+    SendLinkData(cqLinkTipOffset, m_Match.tip, 8);
+    SendLinkData(cqLinkElevation, &m_Match.elevation, 4);
     return 1;
 }
 
@@ -129,7 +132,7 @@ int cqPool::StepPreStroke() {
         const uint32_t t = GetPlayTicks() - m_Ai.strokeTicks;
         const int done = t >= 15;
         m_Match.drawBack = done ? kOne : int32_t(P1 + (int64_t(kOne - P1) * int32_t(t)) / 30);
-        SendLinkData(7, &m_Match.drawBack, 4);
+        SendLinkData(cqLinkDrawBack, &m_Match.drawBack, 4);
         return done;
     }
     const uint32_t elapsed = (3 * (GetTicks() - m_Ai.moveTick)) / 2;
@@ -150,6 +153,6 @@ int cqPool::StepPreStroke() {
         }
         m_PreStrokeStep = uint8_t(next);
     }
-    SendLinkData(7, &m_Match.drawBack, 4);
+    SendLinkData(cqLinkDrawBack, &m_Match.drawBack, 4);
     return 0;
 }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pool/cqLink.h"
 #include "pool/cqPoolTypes.h"
 #include "pool/cqReferee.h"
 
@@ -116,20 +117,6 @@ struct cqAiState {
     uint32_t moveTick = 0;            // game ticks at the start of the move
     int32_t strokeP = 0;              // draw-back unit of the pre-stroke (power >> 4)
     uint32_t strokeTicks = 0;         // play ticks when the last step began
-};
-
-// Where the game object reports the match's changes for a remote player.
-// No link exists in this system: the default does nothing, and so does the
-// game object while no sink is set.
-class cqLinkSink {
-public:
-    virtual ~cqLinkSink() {}
-    virtual void SendEvent(int id) { (void)id; }
-    virtual void SendData(int id, const void* data, int bytes) {
-        (void)id;
-        (void)data;
-        (void)bytes;
-    }
 };
 
 class cqPool;

@@ -459,7 +459,7 @@ public:
     // unless a sink is set.
     cqLinkSink* m_Link = nullptr;
     void SendLinkEvent(int id);
-    void SendLinkData(int id, const void* data, int bytes);
+    void SendLinkData(int id, const void* data, size_t bytes);
 
 private:
     // Simulates the next event into the ring, or at the end of the shot

@@ -46,10 +46,10 @@ void ExpectPlayable(const cqPool& p) {
 class RecordingLink : public cqLinkSink {
 public:
     std::vector<std::pair<int, int>> calls;   // (id, bytes), -1 bytes for an event
-    void SendEvent(int id) override { calls.emplace_back(id, -1); }
-    void SendData(int id, const void* data, int bytes) override {
+    void Event(int id) override { calls.emplace_back(id, -1); }
+    void Data(int id, const void* data, size_t bytes) override {
         (void)data;
-        calls.emplace_back(id, bytes);
+        calls.emplace_back(id, int(bytes));
     }
 };
 
