@@ -164,18 +164,6 @@ bool IsMotionState(uint8_t s) {
 
 int64_t Abs64(int32_t v) { return v < 0 ? -int64_t(v) : int64_t(v); }
 
-// The aim angle of an aim direction (dx, dz) = (-sin a, -cos a): the arc
-// tangent of dx / dz in 16.16 radians turned into 1/0x40000 turns, half a
-// turn added or taken away when dz points forward.
-uint32_t AimAngleOf(int32_t dx, int32_t dz) {
-    // Straight across the table the ratio has no value; the arc tangent
-    // would take the zero as 1 and turn the cue round.
-    if (dz == 0 && dx != 0) return dx < 0 ? 0x10000 : 0x30000;
-    int32_t a = ArcTanRatio(dx, dz) * 400 / 628;
-    if (dz > 0) a += dx <= 0 ? 0x20000 : -0x20000;
-    return uint32_t(a) & 0x3FFFF;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -9,34 +9,26 @@ namespace {
 
 int16_t Clamp16(int v) { return int16_t(v > 32767 ? 32767 : v < -32768 ? -32768 : v); }
 
-// The stroke a new shot starts from: one degree of elevation, the tip on
-// the centre, the stick drawn back 2.0, the default stroke parameter.
-void ResetStroke(cqMatchState& m) {
-    m.elevation = 0x300;
-    m.tip[0] = m.tip[1] = 0;
-    m.drawBack = 0x20000;
-    m.strokeParam = 0x1000;
-}
-
 // A new rack of a game, the cue controls back to their defaults.
 int RackWithFreshStroke(cqPool& p, int type) {
-    ResetStroke(p.m_Match);
+    p.ResetStroke();
     p.NewRack(type);
     return 1;
 }
 
 }  // namespace
 
+// The stroke a new shot starts from: one degree of elevation, the tip on
+// the centre, the stick drawn back 2.0, the default stroke parameter.
+void cqPool::ResetStroke() {
+    m_Match.elevation = 0x300;
+    m_Match.tip[0] = m_Match.tip[1] = 0;
+    m_Match.drawBack = 0x20000;
+    m_Match.strokeParam = 0x1000;
+}
+
 // ---------------------------------------------------------------------------
 // Link and drawing.
-
-void cqPool::SendLinkEvent(int id) {
-    if (m_Link) m_Link->Event(id);
-}
-
-void cqPool::SendLinkData(int id, const void* data, size_t bytes) {
-    if (m_Link) m_Link->Data(id, data, bytes);
-}
 
 bool cqPool::CommandRefused() const { return m_ShotInProgress || m_PlayMode == cqPlayPractice; }
 
@@ -223,7 +215,7 @@ int cqPool::ReRackStraight() {
     if (CommandRefused()) return 0;
     const int left = CountBallsLeft();
     if (left > 1) return 0;
-    ResetStroke(m_Match);
+    ResetStroke();
     if (left == 0) ReRackStraight15();
     else ReRackStraight14(m_HighestBallLeft);
     return 1;

@@ -263,8 +263,8 @@ void cqPool::NewRack(int type) {
     JitterRack();
     if (type != cqGameNineBall) JitterRack();
     m_LayoutChanged = 1;
-    // The computer player's balls-to-win counts follow the new rack once
-    // the computer player keeps them.
+    // The computer player's balls-to-win counts follow the new rack.
+    RefreshBallsToWin();
 }
 
 void cqPool::ShuffleRack(int type) {

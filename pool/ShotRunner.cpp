@@ -1,6 +1,7 @@
 // The silent whole-shot runner behind cqx-shot.
 #include "pool/ShotRunner.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -155,4 +156,18 @@ bool cqRunShot(const cqShotInput& in, cqShotResult& out, std::string* error) {
     cqCollectBalls(*pool, in.on, out.balls);
     if (out.forcedStop) out.warnings.push_back("the shot reached a safety limit and was stopped");
     return true;
+}
+
+int cqGameFromName(const std::string& name) {
+    std::string key;
+    for (char c : name)
+        if (c != '-' && c != '_' && c != ' ') key.push_back(char(std::tolower(static_cast<unsigned char>(c))));
+    const char* const plain[7] = {"", "straight", "8ball", "9ball", "rotation", "6ball", "10ball"};
+    for (int t = 1; t <= 6; ++t)
+        if (key == plain[t]) return t;
+    if (key == "eightball") return 2;
+    if (key == "nineball") return 3;
+    if (key == "sixball") return 5;
+    if (key == "tenball") return 6;
+    return 0;
 }

@@ -79,5 +79,10 @@ void cqCollectBalls(const cqPool& pool, const bool on[16], std::vector<cqShotBal
 // input that cannot be played (no cue ball, no direction, bad power).
 bool cqRunShot(const cqShotInput& in, cqShotResult& out, std::string* error);
 
+// Game type 1-6 for a game name ("straight", "8-ball", "9-ball",
+// "rotation", "6-ball", "10-ball"; case, spaces, '-' and '_' do not
+// matter), 0 when unknown.
+int cqGameFromName(const std::string& name);
+
 // Name of an element or ball number as the contact list shows it.
 const char* cqElementKind(int partner);

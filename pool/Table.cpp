@@ -39,6 +39,8 @@ void cqPool::SetTableSize(int32_t halfWidth, int32_t halfLength) {
     InitTableGeometry();
     // The rack spots are measured from the table's length.
     InitRacks();
+    // So are the computer player's pocket points (the table model takes them too).
+    InitPocketGeometry();
 }
 
 void cqPool::InitTableGeometry() {

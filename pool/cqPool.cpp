@@ -58,6 +58,7 @@ cqPool::cqPool() {
     std::memcpy(m_ScoreLadder1, kLadder1, sizeof kLadder1);
     std::memcpy(m_ScoreLadder2, kLadder2, sizeof kLadder2);
     std::memcpy(m_MakeChanceScale, kMakeChanceScale, sizeof kMakeChanceScale);
+    std::memcpy(m_MakeChance, cqMakeChanceCurve, sizeof m_MakeChance);
     for (int i = 0; i < 7; ++i) m_ResultBanner[i] = kResultBanner[i];
     for (int i = 0; i < 12; ++i) m_ResultReason[i] = kResultReason[i];
     for (int i = 0; i < 18; ++i) m_ControlStateName[i] = kControlStateName[i];

@@ -11,8 +11,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "pool/cqMatch.h"
+#include "pool/cqAi.h"
 #include "pool/cqPoolTypes.h"
 #include "pool/cqReferee.h"
 #include "pool/cqStrokeSampler.h"
@@ -507,6 +509,65 @@ public:
     void UpdateAimDirection();
     void RotateCameraClamped();
     void NotifyViewChange(int32_t) {}
+    // ---- computer player (Ai*.cpp) ---------------------------------------------
+    cqAiState m_Ai;
+    // The work area of a think; cqMain reserves it per match (a think
+    // reserves it itself when nobody did).
+    std::shared_ptr<cqSearchArea> m_SearchArea;
+    void ReserveSearchArea();
+    void FreeSearchArea();
+    // Judging and position value (AiJudge.cpp).
+    void LoadPositionsFromLayout();
+    void RefreshBallsToWin();
+    void CountBallsToWin(int toWin[2]) const;
+    int JudgeSimulatedShot(const cqShotCandidate& c) const;
+    int32_t MakeChance(int32_t window, bool kick = false) const;
+    int LadderA(int n) const;
+    int LadderB(int n) const;
+    int BaseScore() const;
+    void ScorePosition(const cqShotCandidate& c);
+    void ScoreCandidate(const cqShotCandidate& c);
+    int EvalPosition(int n, int o, int target, int second) const;
+    int NextBallQuality(int target, int pocket, int second) const;
+    int RackAreaBonus() const;
+    int ClampPosition(int V, int n, int o) const;
+    int ChooseNextTarget() const;
+    bool InRackArea(int ball) const;
+    // Shot geometry and candidates (AiGeometry.cpp, AiCandidates.cpp).
+    void InitPocketGeometry();
+    void ComputeWindows(int ball);
+    void ComputeAllWindows();
+    bool BestPocket(int ball, int32_t& value, int& pocket) const;
+    void GhostSpot(const int32_t ball[2], const int32_t d[2], int32_t out[2]) const;
+    bool FreeWindow(const int32_t cue[2], int target, const int32_t g[2][2], int32_t w1[2],
+                    int32_t w2[2], int32_t& value) const;
+    bool PotWindow(const int32_t cue[2], int target, int pocket, int32_t w1[2], int32_t w2[2],
+                   int32_t& value) const;
+    bool ComboWindow(const int32_t cue[2], int target, int second, int pocket, int32_t w1[2],
+                     int32_t w2[2], int32_t dir[2], int32_t& value) const;
+    int32_t BestComboValue(int first, int second) const;
+    bool PathBlocked(const int32_t from[2], const int32_t to[2], const int32_t w1[2],
+                     const int32_t w2[2], int skipA, int skipB, int cushion = -1) const;
+    bool CueReaches(int target) const;
+    void BuildCandidates(cqShotCandidate* list, int& count, int cap);
+    void BuildPlacements(int32_t (*list)[2], int& count, int cap);
+    int ChooseGroup() const;
+    // Search, skill errors, break shot and stroke solver (AiSearch.cpp, AiStroke.cpp).
+    void StartThinking();
+    int ContinueThinking();
+    void SimulateShot();
+    int SolveStroke(const cqShotCandidate& c);
+    void AddShotErrors(int breakShot);
+    void PlanBreakShot();
+    // Visible moves of the computer opponent (OpponentMoves.cpp).
+    uint8_t m_PreStrokeStep = 0;     // 0-4
+    static uint32_t AimAngleOf(int32_t dx, int32_t dz);
+    void BeginBallSlide();
+    int StepBallSlide();
+    void BeginStickSwing();
+    int StepStickSwing();
+    void BeginPreStroke();
+    int StepPreStroke();
 
 private:
     // Simulates the next event into the ring, or at the end of the shot

@@ -85,15 +85,6 @@ void cqPool::PlaceStick()
     }
 }
 
-void cqPool::ResetStroke()
-{
-    m_Match.elevation = 0x300;
-    m_Match.tip[0] = 0;
-    m_Match.tip[1] = 0;
-    m_Match.drawBack = 0x20000;
-    m_Match.strokeParam = 0x1000;
-}
-
 void cqPool::ResetShotState()
 {
     m_Striker = 0;

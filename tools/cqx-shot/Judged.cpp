@@ -79,20 +79,6 @@ json BallList(const cqPool& p, uint16_t mask) {
 
 }  // namespace
 
-int cqGameFromName(const std::string& name) {
-    std::string key;
-    for (char c : name)
-        if (c != '-' && c != '_' && c != ' ') key.push_back(char(std::tolower(static_cast<unsigned char>(c))));
-    const char* const plain[7] = {"", "straight", "8ball", "9ball", "rotation", "6ball", "10ball"};
-    for (int t = 1; t <= 6; ++t)
-        if (key == plain[t]) return t;
-    if (key == "eightball") return 2;
-    if (key == "nineball") return 3;
-    if (key == "sixball") return 5;
-    if (key == "tenball") return 6;
-    return 0;
-}
-
 bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     auto pool = std::make_unique<cqPool>();
     std::vector<cqBallState> ring(cqRingRecords);

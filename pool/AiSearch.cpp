@@ -1,0 +1,476 @@
+// The computer player's search: a think spread over frames, one candidate
+// per call, each candidate solved into a stroke and simulated with the real
+// physics on a private table, judged and scored; then the chosen shot is
+// spoiled by the skill's errors. Also the break plan.
+//
+// The live layout, the recorded shot of the last shot and the referee's shot
+// log are never touched while the computer thinks: every simulation runs on
+// the work area's own table.
+#include "pool/AiSearch.h"
+
+#include <cstring>
+
+#include "base/ssRand.h"
+#include "pool/AiMath.h"
+
+using namespace cqai;
+
+cqSearchArea::cqSearchArea() {
+    sim.SetFrameRing(ring.data());
+    sim.InitPhysics();
+    sim.m_Mute = 1;
+    sim.m_CompSim = 1;
+    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
+}
+
+void cqPool::ReserveSearchArea() {
+    if (!m_SearchArea) m_SearchArea = std::make_shared<cqSearchArea>();
+}
+
+void cqPool::FreeSearchArea() { m_SearchArea.reset(); }
+
+namespace {
+
+int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The generator's values have 15 bits; the errors count the set bits of a
+// 16-bit draw, so two values make one.
+int ErrorSteps(int k) {
+    const uint32_t r = ((uint32_t(Rand()) << 15) | uint32_t(Rand())) & 0xFFFF;
+    int bits = 0;
+    for (uint32_t m = r; m; m &= m - 1) ++bits;
+    return ClampInt((bits - 8) * k, -8, 8);
+}
+
+// Watches a simulated shot: counts its events (stopping it at the cap) and
+// the jaw-point contacts of object balls after the cue ball's first hit.
+struct SimWatch {
+    cqPool* sim;
+    int events;
+    int jaw;
+};
+
+void WatchShot(void* context, const cqPool& p, bool final) {
+    if (final) return;
+    SimWatch& w = *static_cast<SimWatch*>(context);
+    ++w.events;
+    if (p.m_FirstHit) {
+        for (uint32_t i = 0; i < p.m_BatchBytes / 2; ++i) {
+            const cqContact& c = p.m_Batch[i];
+            if (c.ball != 0 && c.partner >= cqElemJawPoint && c.partner < cqElemEnd) ++w.jaw;
+        }
+    }
+    if (w.events >= cqAiMaxEvents && !p.m_ForcedStop) w.sim->ForceStop();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// One simulated shot.
+
+void cqPool::SimulateShot() {
+    cqPool& s = m_SearchArea->sim;
+    for (int n = 0; n < 16; ++n) {
+        cqBallLayout& b = s.m_Layout[n];
+        std::memset(&b, 0, sizeof b);
+        b.quat[0] = 0x40000000;
+        if (m_Ai.pos[n][0] == cqAiOff) {
+            b.state = cqStateOffTable;
+        } else {
+            b.state = cqStateRest;
+            b.pos[0] = m_Ai.pos[n][0];
+            b.pos[2] = m_Ai.pos[n][1];
+        }
+    }
+    cqBallLayout& cue = s.m_Layout[0];
+    cue.state = cqStateRest;
+    cue.pos[0] = m_Ai.work.cueX;
+    cue.pos[2] = m_Ai.work.cueZ;
+    s.m_Match.m_Flags = 0;
+    s.BeginShotLog();
+    s.StartShotFromParams(m_Ai.work);
+    SimWatch watch{&s, 0, 0};
+    s.RunShot(WatchShot, &watch);
+    ++m_Ai.thinkSimulations;
+
+    cqAiOutcome& out = m_Ai.out;
+    std::memset(&out, 0, sizeof out);
+    const cqBallState* f = s.CurFrame();
+    int on = 0;
+    for (int n = 0; n < 16; ++n) {
+        const bool started = s.m_Layout[n].state != cqStateOffTable;
+        if (f[n].state == cqStateOffTable) {
+            if (started) out.pocketed = uint16_t(out.pocketed | (1u << n));
+            m_Ai.pos[n][0] = cqAiOff;
+            m_Ai.pos[n][1] = 0;
+        } else {
+            m_Ai.pos[n][0] = f[n].pos[0];
+            m_Ai.pos[n][1] = f[n].pos[2];
+            ++on;
+        }
+        out.pocketOf[n] = s.m_PocketOf[n];
+        if (s.m_RailAfterHit[n]) out.railAfter = 1;
+    }
+    out.onTable = uint8_t(on);
+    out.firstHit = s.m_FirstHit;
+    out.forced = s.m_ForcedStop;
+    out.jawPoints = uint8_t(watch.jaw > 255 ? 255 : watch.jaw);
+
+    // Straight: with at most one object ball left the referee re-racks; the
+    // position is judged as it will be.
+    if (m_Ai.game + 1 == cqGameStraight && !(out.pocketed & 1)) {
+        int left = 0, count = 0;
+        for (int n = 1; n < 16; ++n)
+            if (m_Ai.pos[n][0] != cqAiOff) {
+                left = n;
+                ++count;
+            }
+        if (count <= 1) {
+            const int32_t (*slot)[2] = m_RackPtr[cqGameStraight];
+            for (int sl = 1; sl < 16; ++sl) {
+                if (left && sl == 1) continue;
+                const int ball = (left && sl == left) ? 1 : sl;
+                m_Ai.pos[ball][0] = slot[sl][0];
+                m_Ai.pos[ball][1] = slot[sl][1];
+            }
+            auto overlaps = [&](int a) {
+                for (int k = 0; k < 16; ++k)
+                    if (k != a && m_Ai.pos[k][0] != cqAiOff && DistSq(m_Ai.pos[k], m_Ai.pos[a]) < (int64_t(4) << 32))
+                        return true;
+                return false;
+            };
+            if (left && overlaps(left)) {
+                m_Ai.pos[left][0] = 0;
+                m_Ai.pos[left][1] = -(m_HalfLength >> 1);
+            }
+            if (overlaps(0)) {
+                m_Ai.pos[0][0] = 0;
+                m_Ai.pos[0][1] = -3 * (m_HalfLength >> 2);
+            }
+            out.reRacked = 1;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The think.
+
+void cqPool::StartThinking() {
+    ReserveSearchArea();
+    cqSearchArea& a = *m_SearchArea;
+    InitPocketGeometry();
+    // Skill 1-12 on entry; the set-up flag raises the computer's for this think.
+    int skill = ClampInt(m_Skill, 1, 12);
+    if (m_SetupFlag && m_Match.m_Player == 1) ++skill;
+    m_Ai.skill = skill;
+    m_Ai.skillIndex = skill - 1;
+    m_Ai.storedSkill = m_Skill;
+    m_Ai.game = (m_GameType >= 1 && m_GameType <= 6 ? m_GameType : 1) - 1;
+    m_Ai.shooter = m_Match.m_Player & 1;
+    m_Ai.moneyBit = m_MoneyBallBit;
+    m_Ai.moneyBall = m_MoneyBall & 15;
+    m_Ai.ballInHand = (m_Match.m_Flags & cqFlagBallInHand) ? 1 : 0;
+    m_Ai.kitchen = (m_Ai.ballInHand && (m_Match.m_Flags & cqFlagBehindHead)) ? 1 : 0;
+    m_Ai.thinking = 1;
+    m_Ai.thinkCandidates = m_Ai.thinkSimulations = m_Ai.thinkSteps = 0;
+    m_Ai.usedFallback = 0;
+    m_Ai.haveFallback = 0;
+    std::memset(&m_Ai.out, 0, sizeof m_Ai.out);
+    std::memset(&m_Ai.bestCand, 0, sizeof m_Ai.bestCand);
+    m_Ai.bestCand.call.kind = 255;
+    m_Ai.bestCand.call.pocket = 255;
+    m_Ai.bestScore = -10000;
+    m_Ai.bestTie = 0x7FFFFFFF;
+
+    // The private table follows the real one.
+    cqPool& s = a.sim;
+    if (s.m_HalfWidth != m_HalfWidth || s.m_HalfLength != m_HalfLength) s.SetTableSize(m_HalfWidth, m_HalfLength);
+    s.m_RollDecel = m_RollDecel;
+    s.m_SpinDecel = m_SpinDecel;
+    s.m_RailBounce = m_RailBounce;
+    s.m_JawPointBounce = m_JawPointBounce;
+    s.m_JawFaceBounce = m_JawFaceBounce;
+    s.m_BallFrictionBase = m_BallFrictionBase;
+    s.m_SkidDecel = m_SkidDecel;
+    s.m_CushionBias = m_CushionBias;
+    s.m_CushionFrictionBase = m_CushionFrictionBase;
+    s.m_CushionFrictionScale = m_CushionFrictionScale;
+    s.m_CushionGripScale = m_CushionGripScale;
+    s.m_HalfRollDecel = m_HalfRollDecel;
+    s.m_SlideSpinRate = m_SlideSpinRate;
+    s.m_HalfSlideSpinRate = m_HalfSlideSpinRate;
+    s.m_SlideDecel = m_SlideDecel;
+    s.m_HalfSlideDecel = m_HalfSlideDecel;
+    s.m_GameType = m_GameType;
+
+    std::memcpy(a.savedLayout, m_Layout, sizeof a.savedLayout);
+    LoadPositionsFromLayout();
+    if (m_Ai.pos[0][0] == cqAiOff) {
+        // The cue ball is still in a pocket (it comes back before any turn):
+        // think from the spot it returns to, with ball in hand.
+        m_Ai.pos[0][0] = 0;
+        m_Ai.pos[0][1] = -3 * (m_HalfLength >> 2);
+        m_Ai.ballInHand = 1;
+    }
+    CountBallsToWin(m_Ai.toWinBefore);
+    m_Ai.toWin[0] = m_Ai.toWinBefore[0];
+    m_Ai.toWin[1] = m_Ai.toWinBefore[1];
+    std::memcpy(m_Ai.before, m_Ai.pos, sizeof m_Ai.before);
+
+    if (m_Match.m_Flags & cqFlagBreak) {
+        m_Ai.breakThink = 1;
+        PlanBreakShot();
+        return;
+    }
+    m_Ai.breakThink = 0;
+    m_Ai.playGroup = m_GameType == cqGameEightBall ? uint16_t(ChooseGroup()) : 0xFFFE;
+    ComputeAllWindows();
+    a.baseWindows = m_Ai.windows;
+    BuildPlacements(a.placements, a.placementCount, cqAiMaxPlacements);
+    m_Ai.placementsLeft = a.placementCount;
+    m_Ai.placementCursor = 0;
+    m_Ai.candidatesLeft = 0;
+    m_Ai.candidateCursor = 0;
+    a.candidateCount = 0;
+}
+
+namespace {
+
+// Scores one shot being tried: fills m_Ai.S and m_Ai.T.
+void ScoreShot(cqPool& p, const cqShotCandidate& c) {
+    cqAiState& ai = p.m_Ai;
+    if (c.call.kind <= 1) {
+        ai.S = int16_t(p.BaseScore());
+        ai.T = 0x7FFFFFFF;
+        return;
+    }
+    int32_t saved[16][2];
+    std::memcpy(saved, ai.pos, sizeof saved);
+    std::memcpy(ai.before, ai.pos, sizeof ai.before);
+    p.SimulateShot();
+    ai.S = -10000;
+    ai.T = 0x7FFFFFFF;
+    const int verdict = p.JudgeSimulatedShot(c);
+    if (verdict >= 0) {
+        ai.turnPasses = verdict == 1;
+        p.ScorePosition(c);
+        p.ScoreCandidate(c);
+        if (ai.out.jawPoints) {
+            // A ball rattling in a pocket mouth: the outcome is less sure.
+            int S = ai.S;
+            S = S > 0 ? S / 2 : S * 2;
+            ai.S = int16_t(S < -20000 ? -20000 : S);
+        }
+    }
+    std::memcpy(ai.pos, saved, sizeof saved);
+}
+
+}  // namespace
+
+int cqPool::ContinueThinking() {
+    if (!m_Ai.thinking) return 1;
+    if (!m_SearchArea) {
+        // The work area went away under a think: nothing is chosen.
+        m_Ai.thinking = 0;
+        return 1;
+    }
+    ++m_Ai.thinkSteps;
+    cqSearchArea& a = *m_SearchArea;
+
+    auto finish = [&]() {
+        if (!m_Ai.breakThink) {
+            if (m_Ai.bestCand.call.kind == 255) {
+                // Every candidate fouled or none could be solved: the first
+                // solvable candidate, else a plain hit on a legal ball.
+                if (m_Ai.haveFallback) {
+                    m_Ai.best = m_Ai.fallback;
+                    m_Ai.bestCand = m_Ai.fallbackCand;
+                    m_Ai.usedFallback = 1;
+                } else {
+                    m_Ai.usedFallback = 2;
+                    LoadPositionsFromLayout();
+                    if (a.placementCount > 0) {
+                        m_Ai.pos[0][0] = a.placements[0][0];
+                        m_Ai.pos[0][1] = a.placements[0][1];
+                    }
+                    int t = 0;
+                    const uint16_t group = m_GameType == cqGameEightBall ? m_Ai.playGroup : 0xFFFE;
+                    for (int b = 1; b < 16 && !t; ++b)
+                        if (m_Ai.pos[b][0] != cqAiOff && (group & (1u << b))) t = b;
+                    if (!t && m_Ai.pos[8][0] != cqAiOff) t = 8;
+                    for (int b = 1; b < 16 && !t; ++b)
+                        if (m_Ai.pos[b][0] != cqAiOff) t = b;
+                    cqShotCandidate& c = m_Ai.bestCand;
+                    std::memset(&c, 0, sizeof c);
+                    c.call.kind = 0;
+                    c.call.pocket = 255;
+                    c.call.target = uint8_t(t);
+                    c.cuePos[0] = m_Ai.pos[0][0];
+                    c.cuePos[1] = m_Ai.pos[0][1];
+                    int32_t d[2] = {0, kQ30};
+                    if (t) UnitTo(m_Ai.pos[0], m_Ai.pos[t], d);
+                    if (d[0] == 0 && d[1] == 0) d[1] = kQ30;
+                    c.window1[0] = c.window2[0] = d[0];
+                    c.window1[1] = c.window2[1] = d[1];
+                    cqShotParams& s = m_Ai.best;
+                    std::memset(&s, 0, sizeof s);
+                    s.power = 384 * kOne;
+                    s.aimX = d[0];
+                    s.aimZ = d[1];
+                    s.cueX = c.cuePos[0];
+                    s.cueZ = c.cuePos[1];
+                }
+            }
+            m_Ai.work = m_Ai.best;
+            m_Ai.chosen = m_Ai.bestCand;
+            AddShotErrors(0);
+        }
+        // The live layout as the think found it (nothing here changed it).
+        std::memcpy(m_Layout, a.savedLayout, sizeof m_Layout);
+        m_Ai.placementsLeft = m_Ai.candidatesLeft = 0;
+        m_Ai.thinking = 0;
+        return 1;
+    };
+
+    if (m_Ai.breakThink) return finish();
+
+    if (m_Ai.candidatesLeft > 0) {
+        const cqShotCandidate c = a.candidates[m_Ai.candidateCursor++];
+        if (SolveStroke(c) == 0) {
+            if (!m_Ai.haveFallback) {
+                m_Ai.haveFallback = 1;
+                m_Ai.fallback = m_Ai.work;
+                m_Ai.fallbackCand = c;
+            }
+            const int si = ClampInt(m_Ai.skill, 1, 12) - 1;
+            const int evals = cqAiPowerEvals[si];
+            const int kind = c.call.kind;
+            const bool repeat = kind == 2 || ((kind == 3 || kind == 4) && !m_Ai.ballInHand);
+            for (int k = 1;; ++k) {
+                ScoreShot(*this, c);
+                if (m_Ai.S > m_Ai.bestScore || (m_Ai.S == m_Ai.bestScore && m_Ai.T < m_Ai.bestTie)) {
+                    m_Ai.bestScore = m_Ai.S;
+                    m_Ai.bestTie = m_Ai.T;
+                    m_Ai.best = m_Ai.work;
+                    m_Ai.bestCand = c;
+                }
+                if (!repeat || k >= evals) break;
+                const int64_t power = int64_t(m_Ai.work.power) + int64_t(cqAiPowerStep[si]) * k;
+                if (power > 768 * kOne) break;
+                m_Ai.work.power = int32_t(power);
+            }
+        }
+        if (--m_Ai.candidatesLeft == 0) {
+            m_Ai.windows = a.baseWindows;
+            --m_Ai.placementsLeft;
+        }
+        if (m_Ai.candidatesLeft > 0 || m_Ai.placementsLeft > 0) return 0;
+        return finish();
+    }
+    if (m_Ai.placementsLeft > 0) {
+        const int i = m_Ai.placementCursor++;
+        m_Ai.pos[0][0] = a.placements[i][0];
+        m_Ai.pos[0][1] = a.placements[i][1];
+        m_Ai.windows = a.baseWindows;
+        BuildCandidates(a.candidates, a.candidateCount, cqAiMaxCandidates);
+        m_Ai.candidatesLeft = a.candidateCount;
+        m_Ai.candidateCursor = 0;
+        m_Ai.thinkCandidates += a.candidateCount;
+        if (a.candidateCount == 0) {
+            --m_Ai.placementsLeft;
+            if (m_Ai.placementsLeft == 0) return finish();
+        }
+        return 0;
+    }
+    return finish();
+}
+
+// ---------------------------------------------------------------------------
+// Skill errors and the break.
+
+void cqPool::AddShotErrors(int breakShot) {
+    cqShotParams& s = m_Ai.work;
+    int skill = ClampInt(m_Ai.skill, 1, 14);
+    // 1. A blunder now and then: this shot is played at skill 1.
+    if (ErrorSteps(2) == 8) skill = 1;
+    // 2. Now and then no English at all.
+    const int e = ErrorSteps(2);
+    if (e >= 6 || e <= -6) s.englishX = s.englishY = 0;
+    if (skill >= 14) return;
+    // 4. The spread grows as the rack's end nears.
+    const int n = m_Ai.toWinBefore[0];
+    int k = n < 3 ? 5 - n : 2;
+    if (breakShot && k > 4) k = 4;
+    const int32_t* row = cqAiErrorRow[ClampInt(skill - 1, 0, 12)];
+    // 5. Power, elevation and English.
+    int64_t power = int64_t(s.power) + int64_t(row[0]) * (ErrorSteps(k) + 6);
+    if (power < kOne) power = kOne;
+    if (power > 768 * kOne) power = 768 * kOne;
+    s.power = int32_t(power);
+    s.elevation = uint32_t(int64_t(s.elevation) + int64_t(row[1]) * ErrorSteps(k)) & 0x3FFFF;
+    int64_t ex = int64_t(s.englishX) + int64_t(row[3]) * ErrorSteps(k);
+    int64_t ey = int64_t(s.englishY) + int64_t(row[4]) * ErrorSteps(k);
+    // The tip stays inside the ball.
+    const uint64_t r2 = uint64_t(ex * ex + ey * ey);
+    const int64_t maxR = 0xFC00;   // 0.984375
+    if (r2 >= uint64_t(maxR * maxR)) {
+        const int64_t r = Sqrt64(r2);
+        ex = ex * maxR / r;
+        ey = ey * maxR / r;
+    }
+    s.englishX = int32_t(ex);
+    s.englishY = int32_t(ey);
+    // 6. Aim, from the row of a stronger or weaker player by the kind of shot.
+    const int kind = m_Ai.chosen.call.kind;
+    const int d = (kind == 5 || kind == 6) ? 4 : ((kind == 7 || kind == 8) ? 8 : 0);
+    const int aimRow = ClampInt(skill - d, 0, 12);
+    const int32_t angle = cqAiErrorRow[aimRow][2] * ErrorSteps(k);
+    if (angle != 0) {
+        int32_t sc[2];
+        SinCos(angle & 0x3FFFF, sc);
+        const int32_t u[2] = {s.aimX, s.aimZ};
+        int32_t t[2];
+        Turn(u, sc[1], sc[0], t);
+        Unit(t[0], t[1], t);
+        s.aimX = t[0];
+        s.aimZ = t[1];
+    }
+}
+
+void cqPool::PlanBreakShot() {
+    const int game = m_Ai.game + 1;
+    const int32_t* t = cqAiBreakTemplate[game == cqGameStraight ? 0 : (game == cqGameEightBall ? 1 : 2)];
+    cqShotParams& s = m_Ai.work;
+    s.power = t[0];
+    s.elevation = uint32_t(t[1]);
+    s.englishX = t[2];
+    s.englishY = t[3];
+    s.cueX = t[4];
+    s.cueZ = t[5];
+    // Rooms 0-2 have the smaller table: the spot moves in with it.
+    if (game != cqGameStraight && m_HalfLength <= 0x260000) {
+        s.cueX = int32_t((int64_t(s.cueX) * 56089) >> 16);
+        s.cueZ = int32_t((int64_t(s.cueZ) * 56089) >> 16);
+    }
+    const int32_t L = m_HalfLength;
+    const int32_t target[2] = {game == cqGameStraight ? 0x54000 : 0,
+                               game == cqGameStraight ? (L >> 1) + 0x6F000 : (L >> 1)};
+    const int32_t cue[2] = {s.cueX, s.cueZ};
+    int32_t d[2];
+    UnitTo(cue, target, d);
+    s.aimX = d[0];
+    s.aimZ = d[1];
+    if (Rand() & 1) {
+        s.aimX = -s.aimX;
+        s.englishX = -s.englishX;
+        s.cueX = -s.cueX;
+    }
+    if (game != cqGameStraight) s.power -= cqAiBreakPowerCut[ClampInt(m_Ai.skill, 1, 14) - 1];
+    std::memset(&m_Ai.chosen, 0, sizeof m_Ai.chosen);
+    m_Ai.chosen.call.kind = 255;
+    m_Ai.chosen.call.pocket = 255;
+    m_Ai.chosen.cuePos[0] = s.cueX;
+    m_Ai.chosen.cuePos[1] = s.cueZ;
+    AddShotErrors(1);
+    m_Ai.best = s;
+}

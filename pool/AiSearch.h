@@ -1,0 +1,22 @@
+// The work area of one think: a private table on which every candidate is
+// simulated (its own balls, frame ring and shot log, so the table shown,
+// the recorded shot and the referee's shot log are never touched), the
+// candidate and placement lists, and the copies a think restores.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "pool/cqPool.h"
+
+struct cqSearchArea {
+    cqPool sim;
+    std::vector<cqBallState> ring = std::vector<cqBallState>(cqRingRecords);
+    cqBallLayout savedLayout[16];     // the live layout as the think found it
+    cqAiWindows baseWindows;          // the windows of the think's starting position
+    int32_t placements[cqAiMaxPlacements][2];
+    int placementCount = 0;
+    cqShotCandidate candidates[cqAiMaxCandidates];
+    int candidateCount = 0;
+    cqSearchArea();
+};

@@ -1,0 +1,854 @@
+// The computer player: its tables, judge, geometry, stroke solver, skill
+// errors, break plan, the think's isolation from the table shown, visible
+// moves and link hooks, and a short self-play run.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "PoolTestUtil.h"
+#include "base/FixedMath.h"
+#include "base/ssRand.h"
+#include "pool/AiSelfPlay.h"
+#include "pool/ShotRunner.h"
+#include "pool/AiSearch.h"
+
+using namespace pooltest;
+
+namespace {
+
+constexpr double kW = 19.0, kL = 38.0;   // the small table
+
+// Runs a whole think; returns the number of steps it took.
+int Think(cqPool& p) {
+    p.StartThinking();
+    int steps = 1;
+    while (!p.ContinueThinking()) {
+        ++steps;
+        if (steps > 100000) break;
+    }
+    return steps;
+}
+
+// The chosen stroke can be played: power inside its range, a unit aim, the
+// cue tip inside the ball, the cue ball on the cloth.
+void ExpectPlayable(const cqPool& p) {
+    const cqShotParams& s = p.m_Ai.work;
+    EXPECT_GE(s.power, 0x10000);
+    EXPECT_LE(s.power, 768 * 0x10000);
+    EXPECT_NEAR(std::hypot(DQ(s.aimX), DQ(s.aimZ)), 1.0, 1e-3);
+    EXPECT_LT(std::pow(Dbl(s.englishX), 2) + std::pow(Dbl(s.englishY), 2), 1.0);
+    EXPECT_LE(std::fabs(Dbl(s.cueX)), Dbl(p.m_HalfWidth) - 1.0 + 1e-3);
+    EXPECT_LE(std::fabs(Dbl(s.cueZ)), Dbl(p.m_HalfLength) - 1.0 + 1e-3);
+}
+
+class RecordingLink : public cqLinkSink {
+public:
+    std::vector<std::pair<int, int>> calls;   // (id, bytes), -1 bytes for an event
+    void Event(int id) override { calls.emplace_back(id, -1); }
+    void Data(int id, const void* data, size_t bytes) override {
+        (void)data;
+        calls.emplace_back(id, int(bytes));
+    }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Tables and chances.
+
+TEST(AiTables, MakeChanceCurveFollowsTheErrorFunction) {
+    cqPool p;
+    EXPECT_EQ(p.m_MakeChance[0], 0);
+    EXPECT_EQ(p.m_MakeChance[100], 3413);
+    EXPECT_EQ(p.m_MakeChance[200], 4772);
+    EXPECT_EQ(p.m_MakeChance[300], 4987);
+    EXPECT_EQ(p.m_MakeChance[308], 4998);   // the odd entry, kept
+    EXPECT_EQ(p.m_MakeChance[309], 4990);
+    for (int i = 0; i < 310; ++i) {
+        if (i == 308) continue;
+        EXPECT_NEAR(p.m_MakeChance[i], 5000.0 * std::erf(i / 141.4), 1.0) << i;
+    }
+}
+
+TEST(AiTables, MakeChanceByWindowSkillAndKick) {
+    cqPool p;
+    p.m_Ai.skill = 1;
+    // A window of 90 degrees or more is taken as 0: the largest index.
+    EXPECT_EQ(p.MakeChance(-0x10000000), 2 * 4990);
+    EXPECT_EQ(p.MakeChance(0), 2 * 4990);
+    // Window 1.0 (no opening at all): index 0.
+    EXPECT_EQ(p.MakeChance(0x40000000), 0);
+    // Half a degree: i = a * 2^18 * scale / 2^32 (skill 1: 2^28, skill 12: 2^29).
+    const double a = 0.5 * M_PI / 180.0;
+    const int32_t w = Q30(std::cos(a));
+    const int i1 = int(a * 262144.0 / 16.0), i12 = int(a * 262144.0 / 8.0);
+    EXPECT_NEAR(p.MakeChance(w), 2 * p.m_MakeChance[i1], 2 * 3);
+    p.m_Ai.skill = 12;
+    EXPECT_NEAR(p.MakeChance(w), 2 * p.m_MakeChance[i12], 2 * 3);
+    EXPECT_GT(p.MakeChance(w), 2 * p.m_MakeChance[i1]);
+    // A kick pot: a quarter of the angle and half the curve.
+    EXPECT_NEAR(p.MakeChance(w, true), p.m_MakeChance[i12 / 4] / 2, 3);
+}
+
+// ---------------------------------------------------------------------------
+// Balls to win.
+
+TEST(AiJudge, NewRackRefreshesTheBallsToWin) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    SeedRand(5);
+    struct Case {
+        int game;
+        int shooter, other;
+    } cases[] = {{cqGameNineBall, 9, 9}, {cqGameSixBall, 6, 6}, {cqGameTenBall, 10, 10}, {cqGameEightBall, 8, 8}};
+    for (const Case& c : cases) {
+        p.m_GameType = uint16_t(c.game);
+        p.m_Ai.toWin[0] = p.m_Ai.toWin[1] = -1;
+        p.NewRack(c.game);
+        EXPECT_EQ(p.m_Ai.toWin[0], c.shooter) << c.game;
+        EXPECT_EQ(p.m_Ai.toWin[1], c.other) << c.game;
+    }
+    // Straight: the goal minus the points, at most 5 and never below 0.
+    p.m_GameType = cqGameStraight;
+    p.m_Match.m_PointGoal = 150;
+    p.m_Match.m_Player = 1;
+    p.m_Match.m_Points[1] = 147;
+    p.m_Match.m_Points[0] = 160;
+    p.NewRack(cqGameStraight);
+    EXPECT_EQ(p.m_Ai.toWin[0], 3);
+    EXPECT_EQ(p.m_Ai.toWin[1], 0);
+}
+
+TEST(AiJudge, RotationTargetIsSixtyAgainstSixty) {
+    cqPool p;
+    p.m_GameType = cqGameRotation;
+    p.m_Ai.game = cqGameRotation - 1;
+    for (int n = 0; n < 16; ++n) p.m_Ai.pos[n][0] = p.m_Ai.pos[n][1] = 0;
+    p.m_Ai.out.pocketed = 0;
+    p.m_Ai.shooter = 0;
+    // Balls 1-15 on the table; the shooter has 50: 1 + 2 + 3 + 4 = 10 reach 60.
+    p.m_Match.m_Points[0] = 50;
+    p.m_Match.m_Points[1] = 60;
+    int n[2];
+    p.CountBallsToWin(n);
+    EXPECT_EQ(n[0], 4);   // target 60: the other player has exactly 60
+    // The other player needs 61: 1 more ball.
+    EXPECT_EQ(n[1], 1);
+    p.m_Match.m_Points[1] = 59;
+    p.CountBallsToWin(n);
+    EXPECT_EQ(n[0], 5);   // target 61
+}
+
+// ---------------------------------------------------------------------------
+// The judge of a simulated shot.
+
+TEST(AiJudge, VerdictsByGame) {
+    cqPool p;
+    cqShotCandidate c = {};
+    auto reset = [&](int game) {
+        p.m_GameType = uint16_t(game);
+        p.m_Ai.game = game - 1;
+        for (int n = 0; n < 16; ++n) {
+            p.m_Ai.before[n][0] = Fx(n);
+            p.m_Ai.before[n][1] = 0;
+        }
+        std::memset(&p.m_Ai.out, 0, sizeof p.m_Ai.out);
+        std::memset(p.m_Ai.out.pocketOf, 0xFF, sizeof p.m_Ai.out.pocketOf);
+        c = {};
+    };
+    // 8-Ball: the 8 pocketed while the shooter's group is still on the table.
+    reset(cqGameEightBall);
+    p.m_Match.m_Group = 1;
+    p.m_Ai.playGroup = 0x00FE;
+    p.m_Ai.out.firstHit = 3;
+    p.m_Ai.out.railAfter = 1;
+    p.m_Ai.out.pocketed = 0x100;
+    p.m_Ai.out.pocketOf[8] = 2;
+    c.call = {3, 2, 8, 0};
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    // The group cleared before: the 8 in the called pocket continues (wins).
+    for (int n = 1; n < 8; ++n) p.m_Ai.before[n][0] = cqAiOff;
+    p.m_Ai.out.firstHit = 8;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 0);
+    c.call.pocket = 4;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    // Solids player hitting a stripe first.
+    reset(cqGameEightBall);
+    p.m_Match.m_Group = 1;
+    p.m_Ai.playGroup = 0x00FE;
+    p.m_Ai.out.firstHit = 12;
+    p.m_Ai.out.railAfter = 1;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    p.m_Ai.out.firstHit = 2;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 1);   // legal, nothing down: the turn passes
+    p.m_Ai.out.pocketed = 0x4;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 0);
+    // 9-Ball: lowest ball first, anything down continues; a scratch fouls.
+    reset(cqGameNineBall);
+    p.m_Ai.before[1][0] = cqAiOff;   // lowest is 2
+    p.m_Ai.out.firstHit = 2;
+    p.m_Ai.out.pocketed = 0x200;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 0);
+    p.m_Ai.out.pocketed = 0x201;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    p.m_Ai.out.pocketed = 0;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);   // no cushion after the hit
+    p.m_Ai.out.railAfter = 1;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 1);
+    p.m_Ai.out.firstHit = 3;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    // A simulation stopped at the event cap is a foul.
+    p.m_Ai.out.firstHit = 2;
+    p.m_Ai.out.forced = 1;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    // Straight: the called ball in the called pocket, or a foul; a touch
+    // that pockets a ball fouls.
+    reset(cqGameStraight);
+    c.call = {5, 1, 4, 9};
+    p.m_Ai.out.firstHit = 4;
+    p.m_Ai.out.pocketed = 1u << 9;
+    p.m_Ai.out.pocketOf[9] = 1;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), 0);
+    p.m_Ai.out.pocketOf[9] = 0;
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+    c.call = {2, 255, 4, 0};
+    EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+}
+
+TEST(AiJudge, FrozenOnACushionHalvesTheNextShot) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.m_Ai.game = cqGameNineBall - 1;
+    p.m_Ai.skill = 12;
+    r.Place(1, 12.0, 30.0);   // an easy corner pot for a cue ball below it
+    auto value = [&](double cueX) {
+        r.Place(0, cueX, 20.0);
+        p.LoadPositionsFromLayout();
+        p.ComputeAllWindows();
+        return p.EvalPosition(1, 5, 1, 0);
+    };
+    const int free = value(kW - 1.5), frozen = value(kW - 1.0);   // the centre exactly at the reach
+    const int32_t lbo = p.LadderB(5);
+    // V = (p 10000 - (10000 - p) LB(o)) / 10000: recover p from each.
+    const double pFree = (free + lbo) * 10000.0 / (10000.0 + lbo);
+    const double pFrozen = (frozen + lbo) * 10000.0 / (10000.0 + lbo);
+    EXPECT_GT(pFree, 1000.0);
+    EXPECT_NEAR(pFrozen, pFree / 2, pFree * 0.15) << "a cue ball frozen on the cushion halves the chance";
+}
+
+// ---------------------------------------------------------------------------
+// Geometry and candidates.
+
+TEST(AiGeometry, WindowsOfABallFrozenOnTheCushion) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    r.Place(0, 0, 0);
+    r.Place(1, 1.0 - kW, -kL / 2);   // on the left cushion, two diamonds from the corner
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    const uint8_t blocked = p.m_Ai.windows.blocked[1];
+    EXPECT_FALSE(blocked & 1) << "the near corner along its own cushion";
+    EXPECT_TRUE(blocked & 4) << "the far corner on its own side";
+    EXPECT_TRUE(blocked & 8) << "the far corner of the opposite side";
+    // The open window points towards pocket 0 along the cushion.
+    const cqPocketWindow& w = p.m_Ai.windows.win[1][0];
+    EXPECT_LT(DQ(w.d1[1]), -0.9);
+    EXPECT_LT(DQ(w.d2[1]), -0.9);
+    // A ball in the way closes it.
+    r.Place(2, 2.5 - kW, -kL / 2 - 8.0);
+    p.LoadPositionsFromLayout();
+    p.ComputeAllWindows();
+    EXPECT_TRUE(p.m_Ai.windows.blocked[1] & 1);
+}
+
+TEST(AiGeometry, CandidatesRespectTheCutLimitAndTheCap) {
+    ssRand rng(11);
+    const int games[3] = {cqGameNineBall, cqGameEightBall, cqGameStraight};
+    int pots = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        RandomLayout(r, rng, 3 + trial % 12, kW, kL);
+        p.m_GameType = uint16_t(games[trial % 3]);
+        p.m_Ai.skill = 12;
+        p.m_Ai.game = p.m_GameType - 1;
+        p.m_Ai.playGroup = 0x00FE;
+        p.LoadPositionsFromLayout();
+        p.InitPocketGeometry();
+        p.ComputeAllWindows();
+        cqShotCandidate list[8];
+        int count = 0;
+        p.BuildCandidates(list, count, 8);
+        ASSERT_LE(count, 8);
+        for (int i = 0; i < count; ++i) {
+            const cqShotCandidate& c = list[i];
+            ASSERT_LE(c.call.kind, 8);
+            if (c.call.kind == 3 || c.call.kind == 4) {
+                ++pots;
+                const double ax = DQ(c.window1[0]) + DQ(c.window2[0]), az = DQ(c.window1[1]) + DQ(c.window2[1]);
+                const double cut = (ax * DQ(c.pocketDir[0]) + az * DQ(c.pocketDir[1])) / std::hypot(ax, az);
+                EXPECT_GT(cut, 0.25 - 1e-6);
+                EXPECT_LE(c.call.pocket, 5);
+            }
+        }
+    }
+    EXPECT_GT(pots, 20);
+}
+
+TEST(AiGeometry, PlacementsWithBallInHand) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.m_Ai.skill = 6;
+    r.Place(0, 0, -28.5);
+    r.Place(1, 8.0, 12.0);
+    r.Place(2, 10.0, 20.0);
+    r.Place(3, -4.0, 0.0);
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    p.m_Ai.ballInHand = 1;
+    p.m_Ai.kitchen = 0;
+    int32_t spots[cqAiMaxPlacements][2];
+    int count = 0;
+    p.BuildPlacements(spots, count, cqAiMaxPlacements);
+    ASSERT_GE(count, 3);
+    ASSERT_LE(count, 6);
+    for (int i = 0; i < count; ++i) {
+        const double x = Dbl(spots[i][0]), z = Dbl(spots[i][1]);
+        EXPECT_LE(std::fabs(x), kW - 1.0);
+        EXPECT_LE(std::fabs(z), kL - 1.0);
+        const double d1 = std::hypot(x - 8.0, z - 12.0);
+        EXPECT_GE(d1, 4.0 - 1e-3);
+        EXPECT_LE(d1, 8.0 + 1e-3);
+        EXPECT_GE(std::hypot(x - 10.0, z - 20.0), 2.0);
+        EXPECT_GE(std::hypot(x + 4.0, z), 2.0);
+    }
+    // Behind the head string: a target there yields no spot of its own, and
+    // its kicks use the far cushion only.
+    r.Place(1, 6.0, -25.0);
+    p.LoadPositionsFromLayout();
+    p.ComputeAllWindows();
+    p.m_Ai.kitchen = 1;
+    p.BuildPlacements(spots, count, cqAiMaxPlacements);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(spots[0][0], Fx(0));
+    EXPECT_EQ(spots[0][1], Fx(-28.5));
+    cqShotCandidate list[cqAiMaxCandidates];
+    p.m_Ai.skill = 12;
+    p.BuildCandidates(list, count, cqAiMaxCandidates);
+    int kicks = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].call.kind < 7) continue;
+        ++kicks;
+        EXPECT_EQ(list[i].cushion, 3);
+    }
+    EXPECT_GT(kicks, 0);
+}
+
+// ---------------------------------------------------------------------------
+// The stroke solver.
+
+TEST(AiStroke, SolvedPotGoesInWithTheRealPhysics) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    // Ball 1 on the line to the far right corner, the cue ball behind it at a cut.
+    const double px = kW + 1.4375, pz = kL + 1.4375;
+    const double tx = 6.0, tz = 18.0;
+    r.Place(1, tx, tz);
+    r.Place(0, tx - 10.0, tz - 16.0);
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    p.m_Ai.skill = 12;
+    cqShotCandidate list[cqAiMaxCandidates];
+    int count = 0;
+    p.BuildCandidates(list, count, cqAiMaxCandidates);
+    int made = 0, tried = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].call.kind != 3 && list[i].call.kind != 4) continue;
+        if (list[i].call.pocket != 3) continue;
+        ASSERT_EQ(p.SolveStroke(list[i]), 0);
+        ++tried;
+        PoolRig sim;
+        sim.Place(1, tx, tz);
+        sim.Place(0, tx - 10.0, tz - 16.0);
+        sim.pool->BeginShotLog();
+        sim.pool->m_Mute = 1;
+        sim.pool->StartShotFromParams(p.m_Ai.work);
+        sim.pool->RunShot(nullptr, nullptr);
+        if (sim.pool->m_PocketOf[1] == 3 && sim.pool->CurFrame()[0].state != cqStateOffTable) ++made;
+    }
+    (void)px;
+    (void)pz;
+    EXPECT_EQ(tried, 2);   // the plain pot and the one with follow
+    EXPECT_EQ(made, tried);
+}
+
+TEST(AiStroke, KickAroundABlockerHitsTheTargetFirst) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    r.Place(0, 0, -24);
+    r.Place(1, 0, 4);
+    r.Place(2, 0, -10);   // straight in the way; the banks meet the side cushions at z = -10
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    p.ComputeAllWindows();
+    p.m_Ai.skill = 6;
+    EXPECT_FALSE(p.CueReaches(1));
+    cqShotCandidate list[cqAiMaxCandidates];
+    int count = 0;
+    p.BuildCandidates(list, count, cqAiMaxCandidates);
+    ASSERT_GT(count, 0);
+    EXPECT_EQ(list[0].call.kind, 0) << "the target cannot be reached directly";
+    int kicks = 0;
+    for (int i = 0; i < count; ++i) {
+        if (list[i].call.kind != 8) continue;
+        if (p.SolveStroke(list[i]) != 0) continue;
+        ++kicks;
+        PoolRig sim;
+        sim.Place(0, 0, -24);
+        sim.Place(1, 0, 4);
+        sim.Place(2, 0, -10);
+        sim.pool->BeginShotLog();
+        sim.pool->m_Mute = 1;
+        sim.pool->StartShotFromParams(p.m_Ai.work);
+        cqShotResult contacts;
+        sim.pool->RunShot(cqCollectContacts, &contacts);
+        EXPECT_EQ(sim.pool->m_FirstHit, 1) << "cushion " << int(list[i].cushion);
+        // The cue ball's first contact is the named cushion.
+        ASSERT_FALSE(contacts.contacts.empty());
+        const int cushionElem[4] = {cqElemCushionLeft, cqElemCushionRight, cqElemCushionNear, cqElemCushionFar};
+        EXPECT_EQ(contacts.contacts[0].ball, 0);
+        EXPECT_EQ(contacts.contacts[0].partner, cushionElem[list[i].cushion]);
+    }
+    EXPECT_GE(kicks, 2) << "off either side cushion";
+}
+
+TEST(AiStroke, ImpossibleStrokesAreRefused) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    r.Place(0, 0, -10);
+    r.Place(1, 0, 10);
+    r.Place(2, 5, 20);
+    p.LoadPositionsFromLayout();
+    p.InitPocketGeometry();
+    cqShotCandidate c = {};
+    c.cuePos[0] = Fx(0);
+    c.cuePos[1] = Fx(-10);
+    c.call = {1, 255, 1, 0};
+    // An aim that misses the ball: the contact root is negative.
+    c.window1[0] = c.window2[0] = Q30(std::sin(0.5));
+    c.window1[1] = c.window2[1] = Q30(std::cos(0.5));
+    EXPECT_EQ(p.SolveStroke(c), 1);
+    // Straight at it: fine.
+    c.window1[0] = c.window2[0] = 0;
+    c.window1[1] = c.window2[1] = Q30(1.0);
+    EXPECT_EQ(p.SolveStroke(c), 0);
+    EXPECT_GT(p.m_Ai.work.power, Fx(384));
+    // A pot whose cut needs more than 768 of power.
+    c.call = {3, 3, 1, 0};
+    c.pocketDir[0] = Q30(0.9999);
+    c.pocketDir[1] = Q30(0.0141);
+    EXPECT_EQ(p.SolveStroke(c), 1);
+}
+
+// ---------------------------------------------------------------------------
+// Skill errors and the break.
+
+TEST(AiErrors, TipStaysInsideTheBallAndPowerInRange) {
+    cqPool p;
+    SeedRand(3);
+    p.m_Ai.skill = 1;
+    p.m_Ai.toWinBefore[0] = 1;   // the widest spread
+    p.m_Ai.chosen.call.kind = 3;
+    for (int i = 0; i < 3000; ++i) {
+        cqShotParams& s = p.m_Ai.work;
+        s = {};
+        s.power = Fx(i % 2 ? 767.0 : 1.5);
+        s.englishX = Fx(0.9);
+        s.englishY = Fx(i % 3 == 0 ? -0.42 : 0.42);
+        s.aimX = 0;
+        s.aimZ = Q30(1.0);
+        p.AddShotErrors(0);
+        ASSERT_LT(std::pow(Dbl(s.englishX), 2) + std::pow(Dbl(s.englishY), 2), 1.0);
+        ASSERT_GE(s.power, Fx(1.0));
+        ASSERT_LE(s.power, Fx(768.0));
+    }
+}
+
+TEST(AiErrors, AimErrorRowFollowsSkillAndKind) {
+    auto maxTurnDeg = [](int skill, int kind, double& shareTurned) {
+        cqPool p;
+        SeedRand(17);
+        p.m_Ai.skill = skill;
+        p.m_Ai.toWinBefore[0] = 9;   // spread 2
+        p.m_Ai.chosen.call.kind = uint8_t(kind);
+        double worst = 0;
+        int turned = 0;
+        for (int i = 0; i < 4000; ++i) {
+            p.m_Ai.work = {};
+            p.m_Ai.work.power = Fx(100);
+            p.m_Ai.work.aimZ = Q30(1.0);
+            p.AddShotErrors(0);
+            const double deg = std::fabs(std::atan2(DQ(p.m_Ai.work.aimX), DQ(p.m_Ai.work.aimZ))) * 180 / M_PI;
+            if (deg > 1e-6) ++turned;
+            if (deg > worst) worst = deg;
+        }
+        shareTurned = turned / 4000.0;
+        return worst;
+    };
+    double share;
+    // Skill 12, direct pot: row 12 is all zero; only a blunder (about 3.8 %) turns it.
+    maxTurnDeg(12, 3, share);
+    EXPECT_LT(share, 0.06);
+    EXPECT_GT(share, 0.01);
+    // Kind 7 at skill 5 takes row 0 (384 units a step: up to 4.2 degrees);
+    // a direct pot at skill 5 row 5 (1.05 degrees), blunders row 1 (2.8).
+    EXPECT_GT(maxTurnDeg(5, 7, share), 3.5);
+    EXPECT_LT(maxTurnDeg(5, 3, share), 3.0);
+}
+
+TEST(AiBreak, NineBallBreakOfASkillOneComputer) {
+    for (uint32_t seed = 1; seed <= 40; ++seed) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        p.m_GameType = cqGameNineBall;
+        p.m_Skill = 1;
+        p.m_PlayMode = cqPlayComputer;
+        SeedRand(seed);
+        p.NewRack(cqGameNineBall);
+        ASSERT_TRUE(p.m_Match.m_Flags & cqFlagBreak);
+        Think(p);
+        const cqShotParams& s = p.m_Ai.work;
+        // 640 - 384 = 256 before errors; skill 1's power error is 1.0 per step, -2..14 steps.
+        EXPECT_GE(Dbl(s.power), 254.0 - 1e-9) << seed;
+        EXPECT_LE(Dbl(s.power), 270.0 + 1e-9) << seed;
+        // The small table moves the spot in: 18.21875 x 56089 / 65536.
+        EXPECT_NEAR(std::fabs(Dbl(s.cueX)), 18.21875 * 56089 / 65536, 1e-3);
+        EXPECT_NEAR(Dbl(s.cueZ), -22.21875 * 56089 / 65536, 1e-3);
+        EXPECT_EQ(p.m_Ai.chosen.call.kind, 255);
+        ExpectPlayable(p);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The think.
+
+TEST(AiThink, LeavesTheTableShownTheRingAndTheShotLogAlone) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    const int games[3] = {cqGameNineBall, cqGameEightBall, cqGameStraight};
+    for (int g : games) {
+        p.m_GameType = uint16_t(g);
+        p.m_PlayMode = cqPlayComputer;
+        p.m_Skill = 12;
+        SeedRand(uint32_t(g));
+        p.NewRack(g);
+        // Play the break so that the ring holds a recorded shot.
+        Think(p);
+        cqPlayChosenShot(p);
+        p.m_Match.m_Player = 1;
+        p.m_Match.m_Flags = cqFlagBallInHand;   // placements are tried too
+        p.m_FirstHit = 7;
+        p.m_Scratch = 1;
+        p.m_LowestBall = 3;
+        p.m_RailAfterHit[5] = 1;
+        p.m_PocketOf[4] = 2;
+        const std::vector<cqBallState> ring = r.ring;
+        cqBallLayout layout[16], undo[16];
+        std::memcpy(layout, p.m_Layout, sizeof layout);
+        std::memcpy(undo, p.m_UndoLayout, sizeof undo);
+        const cqMatchState match = p.m_Match;
+        uint8_t rail[16];
+        int8_t pocketOf[16];
+        std::memcpy(rail, p.m_RailAfterHit, 16);
+        std::memcpy(pocketOf, p.m_PocketOf, 16);
+        const uint32_t curRec = p.m_CurRec, lastFrame = p.m_LastFrameNo;
+        const size_t sounds = r.sink.calls.size();
+
+        Think(p);
+        EXPECT_GT(p.m_Ai.thinkSimulations, 0) << g;
+        EXPECT_EQ(std::memcmp(layout, p.m_Layout, sizeof layout), 0) << g;
+        EXPECT_EQ(std::memcmp(undo, p.m_UndoLayout, sizeof undo), 0) << g;
+        EXPECT_EQ(std::memcmp(ring.data(), r.ring.data(), ring.size() * sizeof(cqBallState)), 0) << g;
+        EXPECT_EQ(std::memcmp(&match, &p.m_Match, sizeof match), 0) << g;
+        EXPECT_EQ(p.m_FirstHit, 7);
+        EXPECT_EQ(p.m_Scratch, 1);
+        EXPECT_EQ(p.m_LowestBall, 3);
+        EXPECT_EQ(std::memcmp(rail, p.m_RailAfterHit, 16), 0);
+        EXPECT_EQ(std::memcmp(pocketOf, p.m_PocketOf, 16), 0);
+        EXPECT_EQ(p.m_CurRec, curRec);
+        EXPECT_EQ(p.m_LastFrameNo, lastFrame);
+        EXPECT_EQ(r.sink.calls.size(), sounds) << "the think is silent";
+        ExpectPlayable(p);
+    }
+}
+
+TEST(AiThink, SpreadsOverStepsWithCountersAndClampsTheSkill) {
+    for (int skill : {0, 1, 12, 13, 2401}) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        p.m_GameType = cqGameNineBall;
+        p.m_PlayMode = cqPlayComputer;
+        p.m_Skill = uint16_t(skill);
+        SeedRand(9);
+        p.NewRack(cqGameNineBall);
+        p.m_Match.m_Flags = cqFlagBallInHand;
+        p.m_Match.m_Player = 1;
+        p.StartThinking();
+        EXPECT_GE(p.m_Ai.skill, 1);
+        EXPECT_LE(p.m_Ai.skill, 12);
+        EXPECT_GT(p.m_Ai.placementsLeft, 1) << "ball in hand tries several spots";
+        int steps = 1, maxPlacements = p.m_Ai.placementsLeft;
+        while (!p.ContinueThinking()) {
+            ++steps;
+            EXPECT_LE(p.m_Ai.placementsLeft, maxPlacements);
+            EXPECT_LE(p.m_Ai.candidatesLeft, cqAiMaxCandidates);
+            ASSERT_LT(steps, 10000);
+        }
+        EXPECT_EQ(p.m_Ai.placementsLeft, 0);
+        EXPECT_GT(steps, 3);
+        EXPECT_EQ(p.m_Skill, uint16_t(skill)) << "the stored skill is kept";
+        ExpectPlayable(p);
+    }
+}
+
+// The computer (player 1) to play `game` at `skill` against a person.
+void ComputerToPlay(cqPool& p, int game, int skill) {
+    p.m_GameType = uint16_t(game);
+    p.m_PlayMode = cqPlayComputer;
+    p.m_Skill = uint16_t(skill);
+    p.m_Match.m_Player = 1;
+}
+
+TEST(AiThink, SetUpFlagRaisesTheComputersSkillForOneThink) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    ComputerToPlay(p, cqGameNineBall, 12);
+    p.m_SetupFlag = 1;
+    SeedRand(4);
+    p.NewRack(cqGameNineBall);
+    p.m_Match.m_Player = 1;
+    p.StartThinking();
+    EXPECT_EQ(p.m_Ai.skill, 13);
+    while (!p.ContinueThinking()) {
+    }
+    EXPECT_EQ(p.m_Skill, 12);
+    ExpectPlayable(p);   // skill 13 breaks with 640 - 1.0 and row 12: no errors
+    EXPECT_EQ(p.m_Ai.work.power, Fx(639.0));
+    p.m_Match.m_Player = 0;
+    p.StartThinking();
+    EXPECT_EQ(p.m_Ai.skill, 12);
+}
+
+TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    ComputerToPlay(p, cqGameEightBall, 1);
+    p.m_Match.m_Group = 2;   // player 1 has solids
+    p.m_Match.m_Flags = 0;
+    // Ball 1 in the far corner behind a wall of stripes: every touch hits a
+    // stripe first.
+    r.Place(1, kW - 1.0, kL - 1.0);
+    const double wall[6][2] = {{kW - 3.0, kL - 1.0}, {kW - 3.0, kL - 3.0}, {kW - 1.0, kL - 3.0},
+                               {kW - 5.0, kL - 1.0}, {kW - 1.0, kL - 5.0}, {kW - 5.0, kL - 3.5}};
+    for (int i = 0; i < 6; ++i) r.Place(9 + i, wall[i][0], wall[i][1]);
+    r.Place(8, -10, 10);
+    r.Place(0, -kW + 3.0, -kL + 3.0);
+    Think(p);
+    EXPECT_EQ(p.m_Ai.usedFallback, 1) << "the first solvable candidate";
+    ExpectPlayable(p);
+
+    // The cue ball still in a pocket: the think starts from its return spot.
+    p.m_Layout[0].state = cqStateOffTable;
+    Think(p);
+    ExpectPlayable(p);
+
+    // Nothing to play at all: the plain hit.
+    r.ClearBalls();
+    r.Place(0, 0, -20);
+    p.m_Match.m_Group = 2;
+    p.m_Skill = 1;
+    Think(p);
+    EXPECT_EQ(p.m_Ai.usedFallback, 2);
+    EXPECT_NEAR(Dbl(p.m_Ai.work.power), 390.0, 8.0) << "384 and the skill-1 power error";
+    ExpectPlayable(p);
+}
+
+// ---------------------------------------------------------------------------
+// Visible moves and the link.
+
+TEST(AiMoves, BallSlideEndsExactlyOnTheSpot) {
+    for (double dx : {0.0, 7.5}) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        RecordingLink link;
+        p.m_Link = &link;
+        r.Place(0, 1.0, -25.0);
+        p.m_Ai.work.cueX = Fx(1.0 + dx);
+        p.m_Ai.work.cueZ = Fx(-25.0 + dx / 2);
+        r.clock.now = 4000;
+        p.InitClock();
+        p.BeginBallSlide();
+        int calls = 0;
+        for (int tick = 0; tick <= 170; ++tick) {
+            r.clock.now = 4000 + 4 * tick;
+            ASSERT_EQ(p.StepBallSlide(), 0) << tick;
+            ++calls;
+        }
+        r.clock.now = 4000 + 4 * 171;   // 3 x 171 = 513 >= 512: about 683 ms
+        EXPECT_EQ(p.StepBallSlide(), 1);
+        EXPECT_EQ(p.m_Layout[0].pos[0], p.m_Ai.work.cueX);
+        EXPECT_EQ(p.m_Layout[0].pos[2], p.m_Ai.work.cueZ);
+        ASSERT_EQ(int(link.calls.size()), calls + 1);
+        for (auto& c : link.calls) EXPECT_EQ(c, std::make_pair(10, 12));
+    }
+}
+
+TEST(AiMoves, StickSwingTakesTheShortWay) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    RecordingLink link;
+    p.m_Link = &link;
+    auto dirOf = [](int32_t angle, int32_t out[3]) {
+        int32_t sc[2];
+        SinCos(angle, sc);
+        out[0] = -sc[0];
+        out[1] = 0;
+        out[2] = -sc[1];
+    };
+    dirOf(0x3F000, p.m_Undo.aimDir);
+    int32_t target[3];
+    dirOf(0x01000, target);
+    p.m_Ai.work.aimX = -target[0];
+    p.m_Ai.work.aimZ = -target[2];
+    p.m_Ai.work.englishX = Fx(0.25);
+    p.m_Ai.work.englishY = Fx(-0.125);
+    p.m_Ai.work.elevation = 768;
+    r.clock.now = 0;
+    p.InitClock();
+    p.BeginStickSwing();
+    EXPECT_NEAR(p.m_Ai.moveChange[0], 0x2000, 64) << "forward through 0, not back almost a turn";
+    EXPECT_EQ(p.m_Match.tip[0], Fx(-0.25));
+    EXPECT_EQ(p.m_Match.tip[1], Fx(-0.125));
+    r.clock.now = 4 * 85;
+    EXPECT_EQ(p.StepStickSwing(), 0);
+    const double mid = std::atan2(-DQ(p.m_Match.aimDir[0]), -DQ(p.m_Match.aimDir[2]));
+    EXPECT_LT(std::fabs(mid), 2 * M_PI * 0x1000 / 0x40000 + 0.01) << "between the two, near 0";
+    r.clock.now = 4 * 171;
+    EXPECT_EQ(p.StepStickSwing(), 1);
+    EXPECT_EQ(p.m_Match.aimDir[0], target[0]);
+    EXPECT_EQ(p.m_Match.aimDir[2], target[2]);
+    EXPECT_EQ(p.m_Match.elevation, 768u);
+    ASSERT_GE(link.calls.size(), 4u);
+    const size_t n = link.calls.size();
+    EXPECT_EQ(link.calls[n - 3], std::make_pair(5, 12));
+    EXPECT_EQ(link.calls[n - 2], std::make_pair(6, 8));
+    EXPECT_EQ(link.calls[n - 1], std::make_pair(8, 4));
+}
+
+TEST(AiMoves, PreStrokeWithPowerSixteen) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    RecordingLink link;
+    p.m_Link = &link;
+    p.m_Ai.work.power = Fx(16.0);   // P = 1.0
+    r.clock.now = 0;
+    p.InitClock();
+    p.BeginPreStroke();
+    std::vector<std::pair<int, int32_t>> seen;   // (step, draw-back)
+    int ret = 0;
+    for (int tick = 1; tick < 2000 && !ret; ++tick) {
+        r.clock.now = 4 * tick;
+        const int step = p.m_PreStrokeStep;
+        ret = p.StepPreStroke();
+        seen.emplace_back(step, p.m_Match.drawBack);
+    }
+    ASSERT_EQ(ret, 1);
+    EXPECT_EQ(p.m_Match.drawBack, Fx(1.0));
+    int32_t maxStep0 = 0;
+    bool step4Start = false;
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const int step = seen[i].first;
+        const int32_t d = seen[i].second;
+        if (step == 0) maxStep0 = std::max(maxStep0, d);
+        if (step == 1 || step == 2) {
+            EXPECT_EQ(d, Fx(2.0)) << "P + 1 and 2.0 are the same";
+        }
+        if (step == 3) {
+            EXPECT_LE(d, Fx(2.0));
+            EXPECT_GE(d, Fx(1.0));
+        }
+        if (step == 4 && !step4Start) {
+            step4Start = true;
+            EXPECT_GT(d, Fx(1.9)) << "the stroke starts again from P + 1";
+            EXPECT_LE(d, Fx(2.0));
+        }
+    }
+    EXPECT_LE(maxStep0, Fx(3.0));
+    EXPECT_TRUE(step4Start);
+    EXPECT_EQ(link.calls.size(), seen.size());
+    for (auto& c : link.calls) EXPECT_EQ(c, std::make_pair(7, 4));
+}
+
+TEST(AiLink, WithoutASinkNothingHappens) {
+    cqPool p;
+    int32_t v[3] = {1, 2, 3};
+    p.SendLinkEvent(13);
+    p.SendLinkData(5, v, 12);
+    RecordingLink link;
+    p.m_Link = &link;
+    p.SendLinkEvent(22);
+    p.SendLinkData(15, v, 2);
+    ASSERT_EQ(link.calls.size(), 2u);
+    EXPECT_EQ(link.calls[0], std::make_pair(22, -1));
+    EXPECT_EQ(link.calls[1], std::make_pair(15, 2));
+}
+
+// ---------------------------------------------------------------------------
+// A short self-play run; the long one is a benchmark.
+
+TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
+    cqSelfPlayConfig cfg;
+    cfg.game = cqGameNineBall;
+    cfg.racks = 12;
+    cfg.seed = 7;
+    cfg.skill = 1;
+    cqSelfPlayResult weak, strong, again;
+    ASSERT_TRUE(cqRunSelfPlay(cfg, weak, nullptr));
+    cfg.skill = 12;
+    ASSERT_TRUE(cqRunSelfPlay(cfg, strong, nullptr));
+    ASSERT_TRUE(cqRunSelfPlay(cfg, again, nullptr));
+    EXPECT_EQ(strong.checksum, again.checksum);
+    EXPECT_EQ(weak.unfinished, 0);
+    EXPECT_EQ(strong.unfinished, 0);
+    auto rate = [](const cqSelfPlaySide& s) { return double(s.potsMade) / double(std::max<int64_t>(1, s.potAttempts)); };
+    EXPECT_GT(rate(strong.side[1]), rate(weak.side[1]) + 0.15);
+    EXPECT_GT(double(strong.side[1].ballsPocketed) / strong.side[1].innings,
+              double(weak.side[1].ballsPocketed) / weak.side[1].innings);
+
+    // Every game finishes its racks, alone and against itself.
+    for (int g = cqGameStraight; g <= cqGameTenBall; ++g) {
+        cqSelfPlayConfig c;
+        c.game = g;
+        c.racks = 2;
+        c.skill = 6;
+        c.opponentSkill = g % 2 ? 0 : 9;
+        cqSelfPlayResult res;
+        ASSERT_TRUE(cqRunSelfPlay(c, res, nullptr)) << g;
+        EXPECT_EQ(res.racks, 2);
+        EXPECT_EQ(res.unfinished, 0) << g;
+        EXPECT_GT(res.side[1].thinks, 0);
+    }
+    std::string error;
+    cfg.skill = 13;
+    EXPECT_FALSE(cqRunSelfPlay(cfg, weak, &error));
+    EXPECT_FALSE(error.empty());
+}
