@@ -88,16 +88,19 @@ void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs)
     t.push_back(std::chrono::duration<double>(t1 - t0).count());
 }
 
-bool Open(cqTableScene& s, const Profile& p, int room)
+// Room 0 on the profile with a 9-Ball rack; skips the benchmark when the
+// program folder is missing.
+bool Open(benchmark::State& state, cqTableScene& s, const Profile& p)
 {
     cqTableScene::Options o;
     o.data = DataFolder();
     o.width = p.width;
     o.height = p.height;
-    o.room = room;
     std::string err;
-    if (!s.Open(o, err))
+    if (!s.Open(o, err)) {
+        state.SkipWithError(err.c_str());
         return false;
+    }
     SeedRand(3);
     s.pool->NewRack(3);
     s.AimCue(0.01, 1);
@@ -124,10 +127,8 @@ void FullFrame(benchmark::State& state, bool roomOn)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
-    if (!Open(s, p, 0)) {
-        state.SkipWithError("no program folder");
+    if (!Open(state, s, p))
         return;
-    }
     s.SetPreset("break");
     s.pool->m_Scene.roomGraphics = roomOn;
     s.pool->m_Scene.stickVisible = 1;
@@ -154,10 +155,8 @@ void BM_IncrementalBreak(benchmark::State& state)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
-    if (!Open(s, p, 0)) {
-        state.SkipWithError("no program folder");
+    if (!Open(state, s, p))
         return;
-    }
     s.SetPreset("break");
     cqShotStroke st;
     st.power = 700;
@@ -197,10 +196,8 @@ void BM_StickOnly(benchmark::State& state)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
-    if (!Open(s, p, 0)) {
-        state.SkipWithError("no program folder");
+    if (!Open(state, s, p))
         return;
-    }
     s.pool->m_Scene.stickVisible = 1;
     s.SetPreset("aim");
     s.Render();
