@@ -267,6 +267,11 @@ std::string ProgramFolder();    // CQX_DATA, else data/ beside the executable, e
 // that does not exist keeps its spelling (so new files can be created).
 std::string ResolvePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
+// Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
+// (a stray one left by an earlier run is replaced), flushed to the disk,
+// renamed over the old file, then the folder's entry flushed too. False when
+// any step fails; the old file is then untouched and no temporary is left.
+bool WriteFileDurably(const std::string& path, const void* data, size_t size);
 
 // Single-instance lock in the documents folder: false when another running
 // program holds it, which is then asked to come to the front.
