@@ -78,7 +78,7 @@ struct DeviceProfile {
     int bpp = 16;
     bool alnumKeyboard = false;  // keyboard status reports an alphanumeric keyboard
     bool rawFrameBuffer = false; // the raw frame-buffer query succeeds
-    int zoom = 3;                // window zoom (SDL)
+    int zoom = 0;                // window zoom (SDL); 0: the largest that fits the desktop
 };
 
 // Records of the three presentation modes.
@@ -258,6 +258,10 @@ std::unique_ptr<Backend> CreateBackendFromEnvironment();
 // CQX_ALNUM and CQX_RAWFB.
 DeviceProfile ProfileFromEnvironment();
 bool ParseScreen(const std::string& text, DeviceProfile& profile);
+// The largest whole zoom, 1 to kMaxZoom, at which a picture of width x
+// height fits an area of usableWidth x usableHeight; 1 when none does.
+constexpr int kMaxZoom = 8;
+int FitZoom(int width, int height, int usableWidth, int usableHeight);
 
 // ---------------------------------------------------------------------------
 // Files and folders.

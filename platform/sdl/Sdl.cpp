@@ -72,6 +72,8 @@ protected:
     bool OpenWindow(const std::string& title) override {
         if (!Start())
             return false;
+        if (m_Profile.zoom < 1)
+            m_Profile.zoom = DesktopZoom();
         const int zoom = m_Profile.zoom;
         m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     UprightWidth() * zoom, UprightHeight() * zoom, SDL_WINDOW_SHOWN);
@@ -88,6 +90,20 @@ protected:
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         return true;
+    }
+
+    // The largest whole zoom at which the window fits the usable part of
+    // the desktop (without its panels); 1 when the desktop cannot be asked.
+    int DesktopZoom() const {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+                return 1;
+            usable.w = mode.w;
+            usable.h = mode.h;
+        }
+        return FitZoom(UprightWidth(), UprightHeight(), usable.w, usable.h);
     }
 
     void OnShow(bool show) override {
