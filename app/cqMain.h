@@ -126,7 +126,6 @@ public:
     uint32_t m_State = cqStateNone;
     uint32_t m_StateAfterMovie = cqStateNone;
     uint32_t m_StartModeRequest = 0;
-    int32_t m_Focal = 0;  // focal length of the projection, for the scene
     int32_t m_ViewNear = 0;
     int32_t m_ViewFar = 0;
     int32_t m_ViewDistance = 0x280000;

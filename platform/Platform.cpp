@@ -152,6 +152,17 @@ void Backend::SetKeyHeld(uint32_t vk, bool held) {
         m_Keys[vk >> 3] &= static_cast<uint8_t>(~bit);
 }
 
+int Backend::GXOpenInput() {
+    m_GxInputOpen = true;
+    return 1;
+}
+
+int Backend::GXCloseInput() {
+    const bool wasOpen = m_GxInputOpen;
+    m_GxInputOpen = false;
+    return wasOpen ? 1 : 0;
+}
+
 GXKeyList Backend::GetDefaultKeys() const {
     // The device buttons as the desktop key map delivers them: the arrows,
     // Escape as Start, and Space and Backspace as the two action buttons.

@@ -168,6 +168,10 @@ public:
     int GXSuspend();
     int GXResume();
     bool GXSuspended() const { return m_GxSuspended; }
+    // Game API key input: while open, the device buttons go to the game.
+    int GXOpenInput();
+    int GXCloseInput();
+    bool GXInputOpen() const { return m_GxInputOpen; }
     // Raw frame buffer: > 0 with the record filled when the device has one.
     int GetRawFrameBuffer(RawFrameBufferInfo& info);
     // GDI: a top-down 16-bit DIB of the given size and a copy of it to the
@@ -240,6 +244,7 @@ private:
     int m_UprightRotation = 0;
     bool m_GxOpen = false;
     bool m_GxSuspended = false;
+    bool m_GxInputOpen = false;
     bool m_ScreenKeptOn = false;
     std::vector<std::pair<std::string, uint32_t>> m_Registry;
     std::vector<std::unique_ptr<std::vector<uint16_t>>> m_Dibs;
