@@ -178,7 +178,8 @@ float cqMain::FieldOfView(int vWidth, int vHeight) {
 // Save files
 
 cqSaveFolders cqMain::SaveFolders() const {
-    return cqSaveFolders{Narrow(m_DocumentsFolder.c_str()), Narrow(m_ProgramFolder.c_str())};
+    // The folders as the environment gave them, byte for byte.
+    return cqSaveFolders{PathFromWide(m_DocumentsFolder.c_str()), PathFromWide(m_ProgramFolder.c_str())};
 }
 
 void cqMain::LoadPrefs() { ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders()); }

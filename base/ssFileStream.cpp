@@ -65,7 +65,7 @@ bool ssFileStream::Open(const char16_t* path, uint32_t access, uint32_t share) {
         flags |= O_CREAT;
     }
 
-    const std::string resolved = plat::ResolvePath(Narrow(m_Path.c_str()));
+    const std::string resolved = plat::ResolvePath(PathFromWide(m_Path.c_str()));
     int fd;
     do {
         fd = ::open(resolved.c_str(), flags, 0644);

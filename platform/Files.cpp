@@ -249,18 +249,47 @@ InstanceLock::~InstanceLock() { Release(); }
 
 bool InstanceLock::Acquire(const std::string& folder) {
     Release();
-    if (!MakeDirectories(folder))
+    m_HeldElsewhere = false;
+    m_Error.clear();
+    auto fail = [this](const char* what) {
+        m_Error = std::string(what) + ": " + std::strerror(errno);
+        if (m_Fd >= 0) {
+            ::close(m_Fd);
+            m_Fd = -1;
+        }
         return false;
+    };
+    if (folder.empty()) {
+        m_Error = "no folder named";
+        return false;
+    }
+    if (!MakeDirectories(folder)) {
+        const int made = errno;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            m_Error = "it is not a folder";
+            return false;
+        }
+        errno = made;
+        return fail("it cannot be made");
+    }
     const std::string path = folder + "/cqx.lock";
     m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_Fd < 0)
-        return false;
+        return fail("the lock file cannot be written");
     if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail("the lock file cannot be locked");
         ::close(m_Fd);
         m_Fd = -1;
+        m_HeldElsewhere = true;
         AskToRaise(folder);
         return false;
     }
+    // The saves are written beside the lock: a folder they cannot be
+    // written in is refused now rather than losing them at the end.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fail("it cannot be written in");
     if (g_RaiseFd < 0)
         ListenForRaise(folder);
     return true;

@@ -282,8 +282,10 @@ bool MakeDirectories(const std::string& path);
 // any step fails; the old file is then untouched and no temporary is left.
 bool WriteFileDurably(const std::string& path, const void* data, size_t size);
 
-// Single-instance lock in the documents folder: false when another running
-// program holds it, which is then asked to come to the front.
+// Single-instance lock in the documents folder (made when missing). False
+// when another running program holds it, which is then asked to come to the
+// front (HeldElsewhere), or when the folder cannot be used: not a folder,
+// not to be created, locked or written in (Error says which).
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -292,9 +294,13 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     bool Acquire(const std::string& folder);
     void Release();
+    bool HeldElsewhere() const { return m_HeldElsewhere; }
+    const std::string& Error() const { return m_Error; }
 
 private:
     int m_Fd = -1;
+    bool m_HeldElsewhere = false;
+    std::string m_Error;
 };
 
 // True once for each time a second start asked the running program to come

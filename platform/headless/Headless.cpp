@@ -1,5 +1,10 @@
 #include "platform/headless/Headless.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -52,13 +57,24 @@ uint32_t KeyCodeFromName(const std::string& name) {
 }
 
 bool HeadlessBackend::LoadScriptFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script " + path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read script " + path + ": " + std::strerror(errno);
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        error = "script " + path + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
-    ss << in.rdbuf();
+    if (!in || !(ss << in.rdbuf()) || in.bad()) {
+        // An empty file is an empty script; a failed read is not.
+        if (st.st_size != 0) {
+            error = "cannot read script " + path;
+            return false;
+        }
+    }
     return LoadScript(ss.str(), error);
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 
@@ -61,10 +62,26 @@ protected:
     bool Start() {
         if (m_Started)
             return true;
+        if (m_StartFailed)
+            return false;
+        m_StartFailed = true;  // said once
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "cqx: cannot start SDL: %s\n", SDL_GetError());
             return false;
         }
+        // With no display to open SDL falls back to drivers that show
+        // nothing; a window nobody can see is refused unless asked for.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && (asked == nullptr || *asked == 0) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            std::fprintf(stderr,
+                         "cqx: there is no display to open a window on (DISPLAY and "
+                         "WAYLAND_DISPLAY are not set); CQX_PLATFORM=headless runs without one\n");
+            SDL_Quit();
+            return false;
+        }
+        m_StartFailed = false;
         m_Started = true;
         return true;
     }
@@ -248,6 +265,7 @@ private:
     }
 
     bool m_Started = false;
+    bool m_StartFailed = false;
     bool m_MouseDown = false;
     SDL_Window* m_Window = nullptr;
     SDL_Renderer* m_Renderer = nullptr;
