@@ -88,6 +88,11 @@ bool Backend::GetMessage(Msg& out) {
             out = Msg{kMsgQuit, static_cast<uint32_t>(m_QuitCode), 0};
             return false;
         }
+        // A window lost from outside goes the way of a closed one.
+        if (m_WindowLost && m_HasWindow) {
+            DestroyWindow();
+            continue;
+        }
         CheckTimer();
         if (m_QueueHead < m_Queue.size())
             continue;

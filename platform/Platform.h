@@ -123,6 +123,12 @@ public:
     bool IsWindowShown() const { return m_Shown; }
     void DestroyWindow();
     bool HasWindow() const { return m_HasWindow; }
+    // The window was destroyed from outside, or its display went away. Only
+    // notes it (safe from inside a native error handler); the next wait for
+    // a message destroys the window as a close does, so the game ends
+    // through its normal shut-down.
+    void NoteWindowLost() { m_WindowLost = 1; }
+    bool WindowLost() const { return m_WindowLost != 0; }
 
     // Messages.
     void PostMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0);
@@ -227,6 +233,7 @@ protected:
     std::vector<uint16_t> m_Presented;  // what the screen shows
     bool m_Shown = false;
     bool m_HasWindow = false;
+    volatile int m_WindowLost = 0;
 
 private:
     void CheckTimer();

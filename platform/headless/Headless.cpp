@@ -141,6 +141,9 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
         } else if (word == "quit") {
             c.kind = Command::Quit;
             script.push_back(c);
+        } else if (word == "destroy") {
+            c.kind = Command::Destroy;
+            script.push_back(c);
         } else {
             return fail("unknown command '" + word + "'");
         }
@@ -226,6 +229,11 @@ bool HeadlessBackend::RunCommand() {
         m_QuitSent = true;
         if (HasWindow())
             DestroyWindow();
+        break;
+    case Command::Destroy:
+        // As another program destroying the window, or the display going
+        // away, would: noted now, acted on at the next wait for a message.
+        NoteWindowLost();
         break;
     }
     return true;

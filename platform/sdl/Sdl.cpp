@@ -1,5 +1,7 @@
 #include "platform/sdl/Sdl.h"
 
+#include "platform/sdl/X11Guard.h"
+
 #include <SDL.h>
 
 #include <cstdio>
@@ -40,6 +42,12 @@ public:
     explicit SdlBackend(const DeviceProfile& profile) : Backend(profile) {}
 
     ~SdlBackend() override {
+        // A window lost from outside, or its display gone: nothing of it is
+        // left to tidy, and X calls now would only fail.
+        const bool lost = WindowLost() || x11::ConnectionLost();
+        x11::RemoveGuard();
+        if (lost)
+            return;
         if (m_Texture != nullptr)
             SDL_DestroyTexture(m_Texture);
         if (m_Renderer != nullptr)
@@ -106,6 +114,7 @@ protected:
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        x11::InstallGuard(*this, m_Window);
         return true;
     }
 
@@ -124,7 +133,7 @@ protected:
     }
 
     void OnShow(bool show) override {
-        if (m_Window == nullptr)
+        if (m_Window == nullptr || WindowLost())
             return;
         if (show) {
             SDL_RestoreWindow(m_Window);
@@ -144,7 +153,7 @@ protected:
     }
 
     void Present(const uint16_t*) override {
-        if (m_Renderer == nullptr)
+        if (m_Renderer == nullptr || WindowLost())
             return;
         int w = 0, h = 0;
         const std::vector<uint32_t> pic = UprightPicture(w, h);
@@ -166,6 +175,9 @@ protected:
 
     bool Pump(uint32_t deadline, bool haveDeadline) override {
         if (!m_Started && !Start())
+            return false;
+        // The display is gone: no more X calls, and nothing more can arrive.
+        if (x11::ConnectionLost())
             return false;
         int timeout = -1;
         if (haveDeadline) {
@@ -198,6 +210,9 @@ private:
 
     void Translate(const SDL_Event& e) {
         switch (e.type) {
+        case SDL_SYSWMEVENT:
+            x11::OnSystemEvent(e);
+            break;
         case SDL_QUIT:
             if (HasWindow())
                 DestroyWindow();

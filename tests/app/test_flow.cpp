@@ -464,6 +464,24 @@ TEST_F(Flow, ShutdownSavesAMatchUnderTheInGameMenu) {
     EXPECT_EQ(g_Log, (std::vector<std::string>{"save.quick", "match.end"}));
 }
 
+TEST_F(Flow, WindowLostFromOutsideEndsTheLoopAndTheMatchIsSaved) {
+    app->m_State = cqStateAllocate;
+    Event();
+    Event();
+    g_Log.clear();
+    // The display went away in the middle of the match: the platform only
+    // notes it; the loop then ends as on a close, and shut-down saves.
+    h->NoteWindowLost();
+    plat::Msg m;
+    while (h->GetMessage(m))
+        h->DispatchMessage(m);
+    EXPECT_FALSE(h->HasWindow());
+    app->Shutdown();
+    // The destroy reaches the match as an event without input, then the
+    // match is saved and ended.
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"match.event", "save.quick", "match.end"}));
+}
+
 TEST(Timer, LapElapsedAndWrap) {
     plat::Install(std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{}));
     auto& h = static_cast<plat::HeadlessBackend&>(plat::Get());

@@ -180,4 +180,19 @@ TEST_F(Settings, WindowWithoutADisplayIsRefused) {
     EXPECT_NE(err.find("cqx: there is no display"), std::string::npos) << err;
 }
 
+TEST_F(Settings, WindowDestroyedFromOutsideShutsDownAsOnAClose) {
+    std::ofstream(dir + "/script.txt") << "wait 500\ndestroy\nwait 100000\nshot never.png\n";
+    env["CQX_TRACE"] = "1";
+    EXPECT_EQ(Run(), 0) << err;
+    // The normal shut-down ran to its end and saved; nothing after the
+    // destroy did.
+    const std::string log = ReadAll(dir + "/home/message.log");
+    const std::string end = "cqMain::Shutdown END";
+    std::string wide;
+    for (char c : end) wide += std::string{c, 0};
+    EXPECT_NE(log.find(wide), std::string::npos);
+    EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat").size(), 140u);
+    EXPECT_FALSE(fs::exists(dir + "/never.png"));
+}
+
 }  // namespace
