@@ -311,7 +311,9 @@ int WinMain() {
         p.DispatchMessage(m);
     g_App->Shutdown();
     SetAppReady(false);
+    // A run that could not save what it had is not a success.
+    const int code = p.QuitCode() == 0 && g_App->m_SaveFailed ? kExitSaveFailed : p.QuitCode();
     g_AppObject.reset();
     g_Lock.Release();
-    return p.QuitCode();
+    return code;
 }

@@ -14,6 +14,8 @@ extern const char* const kWindowClass;  // "CQX"
 // The exit code of a start refused for a bad setting or environment (a
 // data or documents folder that cannot be used, no window to be had).
 constexpr int kExitBadEnvironment = 2;
+// The exit code of a run that ended normally but could not save everything.
+constexpr int kExitSaveFailed = 3;
 
 // Set when the suspend key has killed the frame timer.
 extern bool g_TimerKilled;

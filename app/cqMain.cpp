@@ -1,5 +1,7 @@
 #include "app/cqMain.h"
 
+#include <cstdio>
+
 #include "app/Backlight.h"
 #include "app/cqScreen.h"
 #include "gfx/ssDisplayS16.h"
@@ -184,16 +186,33 @@ cqSaveFolders cqMain::SaveFolders() const {
 
 void cqMain::LoadPrefs() { ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders()); }
 
-void cqMain::SavePrefs() { ::SavePrefs(m_Prefs, m_PrefsTag, m_KeyTable, SaveFolders()); }
+// A save file that cannot be written is said on standard error and kept
+// in mind, so the run does not end as if nothing were lost.
+void cqMain::NoteSaveFailure(const char* file) {
+    m_SaveFailed = true;
+    std::fprintf(stderr, "cqx: %s could not be saved in %s\n", file,
+                 SaveFolders().documents.c_str());
+}
+
+void cqMain::SavePrefs() {
+    if (!::SavePrefs(m_Prefs, m_PrefsTag, m_KeyTable, SaveFolders()))
+        NoteSaveFailure(kPrefFileName);
+}
 
 void cqMain::LoadCareers() {
     ::LoadCareers(m_Careers, m_Prefs, SaveFolders());
     m_Career = &m_Careers.slots[0];
 }
 
-void cqMain::SaveCareers() { ::SaveCareers(m_Careers, SaveFolders()); }
+void cqMain::SaveCareers() {
+    if (!::SaveCareers(m_Careers, SaveFolders()))
+        NoteSaveFailure(kCareerFileName);
+}
 
-void cqMain::SavePlayers() { ::SavePlayers(m_Profiles, SaveFolders()); }
+void cqMain::SavePlayers() {
+    if (!::SavePlayers(m_Profiles, SaveFolders()))
+        NoteSaveFailure(kPlayersFileName);
+}
 
 int cqMain::Start() {
     ShowLoading();

@@ -146,6 +146,9 @@ public:
     void LoadCareers();
     void SaveCareers();
     void SavePlayers();
+    // Set when a save file could not be written (said on standard error).
+    bool m_SaveFailed = false;
+    void NoteSaveFailure(const char* file);
 
 private:
     void HandleState(ssEvent& ev);

@@ -195,4 +195,16 @@ TEST_F(Settings, WindowDestroyedFromOutsideShutsDownAsOnAClose) {
     EXPECT_FALSE(fs::exists(dir + "/never.png"));
 }
 
+TEST_F(Settings, SaveThatCannotBeWrittenIsSaidAndFailsTheRun) {
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string prefs = ReadAll(dir + "/home/cqPref.dat");
+    // A folder where the temporary file would go: the save at the end fails.
+    fs::create_directories(dir + "/home/cqPref.dat.tmp");
+    EXPECT_EQ(Run(), 3);
+    EXPECT_NE(err.find("cqx: cqPref.dat could not be saved in " + dir + "/home"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat"), prefs);
+}
+
 }  // namespace
