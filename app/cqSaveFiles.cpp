@@ -33,13 +33,10 @@ struct FileBytes {
 // Paths are bytes as the environment gave them: they are never converted,
 // so the saves go to the very folder the lock was taken in.
 bool ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
-    int fd;
-    do {
-        fd = ::open(plat::ResolvePath(path).c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = plat::OpenRegularFile(plat::ResolvePath(path), O_RDONLY);
     if (fd < 0) return false;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0) {
         ::close(fd);
         return false;
     }

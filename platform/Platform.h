@@ -283,6 +283,9 @@ std::string ProgramFolder();    // CQX_DATA, else data/ beside the executable, e
 // that does not exist keeps its spelling (so new files can be created).
 std::string ResolvePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
+// Opens `path` (bytes, as given) with the open flags `flags`; the file
+// descriptor when it is a regular file, else -1 (nothing left open).
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0644);
 // Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
 // (a stray one left by an earlier run is replaced), flushed to the disk,
 // renamed over the old file, then the folder's entry flushed too. False when
