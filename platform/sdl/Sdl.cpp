@@ -270,6 +270,12 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
                 SendMessage(kMsgActivate, kWaActive, 0);
                 break;
+            case SDL_WINDOWEVENT_CLOSE:
+                // Closed by the window manager: as SDL_QUIT, which may not
+                // follow when SDL is told not to quit on the last close.
+                if (HasWindow())
+                    DestroyWindow();
+                break;
             default:
                 break;
             }
