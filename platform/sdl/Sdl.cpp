@@ -44,18 +44,18 @@ public:
     ~SdlBackend() override {
         // A window lost from outside, or its display gone: nothing of it is
         // left to tidy, and X calls now would only fail.
-        const bool lost = WindowLost() || x11::ConnectionLost();
+        // The guard stays until SDL has let go of the display.
+        if (!WindowLost() && !x11::ConnectionLost()) {
+            if (m_Texture != nullptr)
+                SDL_DestroyTexture(m_Texture);
+            if (m_Renderer != nullptr)
+                SDL_DestroyRenderer(m_Renderer);
+            if (m_Window != nullptr)
+                SDL_DestroyWindow(m_Window);
+            if (m_Started)
+                SDL_Quit();
+        }
         x11::RemoveGuard();
-        if (lost)
-            return;
-        if (m_Texture != nullptr)
-            SDL_DestroyTexture(m_Texture);
-        if (m_Renderer != nullptr)
-            SDL_DestroyRenderer(m_Renderer);
-        if (m_Window != nullptr)
-            SDL_DestroyWindow(m_Window);
-        if (m_Started)
-            SDL_Quit();
     }
 
     uint32_t GetTickCount() override {
