@@ -177,7 +177,11 @@ TEST_F(Settings, WindowWithoutADisplayIsRefused) {
     env["WAYLAND_DISPLAY"] = kUnset;
     env["SDL_VIDEODRIVER"] = kUnset;
     EXPECT_EQ(Run(), 2);
-    EXPECT_NE(err.find("cqx: there is no display"), std::string::npos) << err;
+    // SDL either falls back to a driver that shows nothing, which is
+    // refused, or (built without one) cannot start at all.
+    EXPECT_TRUE(err.find("cqx: there is no display") != std::string::npos ||
+                err.find("cqx: cannot start SDL") != std::string::npos)
+        << err;
 }
 
 TEST_F(Settings, WindowDestroyedFromOutsideShutsDownAsOnAClose) {
