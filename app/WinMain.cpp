@@ -1,10 +1,15 @@
 #include "app/WinMain.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "app/cqMain.h"
+#include "base/ssArchive.h"
 #include "gfx/ssDisplayS16.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
@@ -41,6 +46,64 @@ void DrawTableThreeTimes(cqMain& app, bool present) {
 }  // namespace
 
 void SetAppReady(bool ready) { g_AppReady = ready; }
+
+bool FindProgramFolder(std::string& folder) {
+    const char* setting = std::getenv("CQX_DATA");
+    const bool fromSetting = setting != nullptr;
+    if (fromSetting && *setting == 0) {
+        std::fprintf(stderr, "cqx: CQX_DATA is empty: set it to the folder that holds "
+                             "UI/res.ark, or leave it unset\n");
+        return false;
+    }
+    folder = plat::ProgramFolder();
+    const char* what = fromSetting ? "CQX_DATA" : "the program folder";
+    // The display keeps the folder in a 256-character field.
+    constexpr size_t kRootCapacity = sizeof(ssDisplay::m_ResourceRoot) / sizeof(char16_t);
+    const size_t length = PathToWide(folder).size();
+    if (length >= kRootCapacity) {
+        std::fprintf(stderr, "cqx: %s is too long: %zu characters, at most %zu\n", what, length,
+                     kRootCapacity - 1);
+        return false;
+    }
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) {
+        std::fprintf(stderr, "cqx: %s %s cannot be found: %s\n", what, folder.c_str(),
+                     std::strerror(errno));
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        std::fprintf(stderr, "cqx: %s %s is not a folder\n", what, folder.c_str());
+        return false;
+    }
+    return true;
+}
+
+void ReportInitFailure(int code, const cqMain& app, const std::string& program) {
+    if (code == -1) {
+        std::fprintf(stderr, "cqx: the display cannot be opened\n");
+        return;
+    }
+    const std::string archive = program + "/UI/res.ark";
+    const uint32_t error = app.m_Archive != nullptr ? app.m_Archive->LastError() : 0;
+    switch (error) {
+    case ssArchive::kErrCannotOpen:
+        std::fprintf(stderr, "cqx: %s cannot be opened; is CQX_DATA the data folder?\n",
+                     archive.c_str());
+        break;
+    case ssArchive::kErrBadArchive:
+        std::fprintf(stderr, "cqx: %s is damaged (cut short, or not a resource archive)\n",
+                     archive.c_str());
+        break;
+    case ssArchive::kErrNoMemberInOpen:
+    case ssArchive::kErrNoMemberInNew:
+        std::fprintf(stderr, "cqx: %s has no font \"Small Fonts6\"\n", archive.c_str());
+        break;
+    default:
+        std::fprintf(stderr, "cqx: the font \"Small Fonts6\" in %s cannot be read\n",
+                     archive.c_str());
+        break;
+    }
+}
 
 void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam) {
     plat::Backend& p = plat::Get();
@@ -185,28 +248,43 @@ int PumpMessage() {
 
 int InitInstance() {
     plat::Backend& p = plat::Get();
+    // The folders as the environment gives them, as bytes; the wide forms
+    // the application object keeps turn back into the same bytes.
     const std::string docs = plat::DocumentsFolder();
-    // Another running program holds the lock: end at once, touching nothing.
+    std::string program;
+    if (!FindProgramFolder(program))
+        return kExitBadEnvironment;
     if (!g_Lock.Acquire(docs)) {
-        std::fprintf(stderr, "cqx: already running\n");
-        return 0;
+        // Another running program holds the lock: end at once, touching
+        // nothing.
+        if (g_Lock.HeldElsewhere()) {
+            std::fprintf(stderr, "cqx: already running\n");
+            return 0;
+        }
+        std::fprintf(stderr, "cqx: the documents folder %s (CQX_HOME) cannot be used: %s\n",
+                     docs.c_str(), g_Lock.Error().c_str());
+        return kExitBadEnvironment;
     }
     const int width = p.ScreenWidth();
     const int height = p.ScreenHeight();
     TracePrintf(2, u"%d %d %d %d", 0, 0, width, height);
-    if (!p.CreateMainWindow(kWindowClass, kWindowTitle, WndProc))
-        return 0;
+    if (!p.CreateMainWindow(kWindowClass, kWindowTitle, WndProc)) {
+        std::fprintf(stderr, "cqx: the window cannot be opened\n");
+        return kExitBadEnvironment;
+    }
     p.SetFullScreen(0x2A);
 
     g_AppObject = std::make_unique<cqMain>();
     cqMain& app = *g_AppObject;
-    app.m_DocumentsFolder = FromUtf8(docs);
-    const std::u16string program = FromUtf8(plat::ProgramFolder());
+    app.m_DocumentsFolder = PathToWide(docs);
     const int shortSide = width < height ? width : height;
     const int longSide = width < height ? height : width;
-    const int result = app.Init(1, shortSide, longSide, 16, program, 0, 320, 240);
-    if (result != 0)
+    const int result =
+        app.Init(1, shortSide, longSide, 16, PathToWide(program), 0, 320, 240);
+    if (result != 0) {
+        ReportInitFailure(result, app, program);
         return result;
+    }
     // A landscape screen: the rotated-frame flag goes down by one, so the
     // stylus and arrows turn a quarter less than the frame.
     if (width > height && app.m_Display)
@@ -233,7 +311,9 @@ int WinMain() {
         p.DispatchMessage(m);
     g_App->Shutdown();
     SetAppReady(false);
+    // A run that could not save what it had is not a success.
+    const int code = p.QuitCode() == 0 && g_App->m_SaveFailed ? kExitSaveFailed : p.QuitCode();
     g_AppObject.reset();
     g_Lock.Release();
-    return p.QuitCode();
+    return code;
 }

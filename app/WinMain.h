@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/Platform.h"
 
@@ -9,6 +10,12 @@ constexpr uint32_t kFrameTimerId = 1001;
 constexpr uint32_t kFrameTimerMs = 32;
 extern const char* const kWindowTitle;  // "cqx"
 extern const char* const kWindowClass;  // "CQX"
+
+// The exit code of a start refused for a bad setting or environment (a
+// data or documents folder that cannot be used, no window to be had).
+constexpr int kExitBadEnvironment = 2;
+// The exit code of a run that ended normally but could not save everything.
+constexpr int kExitSaveFailed = 3;
 
 // Set when the suspend key has killed the frame timer.
 extern bool g_TimerKilled;
@@ -20,6 +27,11 @@ int WinMain();
 // another instance runs or the window cannot be had, Init's negative code
 // when it fails.
 int InitInstance();
+// The program folder as bytes (CQX_DATA, else beside the program); false,
+// with the reason on standard error, when it is not a folder to be used.
+bool FindProgramFolder(std::string& folder);
+// Says on standard error why the application object could not start.
+void ReportInitFailure(int code, const class cqMain& app, const std::string& program);
 // Takes, translates and dispatches one message; returns 1.
 int PumpMessage();
 intptr_t WndProc(uint32_t message, uint32_t wParam, uint32_t lParam);

@@ -10,6 +10,7 @@
 
 class ssArchive;
 class cqPool;
+class ssTexture;
 
 class cqMenuHost {
 public:
@@ -101,10 +102,12 @@ public:
     virtual void ForceFullPresent() = 0;
     virtual void Suspend() = 0;
     virtual void Resume() = 0;
-    // Loads the named title image and shows it over the whole screen; false
-    // when it is missing (the screen keeps what it had).
-    virtual bool ShowTitleImage(const char16_t* name) = 0;
-    virtual void ReleaseTitleImage() = 0;
+    // Loads the named title image and shows it over the whole screen; the
+    // image, which the caller releases, or null when it is missing (the
+    // screen then keeps what it had).
+    virtual ssTexture* ShowTitleImage(const char16_t* name) = 0;
+    // Releases an image ShowTitleImage gave; null does nothing.
+    virtual void ReleaseTitleImage(ssTexture* image) = 0;
     virtual void ShowLoading() = 0;
     // Logical screen size and the rotation the stylus and arrows are turned by.
     virtual int VWidth() const = 0;

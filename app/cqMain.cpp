@@ -1,5 +1,7 @@
 #include "app/cqMain.h"
 
+#include <cstdio>
+
 #include "app/Backlight.h"
 #include "app/cqMenus.h"
 #include "app/cqScreen.h"
@@ -56,12 +58,14 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
         m_Screen = m_OwnScreen.get();
     }
 
-    // The Game API's default landscape keys.
+    // The Game API's key input and its default landscape keys.
+    plat::Get().GXOpenInput();
     m_GXKeys = plat::Get().GetDefaultKeys();
     TracePrintf(2, u"cqMain::Init %d %d", shortSide, longSide);
     m_Setup = cqMatchSetup{};
     m_PoolObject = std::make_unique<cqPool>();
     Pool = m_PoolObject.get();
+    Pool->m_Main = this;
     m_PoolClock.app = this;
     Pool->SetClock(&m_PoolClock);
     m_CareerMatch = 0;
@@ -85,6 +89,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
         return -2;
     Pool->m_Fonts[0] = m_Font6;
     Pool->m_Fonts[1] = m_Font7;
+    Pool->m_Archive = m_Archive;
+    Pool->m_Display = m_Display.get();
 
     TracePrintf(2, u"Create Audio");
     if (m_AudioHost == nullptr) {
@@ -107,6 +113,11 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     LoadPlayers(m_Profiles, SaveFolders());
     m_Roster.LinkProfiles(m_Profiles);
 
+    // The frame size and its halves, for the scene.
+    Pool->m_FrameWidth = m_Display->m_Width;
+    Pool->m_FrameHeight = m_Display->m_Height;
+    Pool->m_FrameHalfWidth = m_Display->m_Width / 2;
+    Pool->m_FrameHalfHeight = m_Display->m_Height / 2;
     Pool->InitClock();
     Pool->InitJawTips();
 
@@ -176,7 +187,7 @@ int cqMain::OpenDisplay(uintptr_t window, int shortSide, int longSide, int bitsP
                 static_cast<double>(m_StylusScaleX), static_cast<double>(m_StylusScaleY));
     m_Archive = d.m_Archive;
 
-    d.SetPerspective(FieldOfView(d.m_VWidth, d.m_VHeight), &m_Focal);
+    d.SetPerspective(FieldOfView(d.m_VWidth, d.m_VHeight), &Pool->m_Focal);
     return 0;
 }
 
@@ -197,32 +208,54 @@ float cqMain::FieldOfView(int vWidth, int vHeight) {
 // Save files
 
 cqSaveFolders cqMain::SaveFolders() const {
-    return cqSaveFolders{Narrow(m_DocumentsFolder.c_str()), Narrow(m_ProgramFolder.c_str())};
+    // The folders as the environment gave them, byte for byte.
+    return cqSaveFolders{PathFromWide(m_DocumentsFolder.c_str()), PathFromWide(m_ProgramFolder.c_str())};
 }
 
 void cqMain::LoadPrefs() { ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders()); }
 
-void cqMain::SavePrefs() { ::SavePrefs(m_Prefs, m_PrefsTag, m_KeyTable, SaveFolders()); }
+// A save file that cannot be written is said on standard error and kept
+// in mind, so the run does not end as if nothing were lost.
+void cqMain::NoteSaveFailure(const char* file) {
+    m_SaveFailed = true;
+    std::fprintf(stderr, "cqx: %s could not be saved in %s\n", file,
+                 SaveFolders().documents.c_str());
+}
+
+void cqMain::SavePrefs() {
+    if (!::SavePrefs(m_Prefs, m_PrefsTag, m_KeyTable, SaveFolders()))
+        NoteSaveFailure(kPrefFileName);
+}
 
 void cqMain::LoadCareers() {
     ::LoadCareers(m_Careers, m_Prefs, SaveFolders());
     m_Career = &m_Careers.slots[0];
 }
 
-void cqMain::SaveCareers() { ::SaveCareers(m_Careers, SaveFolders()); }
+void cqMain::SaveCareers() {
+    if (!::SaveCareers(m_Careers, SaveFolders()))
+        NoteSaveFailure(kCareerFileName);
+}
 
-void cqMain::SavePlayers() { ::SavePlayers(m_Profiles, SaveFolders()); }
+void cqMain::SavePlayers() {
+    if (!::SavePlayers(m_Profiles, SaveFolders()))
+        NoteSaveFailure(kPlayersFileName);
+}
 
 int cqMain::Start() {
     ShowLoading();
     m_Music = nullptr;
     if (m_Input)
         m_Input->m_Wait = PumpUntilSignalled;
-    if (m_Screen != nullptr) {
-        m_Screen->ShowTitleImage(u"Brontal.tga");
-    }
+    if (m_Screen != nullptr)
+        m_TitleImage = m_Screen->ShowTitleImage(u"Brontal.tga");
     m_Deadline = GetTime() + 3000;
     m_State = cqStateTitle1;
+    if (m_Display) {
+        TracePrintf(2, u"UseGDI=%d", m_Display->UseGDI ? 1 : 0);
+        TracePrintf(2, u"UseRAW=%d", m_Display->UseRAW ? 1 : 0);
+        TracePrintf(2, u"UseGAPI=%d", m_Display->UseGAPI ? 1 : 0);
+    }
     return 0;
 }
 
@@ -275,8 +308,12 @@ void cqMain::Shutdown() {
         m_AudioHost = nullptr;
     m_OwnAudio.reset();
     TracePrintf(2, u"After Delete m_Audio");
-    if (m_OwnScreen)
-        m_OwnScreen->ReleaseTitleImage();
+    // A title image still up when the program ends goes with the display.
+    if (m_Screen != nullptr) {
+        m_Screen->ReleaseTitleImage(m_TitleImage);
+        m_Screen->ReleaseTitleImage(m_TitleImage2);
+    }
+    m_TitleImage = m_TitleImage2 = nullptr;
     // The screens hold the display's fonts and images: they go first.
     if (m_OwnMenus) {
         m_OwnMenus.reset();
@@ -292,6 +329,7 @@ void cqMain::Shutdown() {
     Pool = nullptr;
     TracePrintf(2, u"After Delete Pool");
     TracePrintf(2, u"After Delete m_DlgMan");
+    plat::Get().GXCloseInput();
     m_Clock.reset();
     TracePrintf(2, u"cqMain::Shutdown END");
 }
@@ -468,8 +506,9 @@ void cqMain::HandleState(ssEvent& ev) {
         if (GetTime() > m_Deadline) {
             m_Deadline = GetTime() + 3000;
             if (m_Screen != nullptr) {
-                m_Screen->ReleaseTitleImage();
-                m_Screen->ShowTitleImage(u"Copyright.tga");
+                m_Screen->ReleaseTitleImage(m_TitleImage);
+                m_TitleImage = nullptr;
+                m_TitleImage2 = m_Screen->ShowTitleImage(u"Copyright.tga");
             }
             m_State = cqStateTitle2;
         }
@@ -478,7 +517,8 @@ void cqMain::HandleState(ssEvent& ev) {
     case cqStateTitle2:
         if (GetTime() > m_Deadline) {
             if (m_Screen != nullptr)
-                m_Screen->ReleaseTitleImage();
+                m_Screen->ReleaseTitleImage(m_TitleImage2);
+            m_TitleImage2 = nullptr;
             GoToMainMenu();
             PlayMovieFromEnvironment();
         }

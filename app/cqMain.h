@@ -137,7 +137,6 @@ public:
     uint32_t m_State = cqStateNone;
     uint32_t m_StateAfterMovie = cqStateNone;
     uint32_t m_StartModeRequest = 0;
-    int32_t m_Focal = 0;  // focal length of the projection, for the scene
     int32_t m_ViewNear = 0;
     int32_t m_ViewFar = 0;
     int32_t m_ViewDistance = 0x280000;
@@ -158,6 +157,9 @@ public:
     void LoadCareers();
     void SaveCareers();
     void SavePlayers();
+    // Set when a save file could not be written (said on standard error).
+    bool m_SaveFailed = false;
+    void NoteSaveFailure(const char* file);
 
     // Match set-up, handicaps, career results and holding a match
     // (cqMatchSetup.cpp).

@@ -1,16 +1,18 @@
 // The four save files: reading with the program-folder fallback, checking
 // and repairing what was read, and writing whole files atomically into the
 // documents folder.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 #include <vector>
 
 #include "app/cqSave.h"
 #include "base/Trace.h"
-#include "base/ssFileStream.h"
 #include "base/ssString.h"
 #include "platform/Platform.h"
 
@@ -28,14 +30,27 @@ struct FileBytes {
     uint64_t size = 0;
 };
 
+// Paths are bytes as the environment gave them: they are never converted,
+// so the saves go to the very folder the lock was taken in.
 bool ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
-    ssFileStream file;
-    if (!file.Open(FromUtf8(path).c_str(), ssOpenForReading, 0)) return false;
-    out.size = file.GetSize();
+    const int fd = plat::OpenRegularFile(plat::ResolvePath(path), O_RDONLY);
+    if (fd < 0) return false;
+    struct stat st;
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return false;
+    }
+    out.size = static_cast<uint64_t>(st.st_size);
     out.data.assign(static_cast<size_t>(std::min<uint64_t>(out.size, limit)), 0);
-    const uint32_t got = file.Read(out.data.data(), static_cast<uint32_t>(out.data.size()));
+    size_t got = 0;
+    while (got < out.data.size()) {
+        const ssize_t n = ::read(fd, out.data.data() + got, out.data.size() - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+    }
     out.data.resize(got);  // only what really arrived counts
-    file.Close();
+    ::close(fd);
     return true;
 }
 
@@ -53,30 +68,15 @@ bool ReadSaveFile(const cqSaveFolders& folders, const char* name, size_t limit, 
     return false;
 }
 
-// Writes the whole file under a temporary name in the documents folder, then
-// renames it over the old one, so a failure never leaves half a file.
+// Writes the whole file under a temporary name in the documents folder,
+// flushed to the disk, then renames it over the old one, so neither a
+// failure nor a crash ever leaves half a file.
 bool WriteSaveFile(const cqSaveFolders& folders, const char* name, const uint8_t* data, size_t size,
                    std::string& path) {
     path = JoinPath(folders.documents, name);
     if (folders.documents.empty()) return false;
-    std::error_code ec;
-    std::filesystem::create_directories(plat::ResolvePath(folders.documents), ec);
-
-    const std::string temp = path + ".tmp";
-    bool ok;
-    {
-        ssFileStream file;
-        ok = file.Open(FromUtf8(temp).c_str(), ssOpenForWriting, 0) &&
-             file.Write(data, static_cast<uint32_t>(size)) == size;
-        file.Close();
-    }
-    const std::string tempResolved = plat::ResolvePath(temp);
-    if (ok) {
-        std::filesystem::rename(tempResolved, plat::ResolvePath(path), ec);
-        ok = !ec;
-    }
-    if (!ok) std::filesystem::remove(tempResolved, ec);
-    return ok;
+    plat::MakeDirectories(plat::ResolvePath(folders.documents));
+    return plat::WriteFileDurably(plat::ResolvePath(path), data, size);
 }
 
 uint32_t Get32(const uint8_t* p) {

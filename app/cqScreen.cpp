@@ -5,8 +5,6 @@
 #include "gfx/ssTexture.h"
 #include "platform/Platform.h"
 
-cqDisplayScreen::~cqDisplayScreen() { ReleaseTitleImage(); }
-
 ssDisplayS16* cqDisplayScreen::Display() const { return m_App.m_Display.get(); }
 
 void cqDisplayScreen::BeginDraw() {
@@ -38,29 +36,27 @@ void cqDisplayScreen::Suspend() { plat::Get().GXSuspend(); }
 
 void cqDisplayScreen::Resume() { plat::Get().GXResume(); }
 
-bool cqDisplayScreen::ShowTitleImage(const char16_t* name) {
+ssTexture* cqDisplayScreen::ShowTitleImage(const char16_t* name) {
     ssDisplayS16* d = Display();
     if (d == nullptr)
-        return false;
-    ReleaseTitleImage();
+        return nullptr;
     // Turned to the display and rescaled to the screen, so the blit is 1:1
     // on the design size.
-    m_Title = d->LoadTexture(name, u"ui", m_App.m_ResArchive.c_str(), 0, 1, 1);
+    ssTexture* image = d->LoadTexture(name, u"ui", m_App.m_ResArchive.c_str(), 0, 1, 1);
     d->BeginDraw();
-    if (m_Title != nullptr) {
-        const ssRect src = {0, 0, m_Title->m_LoadedWidth, m_Title->m_LoadedHeight};
+    if (image != nullptr) {
+        const ssRect src = {0, 0, image->m_LoadedWidth, image->m_LoadedHeight};
         const ssRect dst = {0, 0, d->m_VWidth, d->m_VHeight};
-        d->Blit(m_Title, &dst, &src, 0);
+        d->Blit(image, &dst, &src, 0);
     }
     d->Flip();
     d->EndDraw();
-    return m_Title != nullptr;
+    return image;
 }
 
-void cqDisplayScreen::ReleaseTitleImage() {
-    if (m_Title != nullptr && Display() != nullptr)
-        Display()->ReleaseTexture(m_Title);
-    m_Title = nullptr;
+void cqDisplayScreen::ReleaseTitleImage(ssTexture* image) {
+    if (image != nullptr && Display() != nullptr)
+        Display()->ReleaseTexture(image);
 }
 
 void cqDisplayScreen::ShowLoading() {

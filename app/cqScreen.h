@@ -12,7 +12,6 @@ class ssTexture;
 class cqDisplayScreen : public cqScreenHost {
 public:
     explicit cqDisplayScreen(cqMain& app) : m_App(app) {}
-    ~cqDisplayScreen() override;
 
     void BeginDraw() override;
     void Clear() override;
@@ -21,8 +20,8 @@ public:
     void ForceFullPresent() override;
     void Suspend() override;
     void Resume() override;
-    bool ShowTitleImage(const char16_t* name) override;
-    void ReleaseTitleImage() override;
+    ssTexture* ShowTitleImage(const char16_t* name) override;
+    void ReleaseTitleImage(ssTexture* image) override;
     void ShowLoading() override;
     int VWidth() const override;
     int VHeight() const override;
@@ -32,5 +31,4 @@ private:
     ssDisplayS16* Display() const;
 
     cqMain& m_App;
-    ssTexture* m_Title = nullptr;
 };

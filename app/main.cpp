@@ -28,7 +28,7 @@ int main() {
     // A development aid: the trace log is off unless asked for here.
     if (const char* trace = std::getenv("CQX_TRACE"); trace != nullptr && *trace == '1') {
         plat::MakeDirectories(plat::DocumentsFolder());
-        OpenTraceLog(FromUtf8(plat::DocumentsFolder()).c_str(), u"cqx", 0);
+        OpenTraceLog(PathToWide(plat::DocumentsFolder()).c_str(), u"cqx", 0);
         TraceOn();
     }
 

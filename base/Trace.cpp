@@ -74,7 +74,7 @@ void WriteTraceLine(const char16_t* text) {
 void OpenTraceLog(const char16_t* folder, const char16_t* title, uint32_t flags) {
     TraceState& s = State();
     s.flags = flags;
-    s.path = plat::ResolvePath(Narrow(folder) + "/message.log");
+    s.path = plat::ResolvePath(PathFromWide(folder) + "/message.log");
     const int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) {
         s.logEnabled = false;

@@ -65,18 +65,9 @@ bool ssFileStream::Open(const char16_t* path, uint32_t access, uint32_t share) {
         flags |= O_CREAT;
     }
 
-    const std::string resolved = plat::ResolvePath(Narrow(m_Path.c_str()));
-    int fd;
-    do {
-        fd = ::open(resolved.c_str(), flags, 0644);
-    } while (fd < 0 && errno == EINTR);
+    const std::string resolved = plat::ResolvePath(PathFromWide(m_Path.c_str()));
+    const int fd = plat::OpenRegularFile(resolved, flags);
     if (fd < 0) return false;
-
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
     m_Handle = fd;
     return true;
 }

@@ -304,6 +304,38 @@ std::u16string Widen(const char* text) {
     return r;
 }
 
+namespace {
+// One character as UTF-8.
+void AppendUtf8(std::string& out, uint32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | c >> 6);
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | c >> 12);
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | c >> 18);
+        out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+        out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// One character as UTF-16: itself, or a surrogate pair past U+FFFF.
+void AppendUtf16(std::u16string& out, uint32_t c) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out += static_cast<char16_t>(0xD800 + (c >> 10));
+        out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+    } else {
+        out += static_cast<char16_t>(c);
+    }
+}
+}  // namespace
+
 std::string Narrow(const char16_t* text) {
     std::string r;
     if (text == nullptr)
@@ -314,21 +346,7 @@ std::string Narrow(const char16_t* text) {
             c = 0x10000 + ((c - 0xD800) << 10) + (text[1] - 0xDC00);
             ++text;
         }
-        if (c < 0x80) {
-            r += static_cast<char>(c);
-        } else if (c < 0x800) {
-            r += static_cast<char>(0xC0 | c >> 6);
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            r += static_cast<char>(0xE0 | c >> 12);
-            r += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            r += static_cast<char>(0xF0 | c >> 18);
-            r += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-            r += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-            r += static_cast<char>(0x80 | (c & 0x3F));
-        }
+        AppendUtf8(r, c);
     }
     return r;
 }
@@ -356,12 +374,65 @@ std::u16string FromUtf8(const std::string& text) {
         }
         i += ok ? n : 1;
         if (!ok) { r += u'?'; continue; }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            r += static_cast<char16_t>(0xD800 + (cp >> 10));
-            r += static_cast<char16_t>(0xDC00 + (cp & 0x3FF));
+        AppendUtf16(r, cp);
+    }
+    return r;
+}
+
+namespace {
+// The length of the well-formed UTF-8 sequence at text[i] and its
+// character, or 0 when the byte there does not start one (overlong forms,
+// encoded surrogates and values past U+10FFFF are not well-formed).
+size_t Utf8Sequence(const std::string& text, size_t i, uint32_t& cp) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    size_t n;
+    uint32_t min;
+    if (c < 0x80) { cp = c; return 1; }
+    if (c >= 0xC2 && c <= 0xDF) { cp = c & 0x1F; n = 2; min = 0x80; }
+    else if ((c & 0xF0) == 0xE0) { cp = c & 0x0F; n = 3; min = 0x800; }
+    else if (c >= 0xF0 && c <= 0xF4) { cp = c & 0x07; n = 4; min = 0x10000; }
+    else return 0;
+    if (i + n > text.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        const unsigned char cc = static_cast<unsigned char>(text[i + k]);
+        if ((cc & 0xC0) != 0x80) return 0;
+        cp = cp << 6 | (cc & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000)) return 0;
+    return n;
+}
+
+}  // namespace
+
+std::u16string PathToWide(const std::string& path) {
+    std::u16string r;
+    for (size_t i = 0; i < path.size();) {
+        uint32_t cp = 0;
+        const size_t n = Utf8Sequence(path, i, cp);
+        if (n == 0) {
+            r += static_cast<char16_t>(0xDC00 | static_cast<unsigned char>(path[i]));
+            ++i;
+            continue;
+        }
+        i += n;
+        AppendUtf16(r, cp);
+    }
+    return r;
+}
+
+std::string PathFromWide(const char16_t* path) {
+    std::string r;
+    if (path == nullptr)
+        return r;
+    for (; *path; ++path) {
+        const uint32_t c = *path;
+        if (c >= 0xD800 && c < 0xDC00 && path[1] >= 0xDC00 && path[1] < 0xE000) {
+            AppendUtf8(r, 0x10000 + ((c - 0xD800) << 10) + (path[1] - 0xDC00));
+            ++path;
+        } else if (c >= 0xDC80 && c <= 0xDCFF) {
+            r += static_cast<char>(c & 0xFF);  // a byte kept as it was
         } else {
-            r += static_cast<char16_t>(cp);
+            AppendUtf8(r, c);
         }
     }
     return r;

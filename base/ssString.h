@@ -35,3 +35,10 @@ char16_t* AllocText(size_t bytes);
 std::u16string Widen(const char* text);
 std::string Narrow(const char16_t* text);      // UTF-8
 std::u16string FromUtf8(const std::string& text);
+
+// File paths as wide text and back, without loss: a path is bytes, and
+// every byte string comes back as it went in. Well-formed UTF-8 becomes its
+// characters; each byte that is not part of one becomes U+DC80-U+DCFF, a
+// lone low surrogate no character can give, which turns back into it.
+std::u16string PathToWide(const std::string& path);
+std::string PathFromWide(const char16_t* path);

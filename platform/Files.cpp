@@ -137,6 +137,74 @@ bool MakeDirectories(const std::string& path) {
     return IsDirectory(path);
 }
 
+int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+namespace {
+bool WriteAll(int fd, const void* data, size_t size) {
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    while (size > 0) {
+        const ssize_t put = ::write(fd, p, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        p += put;
+        size -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+// Flushes the entry of a renamed file: its folder's own data.
+bool SyncFolderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".")
+                               : slash == 0               ? std::string("/")
+                                                          : path.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+}  // namespace
+
+bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
+    if (path.empty() || (data == nullptr && size > 0))
+        return false;
+    const std::string temp = path + ".tmp";
+    int fd;
+    do {
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;  // a folder in the way is left alone
+    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    // The new file is in place; a folder that cannot be flushed (some file
+    // systems refuse) does not undo that.
+    SyncFolderOf(path);
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {
@@ -196,18 +264,47 @@ InstanceLock::~InstanceLock() { Release(); }
 
 bool InstanceLock::Acquire(const std::string& folder) {
     Release();
-    if (!MakeDirectories(folder))
+    m_HeldElsewhere = false;
+    m_Error.clear();
+    auto fail = [this](const char* what) {
+        m_Error = std::string(what) + ": " + std::strerror(errno);
+        if (m_Fd >= 0) {
+            ::close(m_Fd);
+            m_Fd = -1;
+        }
         return false;
+    };
+    if (folder.empty()) {
+        m_Error = "no folder named";
+        return false;
+    }
+    if (!MakeDirectories(folder)) {
+        const int made = errno;
+        struct stat st;
+        if (::stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) {
+            m_Error = "it is not a folder";
+            return false;
+        }
+        errno = made;
+        return fail("it cannot be made");
+    }
     const std::string path = folder + "/cqx.lock";
     m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
     if (m_Fd < 0)
-        return false;
+        return fail("the lock file cannot be written");
     if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno != EWOULDBLOCK)
+            return fail("the lock file cannot be locked");
         ::close(m_Fd);
         m_Fd = -1;
+        m_HeldElsewhere = true;
         AskToRaise(folder);
         return false;
     }
+    // The saves are written beside the lock: a folder they cannot be
+    // written in is refused now rather than losing them at the end.
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return fail("it cannot be written in");
     if (g_RaiseFd < 0)
         ListenForRaise(folder);
     return true;

@@ -88,6 +88,11 @@ bool Backend::GetMessage(Msg& out) {
             out = Msg{kMsgQuit, static_cast<uint32_t>(m_QuitCode), 0};
             return false;
         }
+        // A window lost from outside goes the way of a closed one.
+        if (m_WindowLost && m_HasWindow) {
+            DestroyWindow();
+            continue;
+        }
         // Input goes before a due timer, as on the device: a handler slower
         // than the timer's period (a movie waiting for its next frame) would
         // otherwise leave a tick due every time and never see a key.
@@ -159,6 +164,17 @@ void Backend::SetKeyHeld(uint32_t vk, bool held) {
         m_Keys[vk >> 3] |= bit;
     else
         m_Keys[vk >> 3] &= static_cast<uint8_t>(~bit);
+}
+
+int Backend::GXOpenInput() {
+    m_GxInputOpen = true;
+    return 1;
+}
+
+int Backend::GXCloseInput() {
+    const bool wasOpen = m_GxInputOpen;
+    m_GxInputOpen = false;
+    return wasOpen ? 1 : 0;
 }
 
 GXKeyList Backend::GetDefaultKeys() const {

@@ -78,7 +78,7 @@ struct DeviceProfile {
     int bpp = 16;
     bool alnumKeyboard = false;  // keyboard status reports an alphanumeric keyboard
     bool rawFrameBuffer = false; // the raw frame-buffer query succeeds
-    int zoom = 3;                // window zoom (SDL)
+    int zoom = 0;                // window zoom (SDL); 0: the largest that fits the desktop
 };
 
 // Records of the three presentation modes.
@@ -125,6 +125,12 @@ public:
     bool IsWindowShown() const { return m_Shown; }
     void DestroyWindow();
     bool HasWindow() const { return m_HasWindow; }
+    // The window was destroyed from outside, or its display went away. Only
+    // notes it (safe from inside a native error handler); the next wait for
+    // a message destroys the window as a close does, so the game ends
+    // through its normal shut-down.
+    void NoteWindowLost() { m_WindowLost = 1; }
+    bool WindowLost() const { return m_WindowLost != 0; }
 
     // Messages.
     void PostMessage(uint32_t message, uint32_t wParam = 0, uint32_t lParam = 0);
@@ -170,6 +176,10 @@ public:
     int GXSuspend();
     int GXResume();
     bool GXSuspended() const { return m_GxSuspended; }
+    // Game API key input: while open, the device buttons go to the game.
+    int GXOpenInput();
+    int GXCloseInput();
+    bool GXInputOpen() const { return m_GxInputOpen; }
     // Raw frame buffer: > 0 with the record filled when the device has one.
     int GetRawFrameBuffer(RawFrameBufferInfo& info);
     // GDI: a top-down 16-bit DIB of the given size and a copy of it to the
@@ -231,6 +241,7 @@ protected:
     bool m_PresentedIs444 = false;      // and in what the screen shows
     bool m_Shown = false;
     bool m_HasWindow = false;
+    volatile int m_WindowLost = 0;
 
 private:
     void CheckTimer();
@@ -248,6 +259,7 @@ private:
     int m_UprightRotation = 0;
     bool m_GxOpen = false;
     bool m_GxSuspended = false;
+    bool m_GxInputOpen = false;
     bool m_ScreenKeptOn = false;
     std::vector<std::pair<std::string, uint32_t>> m_Registry;
     std::vector<std::unique_ptr<std::vector<uint16_t>>> m_Dibs;
@@ -266,6 +278,10 @@ std::unique_ptr<Backend> CreateBackendFromEnvironment();
 // CQX_ALNUM and CQX_RAWFB.
 DeviceProfile ProfileFromEnvironment();
 bool ParseScreen(const std::string& text, DeviceProfile& profile);
+// The largest whole zoom, 1 to kMaxZoom, at which a picture of width x
+// height fits an area of usableWidth x usableHeight; 1 when none does.
+constexpr int kMaxZoom = 8;
+int FitZoom(int width, int height, int usableWidth, int usableHeight);
 
 // ---------------------------------------------------------------------------
 // Files and folders.
@@ -275,9 +291,19 @@ std::string ProgramFolder();    // CQX_DATA, else data/ beside the executable, e
 // that does not exist keeps its spelling (so new files can be created).
 std::string ResolvePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
+// Opens `path` (bytes, as given) with the open flags `flags`; the file
+// descriptor when it is a regular file, else -1 (nothing left open).
+int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0644);
+// Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
+// (a stray one left by an earlier run is replaced), flushed to the disk,
+// renamed over the old file, then the folder's entry flushed too. False when
+// any step fails; the old file is then untouched and no temporary is left.
+bool WriteFileDurably(const std::string& path, const void* data, size_t size);
 
-// Single-instance lock in the documents folder: false when another running
-// program holds it, which is then asked to come to the front.
+// Single-instance lock in the documents folder (made when missing). False
+// when another running program holds it, which is then asked to come to the
+// front (HeldElsewhere), or when the folder cannot be used: not a folder,
+// not to be created, locked or written in (Error says which).
 class InstanceLock {
 public:
     InstanceLock() = default;
@@ -286,9 +312,13 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
     bool Acquire(const std::string& folder);
     void Release();
+    bool HeldElsewhere() const { return m_HeldElsewhere; }
+    const std::string& Error() const { return m_Error; }
 
 private:
     int m_Fd = -1;
+    bool m_HeldElsewhere = false;
+    std::string m_Error;
 };
 
 // True once for each time a second start asked the running program to come

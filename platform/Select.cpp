@@ -1,4 +1,6 @@
 // Choosing the backend and the emulated device from the environment.
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -44,15 +46,32 @@ bool ParseScreen(const std::string& text, DeviceProfile& profile) {
     return true;
 }
 
+int FitZoom(int width, int height, int usableWidth, int usableHeight) {
+    if (width <= 0 || height <= 0)
+        return 1;
+    int zoom = 1;
+    while (zoom < kMaxZoom && static_cast<int64_t>(width) * (zoom + 1) <= usableWidth &&
+           static_cast<int64_t>(height) * (zoom + 1) <= usableHeight)
+        ++zoom;
+    return zoom;
+}
+
 DeviceProfile ProfileFromEnvironment() {
     DeviceProfile p;
     if (const char* s = std::getenv("CQX_SCREEN"); s != nullptr && *s != 0) {
         if (!ParseScreen(s, p))
             std::fprintf(stderr, "cqx: CQX_SCREEN=%s is not a known screen; using 240x320\n", s);
     }
-    p.zoom = EnvInt("CQX_ZOOM", 3);
-    if (p.zoom < 1 || p.zoom > 8)
-        p.zoom = 3;
+    // No zoom asked for: the window backend fits the window to the desktop.
+    p.zoom = 0;
+    if (const char* z = std::getenv("CQX_ZOOM"); z != nullptr && *z != 0) {
+        p.zoom = EnvInt("CQX_ZOOM", 0);
+        if (p.zoom < 1 || p.zoom > kMaxZoom) {
+            std::fprintf(stderr, "cqx: CQX_ZOOM=%s is not a zoom from 1 to %d; fitting the desktop\n",
+                         z, kMaxZoom);
+            p.zoom = 0;
+        }
+    }
     p.alnumKeyboard = EnvInt("CQX_ALNUM", 0) != 0;
     p.rawFrameBuffer = EnvInt("CQX_RAWFB", 0) != 0;
     return p;

@@ -92,6 +92,13 @@ public:
     cqView* m_View = nullptr;
     cqBallSprite* m_BallSprites[16] = {};
 
+    // The projection's focal length in pixels (written by the display's
+    // perspective set-up) and the frame's size and half sizes in pixels,
+    // given at start-up.
+    int32_t m_Focal = 0;
+    int32_t m_FrameWidth = 0, m_FrameHeight = 0;
+    int32_t m_FrameHalfWidth = 0, m_FrameHalfHeight = 0;
+
     void SetClock(cqClockSource* clock) { m_Clock = clock; }
     void SetSoundSink(cqSoundSink* sink) { m_Sound = sink; }
     // The 256-frame ring (4096 records) belongs to the caller.

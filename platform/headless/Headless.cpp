@@ -1,5 +1,10 @@
 #include "platform/headless/Headless.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+
 #include <cctype>
 #include <cstdlib>
 #include <fstream>
@@ -52,13 +57,24 @@ uint32_t KeyCodeFromName(const std::string& name) {
 }
 
 bool HeadlessBackend::LoadScriptFile(const std::string& path, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot read script " + path;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) {
+        error = "cannot read script " + path + ": " + std::strerror(errno);
         return false;
     }
+    if (!S_ISREG(st.st_mode)) {
+        error = "script " + path + " is " + (S_ISDIR(st.st_mode) ? "a folder" : "not a file");
+        return false;
+    }
+    std::ifstream in(path, std::ios::binary);
     std::stringstream ss;
-    ss << in.rdbuf();
+    if (!in || !(ss << in.rdbuf()) || in.bad()) {
+        // An empty file is an empty script; a failed read is not.
+        if (st.st_size != 0) {
+            error = "cannot read script " + path;
+            return false;
+        }
+    }
     return LoadScript(ss.str(), error);
 }
 
@@ -124,6 +140,9 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
             script.push_back(c);
         } else if (word == "quit") {
             c.kind = Command::Quit;
+            script.push_back(c);
+        } else if (word == "destroy") {
+            c.kind = Command::Destroy;
             script.push_back(c);
         } else {
             return fail("unknown command '" + word + "'");
@@ -210,6 +229,11 @@ bool HeadlessBackend::RunCommand() {
         m_QuitSent = true;
         if (HasWindow())
             DestroyWindow();
+        break;
+    case Command::Destroy:
+        // As another program destroying the window, or the display going
+        // away, would: noted now, acted on at the next wait for a message.
+        NoteWindowLost();
         break;
     }
     return true;

@@ -22,7 +22,7 @@ public:
     void AdvanceClock(uint32_t ms) { m_Now += ms; }
 
     // Script: one command a line (wait, down, up, press, tap, drag, shot,
-    // quit; '#' starts a comment). Returns false with a message on a bad
+    // quit, destroy; '#' starts a comment). Returns false with a message on a bad
     // line.
     bool LoadScript(const std::string& text, std::string& error);
     bool LoadScriptFile(const std::string& path, std::string& error);
@@ -48,7 +48,7 @@ protected:
 
 private:
     struct Command {
-        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit } kind;
+        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit, Destroy } kind;
         uint32_t key = 0;
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         uint32_t ms = 0;

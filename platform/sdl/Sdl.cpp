@@ -1,8 +1,11 @@
 #include "platform/sdl/Sdl.h"
 
+#include "platform/sdl/X11Guard.h"
+
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 
 namespace plat {
 
@@ -39,14 +42,20 @@ public:
     explicit SdlBackend(const DeviceProfile& profile) : Backend(profile) {}
 
     ~SdlBackend() override {
-        if (m_Texture != nullptr)
-            SDL_DestroyTexture(m_Texture);
-        if (m_Renderer != nullptr)
-            SDL_DestroyRenderer(m_Renderer);
-        if (m_Window != nullptr)
-            SDL_DestroyWindow(m_Window);
-        if (m_Started)
-            SDL_Quit();
+        // A window lost from outside, or its display gone: nothing of it is
+        // left to tidy, and X calls now would only fail.
+        // The guard stays until SDL has let go of the display.
+        if (!WindowLost() && !x11::ConnectionLost()) {
+            if (m_Texture != nullptr)
+                SDL_DestroyTexture(m_Texture);
+            if (m_Renderer != nullptr)
+                SDL_DestroyRenderer(m_Renderer);
+            if (m_Window != nullptr)
+                SDL_DestroyWindow(m_Window);
+            if (m_Started)
+                SDL_Quit();
+        }
+        x11::RemoveGuard();
     }
 
     uint32_t GetTickCount() override {
@@ -61,10 +70,26 @@ protected:
     bool Start() {
         if (m_Started)
             return true;
+        if (m_StartFailed)
+            return false;
+        m_StartFailed = true;  // said once
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "cqx: cannot start SDL: %s\n", SDL_GetError());
             return false;
         }
+        // With no display to open SDL falls back to drivers that show
+        // nothing; a window nobody can see is refused unless asked for.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        if (driver != nullptr && (asked == nullptr || *asked == 0) &&
+            (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            std::fprintf(stderr,
+                         "cqx: there is no display to open a window on (DISPLAY and "
+                         "WAYLAND_DISPLAY are not set); CQX_PLATFORM=headless runs without one\n");
+            SDL_Quit();
+            return false;
+        }
+        m_StartFailed = false;
         m_Started = true;
         return true;
     }
@@ -72,6 +97,8 @@ protected:
     bool OpenWindow(const std::string& title) override {
         if (!Start())
             return false;
+        if (m_Profile.zoom < 1)
+            m_Profile.zoom = DesktopZoom();
         const int zoom = m_Profile.zoom;
         m_Window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     UprightWidth() * zoom, UprightHeight() * zoom, SDL_WINDOW_SHOWN);
@@ -87,11 +114,26 @@ protected:
             return false;
         }
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        x11::InstallGuard(*this, m_Window);
         return true;
     }
 
+    // The largest whole zoom at which the window fits the usable part of
+    // the desktop (without its panels); 1 when the desktop cannot be asked.
+    int DesktopZoom() const {
+        SDL_Rect usable{};
+        if (SDL_GetDisplayUsableBounds(0, &usable) != 0) {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+                return 1;
+            usable.w = mode.w;
+            usable.h = mode.h;
+        }
+        return FitZoom(UprightWidth(), UprightHeight(), usable.w, usable.h);
+    }
+
     void OnShow(bool show) override {
-        if (m_Window == nullptr)
+        if (m_Window == nullptr || WindowLost())
             return;
         if (show) {
             SDL_RestoreWindow(m_Window);
@@ -111,7 +153,7 @@ protected:
     }
 
     void Present(const uint16_t*) override {
-        if (m_Renderer == nullptr)
+        if (m_Renderer == nullptr || WindowLost())
             return;
         int w = 0, h = 0;
         const std::vector<uint32_t> pic = UprightPicture(w, h);
@@ -133,6 +175,9 @@ protected:
 
     bool Pump(uint32_t deadline, bool haveDeadline) override {
         if (!m_Started && !Start())
+            return false;
+        // The display is gone: no more X calls, and nothing more can arrive.
+        if (x11::ConnectionLost())
             return false;
         int timeout = -1;
         if (haveDeadline) {
@@ -165,6 +210,9 @@ private:
 
     void Translate(const SDL_Event& e) {
         switch (e.type) {
+        case SDL_SYSWMEVENT:
+            x11::OnSystemEvent(e);
+            break;
         case SDL_QUIT:
             if (HasWindow())
                 DestroyWindow();
@@ -222,6 +270,12 @@ private:
             case SDL_WINDOWEVENT_RESTORED:
                 SendMessage(kMsgActivate, kWaActive, 0);
                 break;
+            case SDL_WINDOWEVENT_CLOSE:
+                // Closed by the window manager: as SDL_QUIT, which may not
+                // follow when SDL is told not to quit on the last close.
+                if (HasWindow())
+                    DestroyWindow();
+                break;
             default:
                 break;
             }
@@ -232,6 +286,7 @@ private:
     }
 
     bool m_Started = false;
+    bool m_StartFailed = false;
     bool m_MouseDown = false;
     SDL_Window* m_Window = nullptr;
     SDL_Renderer* m_Renderer = nullptr;

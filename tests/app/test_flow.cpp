@@ -74,11 +74,17 @@ struct FakeScreen : cqScreenHost {
     void ForceFullPresent() override { g_Log.push_back("full"); }
     void Suspend() override { g_Log.push_back("suspend"); }
     void Resume() override { g_Log.push_back("resume"); }
-    bool ShowTitleImage(const char16_t* name) override {
+    // Two stand-in images, told apart by address (never drawn).
+    int images[2] = {};
+    ssTexture* Image(int i) { return reinterpret_cast<ssTexture*>(&images[i]); }
+    ssTexture* ShowTitleImage(const char16_t* name) override {
         g_Log.push_back(name[0] == u'B' ? "title1" : "title2");
-        return true;
+        return Image(name[0] == u'B' ? 0 : 1);
     }
-    void ReleaseTitleImage() override { g_Log.push_back("release"); }
+    void ReleaseTitleImage(ssTexture* image) override {
+        if (image != nullptr)
+            g_Log.push_back(image == Image(0) ? "release1" : "release2");
+    }
     void ShowLoading() override { g_Log.push_back("loading"); }
     int VWidth() const override { return 320; }
     int VHeight() const override { return 240; }
@@ -315,6 +321,7 @@ TEST_F(Flow, PlainDeactivationStopsMusicButNotTheClock) {
 TEST_F(Flow, TitleImagesThenMainMenuWithWelcomePages) {
     app->Start();
     EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateTitle1));
+    EXPECT_EQ(app->m_TitleImage, screen.Image(0));
     const uint32_t t0 = app->GetTime();
     h->AdvanceClock(3000);  // exactly at the deadline: not yet
     Event();
@@ -323,11 +330,15 @@ TEST_F(Flow, TitleImagesThenMainMenuWithWelcomePages) {
     Event(ssMsgStylusMove);  // any event advances the sequence
     EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateTitle2));
     EXPECT_EQ(app->m_Deadline, t0 + 3001 + 3000);
+    // The first image is released as the second takes its place.
+    EXPECT_EQ(app->m_TitleImage, nullptr);
+    EXPECT_EQ(app->m_TitleImage2, screen.Image(1));
     h->AdvanceClock(3001);
     Event(ssMsgTick);
     EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateMenus));
-    const std::vector<std::string> want = {"loading", "title1", "release", "title2",
-                                           "release", "music",  "push.main", "push.welcome"};
+    EXPECT_EQ(app->m_TitleImage2, nullptr);
+    const std::vector<std::string> want = {"loading", "title1", "release1", "title2",
+                                           "release2", "music",  "push.main", "push.welcome"};
     EXPECT_EQ(g_Log, want);
     EXPECT_EQ(app->m_Setup.gameTypeIndex, 4);
     EXPECT_EQ(app->m_Setup.player1, 128);
@@ -457,6 +468,24 @@ TEST_F(Flow, ShutdownSavesAMatchUnderTheInGameMenu) {
     g_Log.clear();
     app->Shutdown();
     EXPECT_EQ(g_Log, (std::vector<std::string>{"save.quick", "match.end"}));
+}
+
+TEST_F(Flow, WindowLostFromOutsideEndsTheLoopAndTheMatchIsSaved) {
+    app->m_State = cqStateAllocate;
+    Event();
+    Event();
+    g_Log.clear();
+    // The display went away in the middle of the match: the platform only
+    // notes it; the loop then ends as on a close, and shut-down saves.
+    h->NoteWindowLost();
+    plat::Msg m;
+    while (h->GetMessage(m))
+        h->DispatchMessage(m);
+    EXPECT_FALSE(h->HasWindow());
+    app->Shutdown();
+    // The destroy reaches the match as an event without input, then the
+    // match is saved and ended.
+    EXPECT_EQ(g_Log, (std::vector<std::string>{"match.event", "save.quick", "match.end"}));
 }
 
 TEST(Timer, LapElapsedAndWrap) {

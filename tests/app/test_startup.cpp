@@ -98,6 +98,8 @@ TEST_F(Startup, LoadingThenTwoTitleImagesThreeSecondsEach) {
 }
 
 TEST_F(Startup, MissingBaseFontEndsStartUpWithMinusTwo) {
+    // A data folder without the archives.
+    plat::MakeDirectories(dir + "/empty");
     setenv("CQX_DATA", (dir + "/empty").c_str(), 1);
     Use("wait 100\n");
     EXPECT_EQ(WinMain(), -2);

@@ -1,0 +1,214 @@
+// The real program started with bad settings and environments: each gets a
+// clear message on standard error and a non-zero exit, and loses nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class Settings : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/cqxsetXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+        std::ofstream(dir + "/script.txt") << "wait 100\n";
+        env = {{"CQX_PLATFORM", "headless"},
+               {"CQX_HOME", dir + "/home"},
+               {"CQX_DATA", CQX_TEST_DATA},
+               {"CQX_SCRIPT", dir + "/script.txt"}};
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    // Runs the program with `env` over the test's own environment (a value
+    // of kUnset unsets the variable); returns its exit code, or -1 when it
+    // did not exit by itself. Standard error goes to `err`.
+    int Run() {
+        std::vector<std::string> vars;
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string v = *e;
+            if (env.count(v.substr(0, v.find('='))) == 0)
+                vars.push_back(v);
+        }
+        for (const auto& [name, value] : env)
+            if (value != kUnset)
+                vars.push_back(name + "=" + value);
+        std::vector<char*> envp;
+        for (auto& v : vars)
+            envp.push_back(v.data());
+        envp.push_back(nullptr);
+        const std::string errPath = dir + "/err.txt";
+        const pid_t pid = fork();
+        if (pid == 0) {
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(fd, 2);
+            dup2(fd, 1);
+            if (::chdir(dir.c_str()) != 0)
+                _exit(126);
+            // A program that keeps running (say, in a window nobody sees)
+            // is ended, and fails the test, rather than hanging it.
+            alarm(60);
+            char* argv[] = {const_cast<char*>(CQX_PROGRAM), nullptr};
+            execve(CQX_PROGRAM, argv, envp.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        err = ReadAll(errPath);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    static inline const std::string kUnset = std::string("\0unset", 6);
+    std::string dir;
+    std::map<std::string, std::string> env;
+    std::string err;
+};
+
+TEST_F(Settings, BadSettingsAreNamedAndRefused) {
+    std::ofstream(dir + "/file") << "not a folder";
+    struct Case {
+        const char* name;
+        const char* value;  // "@" stands for the test's folder
+        const char* says;
+    } const cases[] = {
+        {"CQX_HOME", "@/file", "documents folder @/file (CQX_HOME) cannot be used: it is not a folder"},
+        {"CQX_HOME", "/sys/cqx-test-home", "cannot be made"},
+        {"CQX_DATA", "@/none", "CQX_DATA @/none cannot be found"},
+        {"CQX_DATA", "", "CQX_DATA is empty"},
+        {"CQX_DATA", "@/file", "CQX_DATA @/file is not a folder"},
+        {"CQX_DATA", nullptr, "too long: 301 characters, at most 256"},
+        {"CQX_SCRIPT", "@", "is a folder"},
+    };
+    const auto start = env;
+    for (const Case& c : cases) {
+        env = start;
+        fs::remove_all(dir + "/home");
+        auto expand = [this](std::string s) {
+            for (size_t at; (at = s.find('@')) != std::string::npos;)
+                s.replace(at, 1, dir);
+            return s;
+        };
+        env[c.name] = c.value != nullptr ? expand(c.value) : "/" + std::string(300, 'd');
+        EXPECT_EQ(Run(), 2) << c.name << "=" << env[c.name];
+        EXPECT_NE(err.find("cqx: "), std::string::npos) << err;
+        EXPECT_NE(err.find(expand(c.says)), std::string::npos) << err;
+        // Nothing was started, so nothing was written.
+        EXPECT_FALSE(fs::exists(dir + "/home/cqPref.dat")) << c.name;
+        EXPECT_EQ(ReadAll(dir + "/file"), "not a folder");
+    }
+}
+
+TEST_F(Settings, DamagedOrMissingArchiveIsNamedAndTheSavesKept) {
+    // A first run makes the save files.
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string prefs = ReadAll(dir + "/home/cqPref.dat");
+    const std::string careers = ReadAll(dir + "/home/cqCareers.dat");
+    ASSERT_EQ(prefs.size(), 140u);
+
+    const std::string ark = ReadAll(std::string(CQX_TEST_DATA) + "/UI/res.ark");
+    ASSERT_GT(ark.size(), 1000u);
+    fs::create_directories(dir + "/data/UI");
+    env["CQX_DATA"] = dir + "/data";
+    struct Case {
+        std::string bytes;  // of UI/res.ark; empty: no such file
+        const char* says;
+    } const cases[] = {
+        {ark.substr(0, ark.size() - 1), "UI/res.ark is damaged"},
+        {"not an archive at all", "UI/res.ark is damaged"},
+        {std::string("\0\0\0\0\x02\x01\0\0\0\0\0\0", 12), "UI/res.ark has no font \"Small Fonts6\""},
+        {"", "UI/res.ark cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        fs::remove(dir + "/data/UI/res.ark");
+        if (!c.bytes.empty())
+            std::ofstream(dir + "/data/UI/res.ark", std::ios::binary) << c.bytes;
+        const int code = Run();
+        EXPECT_NE(code, 0) << c.says;
+        EXPECT_NE(err.find(dir + "/data/" + c.says), std::string::npos) << err;
+        EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat"), prefs) << c.says;
+        EXPECT_EQ(ReadAll(dir + "/home/cqCareers.dat"), careers) << c.says;
+    }
+}
+
+TEST_F(Settings, PathsAreBytes) {
+    // Folder names that are not UTF-8: the lock and the saves go to the very
+    // folder named, and the data is found through such a name too.
+    const std::string home = dir + "/caf\xE9-\xFF";
+    const std::string data = dir + "/d\xC3\x28";
+    fs::create_symlink(CQX_TEST_DATA, data);
+    env["CQX_HOME"] = home;
+    env["CQX_DATA"] = data;
+    ASSERT_EQ(Run(), 0) << err;
+    for (const char* f : {"cqx.lock", "cqPref.dat", "cqPlayers.dat", "cqCareers.dat"})
+        EXPECT_TRUE(fs::exists(home + "/" + f)) << f;
+    // Nothing beside them: no second folder under a converted name.
+    std::vector<std::string> entries;
+    for (const auto& e : fs::directory_iterator(dir))
+        entries.push_back(e.path().filename().string());
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"caf\xE9-\xFF", "d\xC3\x28", "err.txt",
+                                                 "script.txt"}));
+}
+
+TEST_F(Settings, WindowWithoutADisplayIsRefused) {
+    env["CQX_PLATFORM"] = "sdl";
+    env["DISPLAY"] = kUnset;
+    env["WAYLAND_DISPLAY"] = kUnset;
+    env["SDL_VIDEODRIVER"] = kUnset;
+    EXPECT_EQ(Run(), 2);
+    // SDL either falls back to a driver that shows nothing, which is
+    // refused, or (built without one) cannot start at all.
+    EXPECT_TRUE(err.find("cqx: there is no display") != std::string::npos ||
+                err.find("cqx: cannot start SDL") != std::string::npos)
+        << err;
+}
+
+TEST_F(Settings, WindowDestroyedFromOutsideShutsDownAsOnAClose) {
+    std::ofstream(dir + "/script.txt") << "wait 500\ndestroy\nwait 100000\nshot never.png\n";
+    env["CQX_TRACE"] = "1";
+    EXPECT_EQ(Run(), 0) << err;
+    // The normal shut-down ran to its end and saved; nothing after the
+    // destroy did.
+    const std::string log = ReadAll(dir + "/home/message.log");
+    const std::string end = "cqMain::Shutdown END";
+    std::string wide;
+    for (char c : end) wide += std::string{c, 0};
+    EXPECT_NE(log.find(wide), std::string::npos);
+    EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat").size(), 140u);
+    EXPECT_FALSE(fs::exists(dir + "/never.png"));
+}
+
+TEST_F(Settings, SaveThatCannotBeWrittenIsSaidAndFailsTheRun) {
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string prefs = ReadAll(dir + "/home/cqPref.dat");
+    // A folder where the temporary file would go: the save at the end fails.
+    fs::create_directories(dir + "/home/cqPref.dat.tmp");
+    EXPECT_EQ(Run(), 3);
+    EXPECT_NE(err.find("cqx: cqPref.dat could not be saved in " + dir + "/home"),
+              std::string::npos)
+        << err;
+    EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat"), prefs);
+}
+
+}  // namespace
