@@ -14,19 +14,20 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(archive image jpeg font careers prefs players quickplay script shot)
 
 work="$build/fuzz-run"
-rm -rf "$work/seeds"
 mkdir -p "$work"
-"$build/fuzz/cqx-fuzz-seeds" "$build/data" "$root/tests/fixtures" "$work/seeds"
+seeds=$(mktemp -d "$work/seeds.XXXXXX")
+trap 'rm -rf "$seeds"' EXIT
+"$build/fuzz/cqx-fuzz-seeds" "$build/data" "$root/tests/fixtures" "$seeds"
 
 failed=()
 for t in "${targets[@]}"; do
     corpus="$work/corpus/$t"
     crashes="$work/crashes/$t"
-    mkdir -p "$corpus" "$crashes" "$work/seeds/$t"
+    mkdir -p "$corpus" "$crashes" "$seeds/$t"
     echo "== fuzz_$t, ${secs} s"
     if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$crashes/" "$corpus" "$work/seeds/$t" > "$work/$t.log" 2>&1; then
+        -artifact_prefix="$crashes/" "$corpus" "$seeds/$t" > "$work/$t.log" 2>&1; then
         grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/$t.log" | tail -1 || true
     else
         failed+=("$t")

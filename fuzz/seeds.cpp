@@ -1,7 +1,7 @@
 // cqx-fuzz-seeds DATA FIXTURES OUT: writes a seed corpus for each fuzz
 // target into OUT/<target>/: the members of the generated archives, the
-// test fixtures, and small files of every kind the readers take, made with
-// the game's own writers.
+// test fixtures (the JPEGs among them), and small files of every kind the
+// readers take, made with the game's own writers.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -13,8 +13,6 @@
 #include "app/cqSave.h"
 #include "base/ArkFormat.h"
 #include "gfx/ImageFormats.h"
-
-#include <jpeglib.h>
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -69,44 +67,7 @@ std::vector<uint32_t> Picture(int w, int h) {
     return px;
 }
 
-Bytes Jpeg(int w, int h, bool grey, int quality) {
-    jpeg_compress_struct c;
-    jpeg_error_mgr err;
-    c.err = jpeg_std_error(&err);
-    jpeg_create_compress(&c);
-    unsigned char* mem = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&c, &mem, &size);
-    c.image_width = w;
-    c.image_height = h;
-    c.input_components = grey ? 1 : 3;
-    c.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
-    jpeg_set_defaults(&c);
-    jpeg_set_quality(&c, quality, TRUE);
-    jpeg_start_compress(&c, TRUE);
-    const std::vector<uint32_t> px = Picture(w, h);
-    std::vector<uint8_t> row(static_cast<size_t>(w) * 3);
-    while (c.next_scanline < c.image_height) {
-        for (int x = 0; x < w; ++x) {
-            const uint32_t p = px[c.next_scanline * w + x];
-            if (grey) row[x] = static_cast<uint8_t>(p >> 8);
-            else {
-                row[3 * x] = static_cast<uint8_t>(p >> 16);
-                row[3 * x + 1] = static_cast<uint8_t>(p >> 8);
-                row[3 * x + 2] = static_cast<uint8_t>(p);
-            }
-        }
-        JSAMPROW rows[1] = {row.data()};
-        jpeg_write_scanlines(&c, rows, 1);
-    }
-    jpeg_finish_compress(&c);
-    jpeg_destroy_compress(&c);
-    Bytes out(mem, mem + size);
-    free(mem);
-    return out;
-}
-
-void ImageSeeds() {
+void ImageSeeds(const fs::path& fixtures) {
     using namespace ssImageFile;
     const int w = 13, h = 7;
     const std::vector<uint32_t> px = Picture(w, h);
@@ -118,7 +79,7 @@ void ImageSeeds() {
     for (int i = 0; i < 256; ++i) palette[i] = 0xFF000000u | (i * 0x010203u);
     for (size_t i = 0; i < indices.size(); ++i) indices[i] = static_cast<uint8_t>(i * 37);
     Put("image", "palettised", EncodePalettised(palette, indices.data(), w, h));
-    const Bytes jpeg = Jpeg(24, 16, false, 80), grey = Jpeg(9, 5, true, 60);
+    const Bytes jpeg = ReadFile(fixtures / "gfx" / "gradient-progressive.jpg");
     for (uint32_t magic : {kStored32, kStored16, kStoredRaw32, kStoredJpeg})
         for (uint32_t alpha : {0u, kStoredAlphaFlag}) {
             StoredHeader sh;
@@ -133,11 +94,6 @@ void ImageSeeds() {
             std::snprintf(name, sizeof name, "stored%08x-%u", magic, alpha);
             Put("image", name, stored);
         }
-    Put("image", "plain.jpg", jpeg);
-    Put("image", "grey.jpg", grey);
-    Put("jpeg", "colour.jpg", jpeg);
-    Put("jpeg", "grey.jpg", grey);
-    Put("jpeg", "large.jpg", Jpeg(96, 64, false, 30));
 }
 
 void FontSeeds() {
@@ -223,9 +179,13 @@ int main(int argc, char** argv) {
         const fs::path& p = e.path();
         if (p.extension() == ".ark") Put("archive", p.filename().string(), ReadFile(p));
         else if (p.extension() == ".fnt") Put("font", p.filename().string(), ReadFile(p));
+        else if (p.extension() == ".jpg") {
+            Put("image", p.filename().string(), ReadFile(p));
+            Put("jpeg", p.filename().string(), ReadFile(p));
+        }
         else if (p.filename() == kCareerFileName) Put("careers", "fixture-" + p.parent_path().filename().string(), ReadFile(p));
     }
-    ImageSeeds();
+    ImageSeeds(fixtures);
     FontSeeds();
     SaveSeeds();
     TextSeeds();

@@ -171,17 +171,10 @@ TEST(ScheduleLog, BankShotIntoABallRecordsNoRail) {
 
 namespace {
 
+// A rolling ball at (x, z) with velocity (vx, vz).
 cqBallState Moving(double x, double z, double vx, double vz) {
-    cqBallState s;
-    std::memset(&s, 0, sizeof s);
+    cqBallState s = MovingBall(x, z, vx, vz, std::hypot(vx, vz));
     s.state = cqStateRolling;
-    s.pos[0] = Fx(x);
-    s.pos[2] = Fx(z);
-    const double v = std::hypot(vx, vz);
-    s.dir[0] = v ? Q30(vx / v) : 0;
-    s.dir[2] = v ? Q30(vz / v) : 0;
-    s.speed = Fx(v);
-    s.quat[0] = 0x40000000;
     return s;
 }
 
