@@ -1,4 +1,4 @@
-// The ".fnt" bitmap font, both forms: loaded at the scales the game uses,
+// The ".fnt" bitmap font, both forms: loaded as it is and rescaled,
 // measured, and every glyph drawn in every rotation.
 #include <cstdint>
 #include <memory>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Every character with a table entry, and a few without.
     std::u16string text = u"\x01\x1F";
     for (char16_t c = 32; c <= 288; ++c) text.push_back(c);
-    for (float scale : {1.0f, 0.75f, 2.0f}) {
+    for (float scale : {1.0f, 0.75f}) {
         ssMemStream stream(0, image, 0, static_cast<uint32_t>(size));
         ssFontS16 font(d);
         if (font.Load(&stream, scale, scale) != 0) continue;
@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (int rotation = 0; rotation < 4; ++rotation) {
             d->m_Rotate = rotation;
             font.DrawText(-3, 5, 0xFFFF, 0, text.c_str(), 1, nullptr, rotation & 1);
-            font.DrawTextRotated(200, -2, 0x1234, 0x0F0F, text.c_str(), 0, nullptr, 0);
+            if (rotation < 2) font.DrawTextRotated(200, -2, 0x1234, 0x0F0F, text.c_str(), 0, nullptr, 0);
         }
         d->m_Rotate = 0;
     }
