@@ -1,10 +1,19 @@
 // cqx-shot's input, through the program's own main: standard input comes
 // from the fuzz input, the JSON answer goes nowhere.
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iostream>
+#include <iterator>
+#include <string>
+
+#include <nlohmann/json.hpp>
 
 #include "FuzzUtil.h"
+
+// Only the program's own main is renamed: every header it uses is in
+// already.
 
 #define main cqShotToolMain
 #include "tools/cqx-shot/main.cpp"

@@ -157,6 +157,8 @@ void TextSeeds() {
   "called_pocket": 3, "called_shot": {"kind": 3, "pocket": 2, "target": 1, "second": 0}, "setup_flag": true},
  "balls": [{"n": 0, "x": 0, "z": -20}, {"n": 1, "x": -10, "z": 30}, {"n": 8, "x": 5, "z": 5}],
  "shot": {"power": 200, "aim": [-0.2, 1]}})");
+    PutText("shot", "new-match", R"({"new_match": {"game": "8-ball", "mode": "computer", "race": 3, "skill": 4},
+ "seed": 3, "players": [128, 5], "shot": {"power": 300, "aim": [0, 1]}, "command": "pass_turn"})");
     PutText("shot", "straight", R"({"rack": "straight", "shot": {"power": 640, "aim": [0.01, 1]}})");
 }
 
