@@ -37,16 +37,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (bool inMemory : {false, true}) {
         ssArchive ark(inMemory);
         ark.SetRoot(root.c_str(), 0);
-        // Names the generated archives and the fixtures hold, and the first
-        // member's own name as the directory gives it.
-        for (const char16_t* name : {u"tahoma8.fnt", u"brontal.tga", u"a.txt", u"B.TXT", u"missing"})
-            Drain(ark.Open(name, u"", u"fuzz.ark"));
-        if (size >= kArkHeaderSize + kArkEntrySize) {
+        // Every member the directory names (as far as the input holds
+        // it), a name in another case and one that is missing.
+        for (size_t at = kArkHeaderSize; at + kArkEntrySize <= size && at < kArkHeaderSize + 64 * kArkEntrySize;
+             at += kArkEntrySize) {
             char16_t name[kArkNameSize + 1] = {};
-            for (size_t i = 0; i < kArkNameSize && data[kArkHeaderSize + i]; ++i)
-                name[i] = data[kArkHeaderSize + i];
-            Drain(ark.Open(name, u"", u"fuzz.ark"));
+            bool plain = true;  // a member name, never a path the loose-file fallback could follow
+            for (size_t i = 0; i < kArkNameSize && data[at + i]; ++i) {
+                name[i] = data[at + i];
+                plain = plain && name[i] != '/' && name[i] != '\\';
+            }
+            if (plain && name[0]) Drain(ark.Open(name, u"", u"fuzz.ark"));
         }
+        for (const char16_t* name : {u"ALPHA.TXT", u"missing"}) Drain(ark.Open(name, u"", u"fuzz.ark"));
         ark.CloseArchive(u"", u"fuzz.ark");
     }
     return 0;
