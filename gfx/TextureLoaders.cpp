@@ -32,6 +32,17 @@ bool SizeAcceptable(uint32_t width, uint32_t height)
            static_cast<uint64_t>(width) * height <= kMaxImagePixels;
 }
 
+// The largest JPEG side decoded. The game's pictures are screens (at most
+// 640 pixels on a side) and power-of-two textures; 1024 holds either. A
+// JPEG's size is only a header field: a few hundred damaged bytes can
+// declare 4096 x 4096 and cost a 64 MB decode, which this refuses.
+constexpr uint32_t kMaxJpegSide = 1024;
+
+bool JpegSizeAcceptable(uint32_t width, uint32_t height)
+{
+    return SizeAcceptable(width, height) && width <= kMaxJpegSide && height <= kMaxJpegSide;
+}
+
 }  // namespace
 
 // ---- Stream and dispatch ----------------------------------------------------------
@@ -350,7 +361,7 @@ bool DecodeJpeg(JpegJob& job, const uint8_t* data, size_t size, int bytes)
     jpeg_create_decompress(&cinfo);
     SetJpegMemorySource(&cinfo, data, size);
     jpeg_read_header(&cinfo, TRUE);
-    if (!SizeAcceptable(cinfo.image_width, cinfo.image_height)) {
+    if (!JpegSizeAcceptable(cinfo.image_width, cinfo.image_height)) {
         TracePrintf(2, u"JPEG: %d x %d is too large", static_cast<int>(cinfo.image_width),
                     static_cast<int>(cinfo.image_height));
         return false;
@@ -361,7 +372,7 @@ bool DecodeJpeg(JpegJob& job, const uint8_t* data, size_t size, int bytes)
     jpeg_start_decompress(&cinfo);
     const int comps = cinfo.output_components;
     const uint32_t W = cinfo.output_width, H = cinfo.output_height;
-    if ((comps != 3 && comps != 4) || !SizeAcceptable(W, H))
+    if ((comps != 3 && comps != 4) || !JpegSizeAcceptable(W, H))
         return false;
     job.out = new (std::nothrow) uint8_t[static_cast<size_t>(W) * H * bytes]();
     job.row = new (std::nothrow) uint8_t[static_cast<size_t>(W) * comps];

@@ -89,6 +89,22 @@ struct PoolRig {
     }
 };
 
+// A ball state by hand: at (x, z), sliding along (dx, dz) at `speed`,
+// without spin.
+inline cqBallState MovingBall(double x, double z, double dx, double dz, double speed) {
+    cqBallState s;
+    std::memset(&s, 0, sizeof s);
+    s.state = cqStateSliding;
+    s.pos[0] = Fx(x);
+    s.pos[2] = Fx(z);
+    const double len = std::hypot(dx, dz);
+    s.dir[0] = len ? Q30(dx / len) : 0;
+    s.dir[2] = len ? Q30(dz / len) : 0;
+    s.speed = Fx(speed);
+    s.quat[0] = 0x40000000;
+    return s;
+}
+
 // The nine-ball diamond with its apex on the foot spot (0, L/2), balls
 // touching with a small gap, cue ball on the head string.
 inline void RackNine(PoolRig& r, double L, double gap = 0.0005) {

@@ -10,20 +10,6 @@ using namespace pooltest;
 
 namespace {
 
-cqBallState MovingBall(double x, double z, double dx, double dz, double speed) {
-    cqBallState s;
-    std::memset(&s, 0, sizeof s);
-    s.state = cqStateSliding;
-    s.pos[0] = Fx(x);
-    s.pos[2] = Fx(z);
-    const double len = std::hypot(dx, dz);
-    s.dir[0] = Q30(dx / len);
-    s.dir[2] = Q30(dz / len);
-    s.speed = Fx(speed);
-    s.quat[0] = 0x40000000;
-    return s;
-}
-
 void SetSpin(cqBallState& s, double wx, double wy, double wz) {
     const double l = std::sqrt(wx * wx + wy * wy + wz * wz);
     s.spin = Fx(l);

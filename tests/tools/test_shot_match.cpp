@@ -152,6 +152,10 @@ TEST(ShotMatch, CueCommandsAndRefusals) {
         {"with a rack", {{"stream", stream}, {"rack", "9-ball"}}, "cannot be given"},
         {"unknown command", {{"stream", stream}, {"command", "cheat"}}, "command"},
         {"skill 13", {{"new_match", {{"game", "9-ball"}, {"skill", 13}}}}, "skill"},
+        {"race as a fraction", {{"new_match", {{"game", "9-ball"}, {"race", 2.5}}}}, "race"},
+        {"player past 32 bits", {{"stream", stream}, {"players", {4294967297ull, 129}}}, "players"},
+        {"player as a float", {{"stream", stream}, {"players", {1.0, 129}}}, "players"},
+        {"seed past 32 bits", {{"stream", stream}, {"seed", 4294967297ull}}, "seed"},
     };
     for (const auto& b : bad) {
         SCOPED_TRACE(b.name);

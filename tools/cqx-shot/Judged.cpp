@@ -43,28 +43,25 @@ std::string Utf8(const char16_t* s) {
 bool ReadPair(const json& j, const char* key, int lo, int hi, int16_t out[2], std::string& error) {
     if (!j.contains(key)) return true;
     const json& v = j[key];
-    if (!v.is_array() || v.size() != 2 || !v[0].is_number_integer() || !v[1].is_number_integer()) {
-        error = std::string("match.") + key + " must be [player 1, player 2], two integers";
+    int64_t x[2];
+    if (!v.is_array() || v.size() != 2 || !cqJsonInteger(v[0], lo, hi, x[0]) || !cqJsonInteger(v[1], lo, hi, x[1])) {
+        error = std::string("match.") + key + " must be [player 0, player 1], two integers from " +
+                std::to_string(lo) + " to " + std::to_string(hi);
         return false;
     }
-    for (int i = 0; i < 2; ++i) {
-        const int x = v[i].get<int>();
-        if (x < lo || x > hi) {
-            error = std::string("match.") + key + " values run from " + std::to_string(lo) + " to " + std::to_string(hi);
-            return false;
-        }
-        out[i] = int16_t(x);
-    }
+    out[0] = int16_t(x[0]);
+    out[1] = int16_t(x[1]);
     return true;
 }
 
 bool ReadInt(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
     if (!j.contains(key)) return true;
-    if (!j[key].is_number_integer() || j[key].get<int>() < lo || j[key].get<int>() > hi) {
+    int64_t v;
+    if (!cqJsonInteger(j[key], lo, hi, v)) {
         error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
         return false;
     }
-    out = j[key].get<int>();
+    out = int(v);
     return true;
 }
 
@@ -91,8 +88,8 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
 
     // ---- table, game, mode ----------------------------------------------------
     const std::string table = in.value("table", std::string("small"));
-    if (table == "large") p.SetTableSize(1456128, 0x2C7000);
-    else if (table == "small") p.SetTableSize(0x130000, 0x260000);
+    if (table == "large") p.SetTableSize(cqLargeHalfWidth, cqLargeHalfLength);
+    else if (table == "small") p.SetTableSize(cqSmallHalfWidth, cqSmallHalfLength);
     else return error = "table must be \"small\" or \"large\"", false;
     const double W = FromFix(p.m_HalfWidth), L = FromFix(p.m_HalfLength);
 
@@ -119,10 +116,10 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     // ---- layout --------------------------------------------------------------------
     std::vector<std::string> warnings;
     cqMatchState& m = p.m_Match;
+    uint32_t seed;
+    if (!cqReadSeed(in, seed, error)) return false;
+    SeedRand(seed);
     if (rackGame) {
-        if (in.contains("seed") && !in["seed"].is_number_unsigned() && !in["seed"].is_number_integer())
-            return error = "seed must be an integer", false;
-        SeedRand(in.value("seed", 1u));
         p.NewRack(rackGame);
         if (in.contains("cue")) {
             const json& c = in["cue"];
@@ -133,10 +130,9 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
                 return error = "cue must lie on the cloth (|x| <= W - 1, |z| <= L - 1)", false;
             p.m_Layout[0].pos[0] = ToFix(x);
             p.m_Layout[0].pos[2] = ToFix(z);
-            if (p.CueBallOverlaps()) warnings.push_back("the cue ball overlaps a racked ball");
+            if (p.CueBallOverlaps()) return error = "the cue ball overlaps a racked ball", false;
         }
     } else {
-        SeedRand(in.value("seed", 1u));
         if (!in.contains("balls") || !in["balls"].is_array()) return error = "\"balls\" (an array) or \"rack\" is required", false;
         p.ClearTable();
         const bool read = cqReadBalls(in["balls"], error, [&](int n, double x, double z, std::string& why) {
@@ -145,13 +141,13 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
         if (!read) return false;
         if (p.m_Layout[0].state == cqStateOffTable) return error = "ball 0 (the cue ball) must be on the table", false;
         bool on[16];
-        double x[16], z[16];
+        int32_t x[16], z[16];
         for (int n = 0; n < 16; ++n) {
             on[n] = p.m_Layout[n].state != cqStateOffTable;
-            x[n] = FromFix(p.m_Layout[n].pos[0]);
-            z[n] = FromFix(p.m_Layout[n].pos[2]);
+            x[n] = p.m_Layout[n].pos[0];
+            z[n] = p.m_Layout[n].pos[2];
         }
-        cqWarnOverlaps(on, x, z, warnings);
+        if (!cqCheckLayout(p.m_HalfWidth, p.m_HalfLength, on, x, z, error)) return false;
         m.m_Flags = 0;
     }
 
@@ -182,7 +178,8 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     if (match.contains("group")) {
         const json& g = match["group"];
         int group = -1;
-        if (g.is_number_integer() && g.get<int>() >= 0 && g.get<int>() <= 2) group = g.get<int>();
+        int64_t raw;
+        if (cqJsonInteger(g, 0, 2, raw)) group = int(raw);
         else if (g == "open") group = 0;
         else if (g == "solids") group = player + 1;      // the shooter's group
         else if (g == "stripes") group = (player ^ 1) + 1;

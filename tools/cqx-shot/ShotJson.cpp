@@ -1,6 +1,9 @@
 // Reading the ball list and the stroke of cqx-shot's input.
 #include "ShotJson.h"
 
+#include <cmath>
+#include <cstdio>
+
 using nlohmann::json;
 
 namespace {
@@ -11,7 +14,93 @@ bool Refused(const char* message, std::string& error) {
     return true;
 }
 
+int64_t DistSq(int32_t ax, int32_t az, int32_t bx, int32_t bz) {
+    const int64_t dx = int64_t(ax) - bx, dz = int64_t(az) - bz;
+    return dx * dx + dz * dz;
+}
+
 }  // namespace
+
+bool cqJsonInteger(const json& v, int64_t lo, int64_t hi, int64_t& out) {
+    if (v.is_number_unsigned()) {
+        const uint64_t u = v.get<uint64_t>();
+        if (hi < 0 || u > uint64_t(hi) || int64_t(u) < lo) return false;
+        out = int64_t(u);
+        return true;
+    }
+    if (!v.is_number_integer()) return false;
+    const int64_t i = v.get<int64_t>();
+    if (i < lo || i > hi) return false;
+    out = i;
+    return true;
+}
+
+bool cqReadSeed(const json& in, uint32_t& seed, std::string& error) {
+    seed = 1;
+    if (!in.contains("seed")) return true;
+    int64_t v;
+    if (!cqJsonInteger(in["seed"], 0, 0xFFFFFFFFll, v))
+        return error = "seed must be an integer from 0 to 4294967295", false;
+    seed = uint32_t(v);
+    return true;
+}
+
+bool cqCheckLayout(int32_t halfWidth, int32_t halfLength, const bool on[16], const int32_t x[16],
+                   const int32_t z[16], std::string& error) {
+    const int64_t reachX = int64_t(halfWidth) - 65536, reachZ = int64_t(halfLength) - 65536;
+    for (int n = 0; n < 16; ++n) {
+        if (on[n] && (std::llabs(x[n]) > reachX || std::llabs(z[n]) > reachZ)) {
+            char reach[96];
+            std::snprintf(reach, sizeof reach, "|x| <= %g, |z| <= %g", reachX / 65536.0, reachZ / 65536.0);
+            error = "ball " + std::to_string(n) + " lies off the cloth: a centre must lie within " + reach;
+            return false;
+        }
+    }
+    const int64_t touchSq = int64_t(4) << 32;  // (2.0)^2 in 32.32
+    for (int a = 0; a < 16; ++a)
+        for (int b = a + 1; b < 16; ++b)
+            if (on[a] && on[b] && DistSq(x[a], z[a], x[b], z[b]) < touchSq) {
+                error = "balls " + std::to_string(a) + " and " + std::to_string(b) +
+                        " overlap: centres must be at least 2 radii apart";
+                return false;
+            }
+    return true;
+}
+
+bool cqIsUtf8(const std::string& text, size_t& badAt) {
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    const size_t n = text.size();
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = s[i];
+        size_t len;
+        uint32_t cp;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            len = 2, cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            len = 3, cp = c & 0x0F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            len = 4, cp = c & 0x07;
+        } else {
+            return badAt = i, false;
+        }
+        if (i + len > n) return badAt = i, false;
+        for (size_t k = 1; k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80) return badAt = i, false;
+            cp = (cp << 6) | (s[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and code points past U+10FFFF.
+        if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return badAt = i, false;
+        i += len;
+    }
+    return true;
+}
+
+std::string cqDump(const json& out) { return out.dump(2, ' ', false, json::error_handler_t::replace); }
 
 bool cqReadBalls(const json& balls, std::string& error,
                  const std::function<bool(int n, double x, double z, std::string& error)>& place) {
@@ -19,11 +108,16 @@ bool cqReadBalls(const json& balls, std::string& error,
     for (const json& b : balls) {
         if (!b.is_object() || !b.contains("n") || !b.contains("x") || !b.contains("z"))
             return error = "each ball needs \"n\", \"x\" and \"z\"", false;
-        const int n = b["n"].get<int>();
-        if (n < 0 || n > 15) return error = "ball numbers run from 0 to 15", false;
+        int64_t v;
+        if (!cqJsonInteger(b["n"], 0, 15, v)) return error = "ball numbers (\"n\") are integers from 0 to 15", false;
+        const int n = int(v);
         if (listed[n]) return error = "ball " + std::to_string(n) + " is listed twice", false;
         listed[n] = true;
+        if (!b["x"].is_number() || !b["z"].is_number())
+            return error = "ball " + std::to_string(n) + ": \"x\" and \"z\" must be numbers", false;
         const double x = b["x"].get<double>(), z = b["z"].get<double>();
+        if (!std::isfinite(x) || !std::isfinite(z) || std::fabs(x) > 1000 || std::fabs(z) > 1000)
+            return error = "ball " + std::to_string(n) + " lies off the cloth", false;
         if (!place(n, x, z, error)) return false;
     }
     return true;

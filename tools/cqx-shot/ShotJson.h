@@ -2,6 +2,7 @@
 // stroke.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -9,8 +10,35 @@
 
 #include "pool/ShotRunner.h"
 
-// Reads the "balls" array: each entry needs "n" (0-15, listed once), "x" and
-// "z". `place` takes each ball in turn and may refuse it with a message.
+// Half sizes of the two tables (16.16 ball radii).
+constexpr int32_t cqSmallHalfWidth = 0x130000, cqSmallHalfLength = 0x260000;
+constexpr int32_t cqLargeHalfWidth = 1456128, cqLargeHalfLength = 0x2C7000;
+
+// True when `v` is a JSON integer from lo to hi. A fraction (1.7), a number
+// written as a float (1e30, 2.0) or a value out of range is refused, never
+// truncated or wrapped.
+bool cqJsonInteger(const nlohmann::json& v, int64_t lo, int64_t hi, int64_t& out);
+
+// Reads "seed" (an integer from 0 to 4294967295, default 1).
+bool cqReadSeed(const nlohmann::json& in, uint32_t& seed, std::string& error);
+
+// Refuses a layout no table can hold: a ball centre (16.16) outside the
+// cushions' reach (|x| <= W - 1, |z| <= L - 1), or two balls on the table
+// closer than a diameter. Touching balls are fine.
+bool cqCheckLayout(int32_t halfWidth, int32_t halfLength, const bool on[16], const int32_t x[16],
+                   const int32_t z[16], std::string& error);
+
+// True when `text` is well-formed UTF-8; else `badAt` is the offset of the
+// first byte that is not.
+bool cqIsUtf8(const std::string& text, size_t& badAt);
+
+// The output text; any byte that is not UTF-8 comes out as U+FFFD, so
+// writing the output can never fail.
+std::string cqDump(const nlohmann::json& out);
+
+// Reads the "balls" array: each entry needs "n" (an integer 0-15, listed
+// once), "x" and "z" (finite numbers). `place` takes each ball in turn and
+// may refuse it with a message.
 bool cqReadBalls(const nlohmann::json& balls, std::string& error,
                  const std::function<bool(int n, double x, double z, std::string& error)>& place);
 

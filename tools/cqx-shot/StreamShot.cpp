@@ -26,11 +26,12 @@ const char* const kGameNames[7] = {"", "straight", "8-ball", "9-ball", "rotation
 
 bool IntIn(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
     if (!j.contains(key)) return true;
-    if (!j[key].is_number_integer() || j[key].get<int64_t>() < lo || j[key].get<int64_t>() > hi) {
+    int64_t v = 0;
+    if (!cqJsonInteger(j[key], lo, hi, v)) {
         error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
         return false;
     }
-    out = j[key].get<int>();
+    out = int(v);
     return true;
 }
 
@@ -194,8 +195,9 @@ bool cqRunStreamShot(const json& in, json& out, std::string& error) {
     if (table == "large") p.SetTableSize(1456128, 0x2C7000);
     else if (table == "small") p.SetTableSize(0x130000, 0x260000);
     else return error = "table must be \"small\" or \"large\"", false;
-    if (in.contains("seed") && !in["seed"].is_number_unsigned()) return error = "seed must be a non-negative integer", false;
-    SeedRand(in.value("seed", 1u));
+    uint32_t seed = 1;
+    if (!cqReadSeed(in, seed, error)) return false;
+    SeedRand(seed);
 
     uint16_t players[2] = {128, 129};
     if (in.contains("stream")) {
@@ -217,11 +219,11 @@ bool cqRunStreamShot(const json& in, json& out, std::string& error) {
     p.SetMoneyBall(p.m_GameType);
     if (in.contains("players")) {
         const json& pl = in["players"];
-        if (!pl.is_array() || pl.size() != 2 || !pl[0].is_number_unsigned() || !pl[1].is_number_unsigned() ||
-            pl[0].get<unsigned>() > 160 || pl[1].get<unsigned>() > 160)
+        int64_t p1 = 0, p2 = 0;
+        if (!pl.is_array() || pl.size() != 2 || !cqJsonInteger(pl[0], 0, 160, p1) || !cqJsonInteger(pl[1], 0, 160, p2))
             return error = "players must be [player 1, player 2], roster indexes 0-160", false;
-        players[0] = uint16_t(pl[0].get<unsigned>());
-        players[1] = uint16_t(pl[1].get<unsigned>());
+        players[0] = uint16_t(p1);
+        players[1] = uint16_t(p2);
     }
     if (p.m_Match.m_Flags & cqFlagMatchOver && in.contains("shot"))
         return error = "the match is over: no more shots", false;

@@ -1,5 +1,6 @@
 // cqx-shot: reads one shot as JSON on standard input, simulates it with the
 // game's own physics and writes the result as JSON on standard output.
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -35,17 +36,20 @@ INPUT (one JSON object)
   "table"  "small" or "large" (default "small").
   "balls"  array of {"n": 0..15, "x": number, "z": number}; ball 0 is the
            cue ball and is required. Balls not listed are off the table.
-           Any layout is accepted; overlapping balls or balls beyond the
-           cushions' reach are played as they are and reported in
-           "warnings".
+           "n" is an integer (not 1.0 or 1e0). Every centre must lie on
+           the cloth (|x| <= W - 1, |z| <= L - 1) and no two balls may
+           overlap (centres at least 2.0 apart; touching is fine): such a
+           layout is refused.
   "rack"   (instead of "balls") a game's opening rack: "straight", "8-ball",
            "9-ball", "rotation", "6-ball" or "10-ball" (case, spaces, '-'
            and '_' do not matter), shuffled and jittered as the game does
            it with the random generator seeded by "seed" (default 1). The
            cue ball starts on the kitchen spot (0, -0.75 L); "cue": [x, z]
-           puts it elsewhere. A rack implies "game" and a break shot.
+           puts it elsewhere, on the cloth and clear of the racked balls.
+           A rack implies "game" and a break shot.
   "seed"   seed of the game's random generator (racks made by the referee
-           after the shot use it too). Default 1.
+           after the shot use it too), an integer from 0 to 4294967295.
+           Default 1.
   "shot"   the stroke:
     "power"      cue-ball speed a level centre hit would give, radii per
                  second, above 0 and at most 640 (the game's limit).
@@ -74,8 +78,7 @@ OUTPUT (one JSON object)
               knuckles); "kind" names it: "ball", "cushion", "pocket",
               "jaw face", "jaw point". Changes of motion state are left out.
               When two moving balls meet, "ball" is the lower number.
-  "warnings"  present when the layout was unusual or the shot ran into a
-              safety limit (the game stops every ball after 20000 events,
+  "warnings"  present when the shot ran into a safety limit (the game stops every ball after 20000 events,
               400 simultaneous events in a row or 100 s of play).
 
 JUDGED SHOTS
@@ -85,7 +88,8 @@ JUDGED SHOTS
   "mode"   "two players" (default), "computer" (player 1 is the computer:
            its pots must match "called_shot"; its 8 needs no pocket call)
            or "practice" (nothing is judged; a scratch is only marked).
-  "match"  the match state before the shot, every field optional:
+  "match"  the match state before the shot, every field optional; the
+           numbers are integers in the ranges given:
     "player"       0 or 1, the player to shoot (default 0). Players are
                    numbered 0 and 1 everywhere in the output too.
     "breaker"      0 or 1, who broke this rack (default: "player"); a
@@ -188,8 +192,9 @@ EXAMPLE (judged)
   echo '{"rack":"9-ball","seed":7,"shot":{"power":400,"aim":[0,1]}}' | cqx-shot
 
 ERRORS
-  An input that cannot be played gives {"error": "..."} and exit status 1;
-  unreadable JSON gives exit status 2.
+  An input that cannot be played (a value of the wrong kind or out of its
+  range, a layout no table can hold) gives {"error": "..."} and exit status
+  1; input that is not UTF-8 text or not JSON gives exit status 2.
 
 EXAMPLE
   echo '{"table":"small","balls":[{"n":0,"x":0,"z":-19},{"n":1,"x":0,"z":19}],
@@ -199,7 +204,7 @@ EXAMPLE
 int Fail(const std::string& message, int status) {
     json out;
     out["error"] = message;
-    std::cout << out.dump(2) << "\n";
+    std::cout << cqDump(out) << "\n";
     return status;
 }
 
@@ -215,6 +220,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string text((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
+    size_t bad = 0;
+    if (!cqIsUtf8(text, bad))
+        return Fail("input is not UTF-8 text: byte " + std::to_string(bad) + " is not part of a character", 2);
     json in;
     try {
         in = json::parse(text);
@@ -242,12 +250,17 @@ int main(int argc, char** argv) {
         } catch (const json::exception& e) {
             return Fail(std::string("bad input: ") + e.what(), 1);
         }
-        std::cout << out.dump(2) << "\n";
+        std::cout << cqDump(out) << "\n";
         return 0;
     }
 
     cqShotInput shot;
     try {
+        if (in.contains("seed")) {
+            uint32_t seed;
+            std::string error;
+            if (!cqReadSeed(in, seed, error)) return Fail(error, 1);
+        }
         const std::string table = in.value("table", std::string("small"));
         if (table == "large") shot.large = true;
         else if (table != "small") return Fail("table must be \"small\" or \"large\"", 1);
@@ -260,7 +273,16 @@ int main(int argc, char** argv) {
             shot.z[n] = z;
             return true;
         });
-        if (!read || !cqReadStroke(in, shot, error, false)) return Fail(error, 1);
+        if (!read) return Fail(error, 1);
+        int32_t x[16], z[16];
+        for (int n = 0; n < 16; ++n) {
+            x[n] = int32_t(std::lround(shot.x[n] * 65536.0));
+            z[n] = int32_t(std::lround(shot.z[n] * 65536.0));
+        }
+        if (!cqCheckLayout(shot.large ? cqLargeHalfWidth : cqSmallHalfWidth,
+                           shot.large ? cqLargeHalfLength : cqSmallHalfLength, shot.on, x, z, error) ||
+            !cqReadStroke(in, shot, error, false))
+            return Fail(error, 1);
     } catch (const json::exception& e) {
         return Fail(std::string("bad input: ") + e.what(), 1);
     }
@@ -284,6 +306,6 @@ int main(int argc, char** argv) {
                                    {"kind", cqElementKind(c.partner)}});
     }
     if (!result.warnings.empty()) out["warnings"] = result.warnings;
-    std::cout << out.dump(2) << "\n";
+    std::cout << cqDump(out) << "\n";
     return 0;
 }
