@@ -96,6 +96,9 @@ uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
     uint32_t t = TimeQuot(f0, rate);
     if (t == kNone || t >= horizon) return kNone;
     if (t == 0) return 0;
+    // Only a pair that no longer approaches is given up: a slow approach
+    // (a ball rolling up behind another) is a contact all the same, and
+    // giving it up lets the two sink into each other.
     int64_t fp = cqQuarticSlope(q, t);
     if (fp >= 0) return kNone;
     uint32_t before = 0;   // the last time known to lie before the contact

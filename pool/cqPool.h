@@ -406,6 +406,7 @@ public:
     void LogContacts();
     void ProcessEvent();
     bool InHandledList(uint16_t entry) const;
+    void ForgetHandledOfBatch();
     // Runs the rest of a started shot silently to its end (frames wrap);
     // returns the number of events. The hook may be null.
     int RunShot(cqShotHook hook, void* context);

@@ -3,7 +3,9 @@
 // both tables and all six games.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 #include "ShotSoak.h"
 
@@ -13,18 +15,25 @@ namespace {
 
 // Runs the shot aimed in the rig and returns the first fault of a frame
 // (with the solver's tolerance) or of the final layout (strict).
-std::string RunChecked(PoolRig& r) {
+// With a pair (a, b) given, also the closest their centres came in any
+// frame.
+std::string RunChecked(PoolRig& r, int a = -1, int b = -1, double* closest = nullptr) {
     cqPool& p = *r.pool;
     p.m_Mute = 1;
     p.StartShotWithPower(p.m_Match.power);
-    struct Ctx { std::string fault; } ctx;
+    struct Ctx { std::string fault; int a, b; double closest; } ctx{"", a, b, 1e9};
     p.RunShot(
         [](void* c, const cqPool& pool, bool) {
             Ctx& x = *static_cast<Ctx*>(c);
-            if (x.fault.empty()) x.fault = CheckFrame(pool, pool.CurFrame(), 0.07);
+            const cqBallState* f = pool.CurFrame();
+            if (x.fault.empty()) x.fault = CheckFrame(pool, f, 0.07);
+            if (x.a >= 0 && f[x.a].state != cqStateOffTable && f[x.b].state != cqStateOffTable)
+                x.closest = std::min(x.closest, std::hypot(Dbl(f[x.a].pos[0]) - Dbl(f[x.b].pos[0]),
+                                                           Dbl(f[x.a].pos[2]) - Dbl(f[x.b].pos[2])));
         },
         &ctx);
-    const std::string fault = CheckFrame(p, p.CurFrame(), 1.0 / 4096);
+    if (closest) *closest = ctx.closest;
+    const std::string fault = CheckFrame(p, p.CurFrame(), kSoakRounding);
     if (!fault.empty()) return fault;
     if (!ctx.fault.empty()) return "during the shot: " + ctx.fault;
     if (p.m_ForcedStop) return "stopped by a safety limit";
@@ -87,11 +96,86 @@ TEST(CushionContainment, BallBeyondTheRailLimitStillMeetsTheCushion) {
     }
 }
 
+namespace {
+
+// A shot the soak found at fault, kept in raw units: the layout before the
+// stroke and the stroke as the cue controls hold it.
+struct SoakCase {
+    const char* what;
+    Table table;
+    std::vector<std::array<int32_t, 3>> balls;   // {n, x, z}
+    int32_t aimX, aimZ, tipX, tipY, power;
+    uint32_t elevation;
+    int a, b;   // a pair that must never come closer than a diameter, or -1
+};
+
+const SoakCase kSoakCases[] = {
+    // Ball 5 glances off 7 (listed as handled at that instant), then 2
+    // drives 7 back into 5 at the same instant: the handled listing hid the
+    // new contact and 7 ran 0.52 radii deep into 5.
+    {"a grazed pair met again at the same instant", Table::Large,
+     {{0, -5434, -2094831}, {1, -283, 1455820}, {2, -131072, 1683456}, {3, -197118, 1797613},
+      {4, 131564, 1683233}, {5, 65536, 1797120}, {6, -65536, 1569792}, {7, -65536, 1797120},
+      {8, 65684, 1569624}, {9, 196608, 1797120}, {10, 0, 1683456}},
+     -13221569, -1073660419, -8101, -32820, 9303287, 0, 5, 7},
+    // After the break 13 and 15 roll off together, first parting, then
+    // closing: Newton from 0 alone never saw them meet.
+    {"two rolling balls that part and then close", Table::Large,
+     {{0, 0, -2184192}, {1, 482, 1455811}, {2, -262419, 1910850}, {3, 262568, 1910847},
+      {4, 65536, 1569792}, {5, -65536, 1797120}, {6, -196941, 1796933}, {7, -65536, 1569792},
+      {8, 196608, 1797120}, {9, 0, 1910784}, {10, 65536, 1797120}, {11, -131072, 1910784},
+      {12, 131301, 1911250}, {13, 131217, 1683503}, {14, -131302, 1683367}, {15, 0, 1683456}},
+     -829229423, 682129070, 1941, 11565, 23613473, 0, 13, 15},
+    // Ball 5, knocked into the side pocket's mouth, bounces off the jaw
+    // point and runs along the mouth: a cushion contact found for later
+    // spared the jaw points, and 5 ran into the side cushion.
+    {"a ball in a pocket mouth meets the far jaw point", Table::Small,
+     {{0, -483770, -434058}, {2, 30433, -1317888}, {4, 855544, -1705936}, {5, -601637, 1939486},
+      {6, 704932, -461382}, {7, -781960, 1892412}, {8, -538538, -1814089}, {9, 879981, -308996},
+      {10, 775360, 2390204}, {11, 492696, 2119254}, {14, 1028704, 1090519}},
+     170662647, -1060092338, 536, -895, 39153284, 5159, -1, -1},
+    // The cue ball swerves into a jaw point: Newton's first step overshot
+    // the contact on the bending path and the overlap was accepted.
+    {"a swerving ball meets a jaw point on time", Table::Small,
+     {{0, -786913, -2241030}, {2, -1157319, -2198149}, {4, 1052211, 1300301}, {5, -382370, 350824},
+      {10, -654343, -2360413}},
+     -717498197, 798822785, -13158, 41924, 22929999, 0, -1, -1},
+};
+
+}  // namespace
+
+TEST(CushionContainment, ShotsTheSoakFoundAtFault) {
+    for (const SoakCase& c : kSoakCases) {
+        SCOPED_TRACE(c.what);
+        PoolRig r(c.table);
+        for (const auto& b : c.balls) {
+            cqBallLayout& l = r.pool->m_Layout[b[0]];
+            l.pos[0] = b[1];
+            l.pos[2] = b[2];
+            l.state = cqStateRest;
+        }
+        cqMatchState& m = r.pool->m_Match;
+        m.aimDir[0] = c.aimX;
+        m.aimDir[2] = c.aimZ;
+        m.tip[0] = c.tipX;
+        m.tip[1] = c.tipY;
+        m.power = c.power;
+        m.elevation = c.elevation;
+        double closest = 1e9;
+        EXPECT_EQ(RunChecked(r, c.a, c.b, &closest), "");
+        if (c.a >= 0) {
+            EXPECT_GE(closest, 2.0 - kSoakRounding);
+        }
+    }
+}
+
 // The short soak: every game racked on both tables and played out.
 TEST(CushionContainment, SoakOfWholeRacksKeepsBallsOnTheCloth) {
     int racks = 2;
+    uint32_t seed = 20261214u;
     if (const char* env = std::getenv("CQX_SOAK_RACKS")) racks = std::max(1, std::atoi(env));
-    const SoakStats st = RunSoak(20261214u, racks, 40);
+    if (const char* env = std::getenv("CQX_SOAK_SEED")) seed = uint32_t(std::strtoul(env, nullptr, 10));
+    const SoakStats st = RunSoak(seed, racks, 40);
     for (const std::string& f : st.faults) ADD_FAILURE() << f;
     EXPECT_GT(st.shots, 6 * 2 * racks * 5);
     std::printf("soak: %d shots, %d events, at most %d in one shot, %d forced stops\n", st.shots, st.events,

@@ -180,7 +180,7 @@ TEST(ShotDeterminism, FinalLayoutsHashToRecordedValue) {
         }
     }
     std::printf("layout hash 0x%016llx\n", static_cast<unsigned long long>(h));
-    EXPECT_EQ(h, 0xcf5644a4f61d50f0ull);
+    EXPECT_EQ(h, 0x73b4107fe3b38ae5ull);
 }
 
 // Two rolling balls can first separate and then converge before either

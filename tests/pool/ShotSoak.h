@@ -17,13 +17,18 @@
 
 namespace pooltest {
 
+// How far the fixed-point rounding of contact times and separations may
+// leave a ball into a cushion or another ball: 1/1024 radius (0.03 mm).
+constexpr double kSoakRounding = 1.0 / 1024;
+
 // Where a resting ball may lie: on the cloth inside the rail limits, or in a
 // pocket mouth, clear of the cushions, the jaw faces and the jaw points, and
 // near enough to its pocket. The jaws may be met a little late, by up to
 // `jawTol` radii (the contact solver's tolerance); the cushions never.
 // Returns an empty string for a lawful place.
 inline std::string CheckBallPlace(const cqPool& p, int ball, int32_t px, int32_t pz, double jawTol) {
-    constexpr double kTol = 1.0 / 4096;   // rounding of the responses
+    constexpr double kTol = kSoakRounding;
+    if (jawTol < kTol) jawTol = kTol;
     const double x = Dbl(px), z = Dbl(pz);
     const double W = Dbl(p.m_HalfWidth), L = Dbl(p.m_HalfLength);
     auto where = [&] {
@@ -190,7 +195,7 @@ inline SoakStats RunSoak(uint32_t seed, int racks, int shotsPerRack) {
                     st.events += events;
                     if (events > st.maxEvents) st.maxEvents = events;
                     if (p.m_ForcedStop) ++st.forced;
-                    std::string fault = CheckFrame(p, p.CurFrame(), 1.0 / 4096);
+                    std::string fault = CheckFrame(p, p.CurFrame(), kSoakRounding);
                     if (fault.empty() && !ctx.fault.empty()) fault = "during the shot: " + ctx.fault;
                     if (fault.empty() && p.m_ForcedStop) fault = "stopped by a safety limit";
                     if (!fault.empty()) {
