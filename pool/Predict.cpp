@@ -84,6 +84,18 @@ uint32_t BackToContact(const cqQuartic& q, uint32_t lo, uint32_t hi) {
     return lo;
 }
 
+// The first time, to within 4096 units, at which a pair touching at 0
+// overlaps, given that it overlaps at `hi`.
+uint32_t OverlapOnset(const cqQuartic& q, uint32_t hi, uint32_t horizon) {
+    uint32_t lo = 0;
+    while (hi - lo >= 4096) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (cqQuarticValue(q, mid) >= 0) lo = mid;
+        else hi = mid;
+    }
+    return hi < horizon ? hi : kNone;
+}
+
 // Newton from t = 0. Returns a time below the horizon or kNone (none or
 // beyond the horizon).
 uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
@@ -171,7 +183,13 @@ uint32_t FullSolve(cqQuartic& q, uint32_t horizon) {
         } else {
             hi = t;
             t = static_cast<uint32_t>((uint64_t(lo) + t) / 2);
-            if (t == 0) return (f == 0 && q.zeroFlag) ? 0 : kNone;
+            if (t == 0) {
+                if (f == 0 && q.zeroFlag) return 0;
+                // Touching now, and the gap that opens before they close
+                // again is too thin to show: they meet where the overlap
+                // begins.
+                return q.a[0] >= 0 ? OverlapOnset(q, t0, horizon) : kNone;
+            }
         }
     }
     return t < horizon ? t : kNone;

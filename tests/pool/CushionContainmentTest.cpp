@@ -140,6 +140,14 @@ const SoakCase kSoakCases[] = {
      {{0, -786913, -2241030}, {2, -1157319, -2198149}, {4, 1052211, 1300301}, {5, -382370, 350824},
       {10, -654343, -2360413}},
      -717498197, 798822785, -13158, 41924, 22929999, 0, -1, -1},
+    // The cue ball strikes 1, bounces off the foot cushion into it again at
+    // the same instant and, spinning, slides on pressed against it: the gap
+    // that opened was too thin to show, the solver gave the pair up and the
+    // two sank 0.12 radii into each other.
+    {"a pair pressed together by a sliding ball's spin", Table::Large,
+     {{0, 367810, 2294670}, {1, -1313479, 2772780}, {2, -1162392, -2651369}, {3, -1377105, 2621721},
+      {4, -1280070, -1252145}, {5, 1029727, 2783339}, {6, -824243, 1979089}},
+     1013180103, -355510314, 15349, 4801, 2987886, 0, 0, 1},
 };
 
 }  // namespace
