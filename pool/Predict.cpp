@@ -70,9 +70,10 @@ int64_t cqQuarticSlope(const cqQuartic& q, uint32_t t) {
 
 namespace {
 
-// A Newton step that went past the contact into a slight overlap (on a
-// bending path the tangent overshoots): the contact lies between `lo`
-// (apart) and `hi` (overlapping); bisect back to it.
+// A Newton step that went past the contact into an overlap (on a bending
+// path the tangent overshoots; far ahead the rounding of the 24.8 terms
+// grows): the contact lies between `lo` (apart) and `hi` (overlapping), so
+// bisect back to it.
 uint32_t BackToContact(const cqQuartic& q, uint32_t lo, uint32_t hi) {
     while (hi - lo >= 4096) {
         const uint32_t mid = lo + (hi - lo) / 2;
@@ -116,7 +117,7 @@ uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
     uint32_t before = 0;   // the last time known to lie before the contact
     for (;;) {
         const int64_t f = cqQuarticValue(q, t);
-        if (f < 5) return f >= 0 ? t : (f >= -64 ? BackToContact(q, before, t) : kNone);
+        if (f < 5) return f >= 0 ? t : BackToContact(q, before, t);
         before = t;
         const uint32_t step = TimeQuot(f, -fp);
         if (step == kNone) return kNone;
@@ -301,10 +302,11 @@ uint32_t cqPool::RollCircleTime(const cqBallMotion& m, const int32_t centre[3],
 // Own events and table contacts.
 
 // A cushion or pocket found first spares the jaw points only for a ball
-// inside the rail limits: from there no jaw point lies before a cushion
-// contact. A ball already in a pocket mouth can meet a jaw point first.
+// rolling straight from inside the rail limits: it leaves them once, at that
+// contact, before it could reach a jaw point. A ball already in a pocket
+// mouth, or sliding on a curve through a mouth, can meet a jaw point first.
 bool cqPool::SkipJawPoints(const cqBallMotion& m, uint16_t partner) const {
-    if (!(partner >= 16 && partner <= 27)) return false;
+    if (!(partner >= 16 && partner <= 27) || m.state != cqStateRolling) return false;
     return m.pos[0] >= m_RailMinX && m.pos[0] <= m_RailMaxX && m.pos[2] >= m_RailMinZ && m.pos[2] <= m_RailMaxZ;
 }
 

@@ -148,6 +148,23 @@ const SoakCase kSoakCases[] = {
      {{0, 367810, 2294670}, {1, -1313479, 2772780}, {2, -1162392, -2651369}, {3, -1377105, 2621721},
       {4, -1280070, -1252145}, {5, 1029727, 2783339}, {6, -824243, 1979089}},
      1013180103, -355510314, 15349, 4801, 2987886, 0, 0, 1},
+    // Ball 3 rolls up on the cue ball 4.8 s ahead; so far ahead the rounding
+    // of the 24.8 terms let Newton's last step land at f = -72, below the
+    // -64 it accepted, and the pair was given up: 3 ran 0.27 radii into 0.
+    {"a contact far ahead that Newton oversteps", Table::Large,
+     {{0, 1115370, 210125}, {1, 914079, -270574}, {2, -1300526, 1759930}, {3, 1356016, 797577},
+      {5, -575012, -737529}, {6, -21448, 556881}, {7, -616771, -1263660}, {8, -746346, 1816741},
+      {9, -1122805, 2044985}, {11, 1254496, -2039566}, {12, -129867, 1981481}, {13, -863754, 1703148},
+      {14, -600170, -595429}, {15, -507398, 1506004}},
+     -554086973, -919733184, 25883, 25824, 10810498, 0, 0, 3},
+    // The cue ball, with heavy swerve, curves through the side pocket's
+    // mouth: the far end cushion, found first, spared the jaw points, and
+    // the ball ran on behind the side cushion.
+    {"a swerving ball curving through a side pocket's mouth", Table::Small,
+     {{0, 977694, -886383}, {1, 1154352, 1840390}, {2, -847592, 790146}, {3, 1153266, -1493958},
+      {4, -672421, 2336960}, {5, -546525, -1386597}, {6, -73169, 1354383}, {7, 1130220, -636176},
+      {8, 219857, -136432}},
+     1029925488, 303603349, 29244, 34687, 34639610, 6667, -1, -1},
 };
 
 }  // namespace
