@@ -114,9 +114,8 @@ struct SoakStats {
     std::vector<std::string> faults;
 };
 
-struct SoakStroke {
-    double dx, dz, power, tipX, tipY;
-    uint32_t elevation;
+struct SoakStroke : CueDraw {
+    double dx, dz;
 };
 
 // A stroke: three times in four at an object ball still on the table, else
@@ -148,12 +147,7 @@ inline SoakStroke DrawStroke(const cqPool& p, ssRand& rng) {
         s.dz = std::sin(ang);
     }
     if (s.dx == 0 && s.dz == 0) s.dz = 1;
-    const double u = rng.Next() / 32767.0;
-    s.power = 2.0 + u * u * 638.0;
-    const double tr = rng.Next() / 32767.0 * 0.7, ta = rng.Next() / 32768.0 * 6.283185307179586;
-    s.tipX = tr * std::cos(ta);
-    s.tipY = tr * std::sin(ta);
-    s.elevation = (rng.Next() % 4 == 0) ? uint32_t(rng.Next() % 0x3000) : 0;
+    static_cast<CueDraw&>(s) = DrawCue(rng, 2.0);
     return s;
 }
 
