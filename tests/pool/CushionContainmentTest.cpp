@@ -62,9 +62,18 @@ TEST(CushionContainment, SlowlyConvergingBallsMeetBeforeTheFootCushion) {
     PoolRig r(Table::Large);
     RackFootCushionCase(r);
     EXPECT_EQ(RunChecked(r), "");
-    // The follow-up: every ball left on the table struck hard towards the
-    // nearest end cushion stays on the table.
+    // The follow-up: the cue ball driven hard at ball 3 from that layout,
+    // and every ball left on the table struck alone towards the nearest end
+    // cushion, all stay on the table.
     TakeFinalLayout(*r.pool);
+    {
+        SCOPED_TRACE("follow-up at ball 3");
+        PoolRig f(Table::Large);
+        for (int b = 0; b < 10; ++b) f.pool->m_Layout[b] = r.pool->m_Layout[b];
+        const cqBallLayout &cue = f.pool->m_Layout[0], &three = f.pool->m_Layout[3];
+        f.Aim(Dbl(three.pos[0]) - Dbl(cue.pos[0]), Dbl(three.pos[2]) - Dbl(cue.pos[2]), 300);
+        EXPECT_EQ(RunChecked(f), "");
+    }
     for (int b = 0; b < 10; ++b) {
         if (r.pool->m_Layout[b].state == cqStateOffTable) continue;
         SCOPED_TRACE("follow-up on ball " + std::to_string(b));
