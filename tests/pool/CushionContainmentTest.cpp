@@ -13,25 +13,18 @@ using namespace pooltest;
 
 namespace {
 
-// Runs the shot aimed in the rig and returns the first fault of a frame
-// (with the solver's tolerance) or of the final layout (strict).
+// Runs the shot aimed in the rig and returns the first fault of a recorded
+// frame (with the solver's tolerance) or of the final layout (strict).
 // With a pair (a, b) given, also the closest their centres came in any
 // frame.
 std::string RunChecked(PoolRig& r, int a = -1, int b = -1, double* closest = nullptr) {
     cqPool& p = *r.pool;
     p.m_Mute = 1;
     p.StartShotWithPower(p.m_Match.power);
-    struct Ctx { std::string fault; int a, b; double closest; } ctx{"", a, b, 1e9};
-    p.RunShot(
-        [](void* c, const cqPool& pool, bool) {
-            Ctx& x = *static_cast<Ctx*>(c);
-            const cqBallState* f = pool.CurFrame();
-            if (x.fault.empty()) x.fault = CheckFrame(pool, f, 0.07);
-            if (x.a >= 0 && f[x.a].state != cqStateOffTable && f[x.b].state != cqStateOffTable)
-                x.closest = std::min(x.closest, std::hypot(Dbl(f[x.a].pos[0]) - Dbl(f[x.b].pos[0]),
-                                                           Dbl(f[x.a].pos[2]) - Dbl(f[x.b].pos[2])));
-        },
-        &ctx);
+    ShotWatch ctx;
+    ctx.a = a;
+    ctx.b = b;
+    p.RunShot(ShotWatch::Hook, &ctx);
     if (closest) *closest = ctx.closest;
     const std::string fault = CheckFrame(p, p.CurFrame(), kSoakRounding);
     if (!fault.empty()) return fault;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,36 @@ inline std::string CheckFrame(const cqPool& p, const cqBallState* f, double over
     }
     return "";
 }
+
+// Watches a shot through cqPool::RunShot, with the solver's tolerance for a
+// contact found a little late: the balls as they arrive at each new instant
+// (where playback's motion between frames ends) and the frame the instant
+// leaves once all its contacts are resolved. Contacts resolved one after
+// another at one instant pass through states no frame holds; those are not
+// checked. Keeps the closest approach of one pair (a, b) if given.
+struct ShotWatch {
+    int a = -1, b = -1;
+    double closest = 1e9;
+    std::string fault;
+    cqBallState last[16];
+    bool pending = false;
+
+    void Check(const cqPool& p, const cqBallState* f) {
+        if (fault.empty()) fault = CheckFrame(p, f, 0.07);
+        if (a >= 0 && f[a].state != cqStateOffTable && f[b].state != cqStateOffTable)
+            closest = std::min(closest, std::hypot(Dbl(f[a].pos[0]) - Dbl(f[b].pos[0]),
+                                                   Dbl(f[a].pos[2]) - Dbl(f[b].pos[2])));
+    }
+    static void Hook(void* ctx, const cqPool& p, bool final) {
+        ShotWatch& w = *static_cast<ShotWatch*>(ctx);
+        // An event at a later instant: the previous instant's frame is done.
+        const bool later = final || p.m_NextDelta != 0;
+        if (w.pending && later) w.Check(p, w.last);
+        if (later) w.Check(p, p.CurFrame());
+        std::memcpy(w.last, p.CurFrame(), sizeof w.last);
+        w.pending = !final;
+    }
+};
 
 // The layout of the final frame of the shot just run becomes the layout of
 // the next: balls at rest where they stopped, pocketed balls off the table,
@@ -178,19 +209,14 @@ inline SoakStats RunSoak(uint32_t seed, int racks, int shotsPerRack) {
                     const SoakStroke s = DrawStroke(p, rng);
                     r.Aim(s.dx, s.dz, s.power, s.tipX, s.tipY, s.elevation);
                     p.StartShotWithPower(p.m_Match.power);
-                    struct Ctx { const cqPool* p; std::string fault; } ctx{&p, ""};
-                    const int events = p.RunShot(
-                        [](void* c, const cqPool& pool, bool) {
-                            Ctx& x = *static_cast<Ctx*>(c);
-                            if (x.fault.empty()) x.fault = CheckFrame(pool, pool.CurFrame(), 0.07);
-                        },
-                        &ctx);
+                    ShotWatch watch;
+                    const int events = p.RunShot(ShotWatch::Hook, &watch);
                     ++st.shots;
                     st.events += events;
                     if (events > st.maxEvents) st.maxEvents = events;
                     if (p.m_ForcedStop) ++st.forced;
                     std::string fault = CheckFrame(p, p.CurFrame(), kSoakRounding);
-                    if (fault.empty() && !ctx.fault.empty()) fault = "during the shot: " + ctx.fault;
+                    if (fault.empty() && !watch.fault.empty()) fault = "during the shot: " + watch.fault;
                     if (fault.empty() && p.m_ForcedStop) fault = "stopped by a safety limit";
                     if (!fault.empty()) {
                         char buf[160];
