@@ -70,6 +70,33 @@ int64_t cqQuarticSlope(const cqQuartic& q, uint32_t t) {
 
 namespace {
 
+// A Newton step that went past the contact into an overlap (on a bending
+// path the tangent overshoots; far ahead the rounding of the 24.8 terms
+// grows): the contact lies between `lo` (apart) and `hi` (overlapping), so
+// bisect back to it.
+uint32_t BackToContact(const cqQuartic& q, uint32_t lo, uint32_t hi) {
+    while (hi - lo >= 4096) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        const int64_t f = cqQuarticValue(q, mid);
+        if (f >= 0 && f < 5) return mid;
+        if (f > 0) lo = mid;
+        else hi = mid;
+    }
+    return lo;
+}
+
+// The first time, to within 4096 units, at which a pair touching at 0
+// overlaps, given that it overlaps at `hi`.
+uint32_t OverlapOnset(const cqQuartic& q, uint32_t hi, uint32_t horizon) {
+    uint32_t lo = 0;
+    while (hi - lo >= 4096) {
+        const uint32_t mid = lo + (hi - lo) / 2;
+        if (cqQuarticValue(q, mid) >= 0) lo = mid;
+        else hi = mid;
+    }
+    return hi < horizon ? hi : kNone;
+}
+
 // Newton from t = 0. Returns a time below the horizon or kNone (none or
 // beyond the horizon).
 uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
@@ -82,11 +109,16 @@ uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
     uint32_t t = TimeQuot(f0, rate);
     if (t == kNone || t >= horizon) return kNone;
     if (t == 0) return 0;
+    // Only a pair that no longer approaches is given up: a slow approach
+    // (a ball rolling up behind another) is a contact all the same, and
+    // giving it up lets the two sink into each other.
     int64_t fp = cqQuarticSlope(q, t);
-    if (fp >= -256) return kNone;
+    if (fp >= 0) return kNone;
+    uint32_t before = 0;   // the last time known to lie before the contact
     for (;;) {
         const int64_t f = cqQuarticValue(q, t);
-        if (f < 5) return f >= -64 ? t : kNone;
+        if (f < 5) return f >= 0 ? t : BackToContact(q, before, t);
+        before = t;
         const uint32_t step = TimeQuot(f, -fp);
         if (step == kNone) return kNone;
         const uint64_t nt = uint64_t(t) + step;
@@ -95,7 +127,7 @@ uint32_t NewtonFromZero(cqQuartic& q, uint32_t horizon) {
         if (step == 0) return t;
         if (++q.iterations > 50) return kNone;
         fp = cqQuarticSlope(q, t);
-        if (fp >= -256) return kNone;
+        if (fp >= 0) return kNone;
     }
 }
 
@@ -119,7 +151,7 @@ uint32_t FullSolve(cqQuartic& q, uint32_t horizon) {
     if (f >= 0) {
         if (t0 >= horizon) return kNone;
         int64_t fp = cqQuarticSlope(q, t0);
-        if (fp >= -256) return kNone;
+        if (fp >= 0) return kNone;
         if (f < 5) return t0;
         uint32_t t = t0;
         q.iterations = 0;
@@ -134,7 +166,7 @@ uint32_t FullSolve(cqQuartic& q, uint32_t horizon) {
             f = cqQuarticValue(q, t);
             if (f < 5) return t;
             fp = cqQuarticSlope(q, t);
-            if (fp >= -256) return kNone;
+            if (fp >= 0) return kNone;
         }
     }
     if (t0 == 0) return horizon > 0 ? 0 : kNone;   // overlapping now
@@ -152,7 +184,13 @@ uint32_t FullSolve(cqQuartic& q, uint32_t horizon) {
         } else {
             hi = t;
             t = static_cast<uint32_t>((uint64_t(lo) + t) / 2);
-            if (t == 0) return (f == 0 && q.zeroFlag) ? 0 : kNone;
+            if (t == 0) {
+                if (f == 0 && q.zeroFlag) return 0;
+                // Touching now, and the gap that opens before they close
+                // again is too thin to show: they meet where the overlap
+                // begins.
+                return q.a[0] >= 0 ? OverlapOnset(q, t0, horizon) : kNone;
+            }
         }
     }
     return t < horizon ? t : kNone;
@@ -210,7 +248,9 @@ uint32_t cqPool::RollCushionTime(const cqBallMotion& m, int elem) const {
         gap = Sat32(int64_t(m_RailMaxZ) - m.pos[2]);
         break;
     }
-    if (gap < 0) return kNone;
+    // A ball already past the rail limit (put there by a pair's separation,
+    // or so placed) meets the cushion at once rather than running through.
+    if (gap < 0) gap = 0;
     const int64_t path = ((int64_t(gap) << 30) + dn / 2) / dn;
     if (path > INT32_MAX) return kNone;
     const bool side = elem == cqElemCushionLeft || elem == cqElemCushionRight;
@@ -261,6 +301,15 @@ uint32_t cqPool::RollCircleTime(const cqBallMotion& m, const int32_t centre[3],
 // ---------------------------------------------------------------------------
 // Own events and table contacts.
 
+// A cushion or pocket found first spares the jaw points only for a ball
+// rolling straight from inside the rail limits: it leaves them once, at that
+// contact, before it could reach a jaw point. A ball already in a pocket
+// mouth, or sliding on a curve through a mouth, can meet a jaw point first.
+bool cqPool::SkipJawPoints(const cqBallMotion& m, uint16_t partner) const {
+    if (!(partner >= 16 && partner <= 27) || m.state != cqStateRolling) return false;
+    return m.pos[0] >= m_RailMinX && m.pos[0] <= m_RailMaxX && m.pos[2] >= m_RailMinZ && m.pos[2] <= m_RailMaxZ;
+}
+
 void cqPool::PredictRolling(int ball, uint32_t& best, uint16_t& partner) {
     const cqBallMotion& m = m_Motion[ball];
     bool sideHit = false;
@@ -278,7 +327,7 @@ void cqPool::PredictRolling(int ball, uint32_t& best, uint16_t& partner) {
         const uint32_t t = RollJawFaceTime(m, i);
         if (t < best) { best = t; partner = uint16_t(cqElemJawFace + i); }
     }
-    if (!(partner >= 16 && partner <= 27)) {
+    if (!SkipJawPoints(m, partner)) {
         for (int i = 0; i < 12; ++i) {
             const uint32_t t = RollCircleTime(m, m_JawPoint[i], 0x10000, false);
             if (t < best) { best = t; partner = uint16_t(cqElemJawPoint + i); }
@@ -310,7 +359,11 @@ void cqPool::PredictSliding(int ball, uint32_t& best, uint16_t& partner) {
         const int64_t g = int64_t(limit) - m.pos[ax];
         const int64_t vx = v[ax], axv = a[ax];
         uint32_t cand[2] = {kNone, kNone};
-        if (Abs64(2 * g) >= 256) {
+        // Past the rail limit and still heading out: the contact is now.
+        const bool beyond = low ? g > 0 : g < 0;
+        if (beyond && (low ? vx <= 0 : vx > 0)) {
+            cand[0] = 0;
+        } else if (Abs64(2 * g) >= 256) {
             const int64_t disc = vx * vx + 2 * g * axv;
             if (disc < 0) continue;
             const int64_t q = Sqrt64(static_cast<uint64_t>(disc));
@@ -372,7 +425,7 @@ void cqPool::PredictSliding(int ball, uint32_t& best, uint16_t& partner) {
     }
 
     // Jaw points and pockets: circles, by the quartic.
-    if (!(partner >= 16 && partner <= 27)) {
+    if (!SkipJawPoints(m, partner)) {
         for (int i = 0; i < 12; ++i) {
             const int32_t rel[3] = {Sat32(int64_t(m.pos[0]) - m_JawPoint[i][0]), 0,
                                     Sat32(int64_t(m.pos[2]) - m_JawPoint[i][2])};

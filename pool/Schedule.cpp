@@ -17,6 +17,27 @@ bool cqPool::InHandledList(uint16_t entry) const {
     return false;
 }
 
+// A ball met again at this instant (by a third ball or a table element)
+// moves differently now: a grazing pair of it that was handled earlier at
+// this instant may touch anew and must be found again. The pairs of the
+// batch just resolved stay listed.
+void cqPool::ForgetHandledOfBatch() {
+    uint32_t kept = 0;
+    const uint32_t n = m_BatchBytes / 2;
+    for (uint32_t i = 0; i < m_HandledBytes / 2; ++i) {
+        const uint16_t e = m_Handled[i];
+        const int a = e & 0xFF, b = e >> 8;
+        bool inBatch = false, involved = false;
+        for (uint32_t k = 0; k < n; ++k) {
+            const cqContact& c = m_Batch[k];
+            inBatch = inBatch || uint16_t(c.ball | (c.partner << 8)) == e;
+            involved = involved || c.ball == a || c.ball == b || c.partner == a || c.partner == b;
+        }
+        if (inBatch || !involved) m_Handled[kept++] = e;
+    }
+    m_HandledBytes = kept * 2;
+}
+
 void cqPool::SelectEarliestEvents() {
     const uint32_t now = m_SimTime;
     uint32_t best = cqTimeNone;
@@ -159,6 +180,7 @@ void cqPool::ProcessEvent() {
         } else {
             RespondBallPairs();
         }
+        if (first.partner != first.ball) ForgetHandledOfBatch();
     }
     InvalidateBatch();
     ++m_EventCount;

@@ -403,12 +403,13 @@ public:
                             int32_t radius, bool pocket) const;
     uint32_t RollBallTime(const int32_t pA[3], const int32_t dA[3], int32_t speed,
                           const int32_t pB[3]) const;
-    // Two rolling balls are solved by Newton from 0 alone; set this to use
-    // the full solver for them too (a pair that first separates and then
-    // converges would otherwise be missed; measured not to occur in
-    // ordinary shots, see the pool tests).
-    uint8_t m_FullSolverRolling = 0;
+    // Two rolling balls are solved by the full solver like every other
+    // pair: Newton from 0 alone misses a pair that first separates and then
+    // converges (balls rolling off together from a cluster), which then
+    // sink into each other. Clear it to use Newton from 0 alone.
+    uint8_t m_FullSolverRolling = 1;
     bool OnPocketSide(int jaw, int32_t x, int32_t z) const;
+    bool SkipJawPoints(const cqBallMotion& m, uint16_t partner) const;
     void ForceStop();
 
     // ---- scheduler -----------------------------------------------------------------
@@ -416,6 +417,7 @@ public:
     void LogContacts();
     void ProcessEvent();
     bool InHandledList(uint16_t entry) const;
+    void ForgetHandledOfBatch();
     // Runs the rest of a started shot silently to its end (frames wrap);
     // returns the number of events. The hook may be null.
     int RunShot(cqShotHook hook, void* context);

@@ -125,6 +125,24 @@ inline void RackNine(PoolRig& r, double L, double gap = 0.0005) {
     r.Place(0, 0.0, -L / 2.0);
 }
 
+// The cue's part of a random stroke: power from `minPower` up to the
+// game's 640 (weighted to the soft end), a tip offset within 0.7 of the
+// centre, and one stroke in four elevated.
+struct CueDraw {
+    double power, tipX, tipY;
+    uint32_t elevation;
+};
+inline CueDraw DrawCue(ssRand& rng, double minPower) {
+    CueDraw c;
+    const double u = rng.Next() / 32767.0;
+    c.power = minPower + u * u * (640.0 - minPower);
+    const double tr = rng.Next() / 32767.0 * 0.7, ta = rng.Next() / 32768.0 * 6.283185307179586;
+    c.tipX = tr * std::cos(ta);
+    c.tipY = tr * std::sin(ta);
+    c.elevation = (rng.Next() % 4 == 0) ? uint32_t(rng.Next() % 0x3000) : 0;
+    return c;
+}
+
 // Random layout of `count` object balls plus the cue ball, none touching.
 inline void RandomLayout(PoolRig& r, ssRand& rng, int count, double W, double L) {
     std::vector<std::pair<double, double>> placed;

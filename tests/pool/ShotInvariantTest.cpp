@@ -75,9 +75,8 @@ void CheckHook(void* ctx, const cqPool& p, bool final) {
     static_cast<ShotCheck*>(ctx)->Check(p);
 }
 
-struct RandomShot {
-    double dx, dz, power, tipX, tipY;
-    uint32_t elevation;
+struct RandomShot : CueDraw {
+    double dx, dz;
 };
 
 RandomShot MakeShot(ssRand& rng) {
@@ -85,12 +84,7 @@ RandomShot MakeShot(ssRand& rng) {
     const double ang = rng.Next() / 32768.0 * 6.283185307179586;
     s.dx = std::cos(ang);
     s.dz = std::sin(ang);
-    const double u = rng.Next() / 32767.0;
-    s.power = 3.0 + u * u * 637.0;
-    const double tr = rng.Next() / 32767.0 * 0.7, ta = rng.Next() / 32768.0 * 6.283185307179586;
-    s.tipX = tr * std::cos(ta);
-    s.tipY = tr * std::sin(ta);
-    s.elevation = (rng.Next() % 4 == 0) ? uint32_t(rng.Next() % 0x3000) : 0;
+    static_cast<CueDraw&>(s) = DrawCue(rng, 3.0);
     return s;
 }
 
@@ -180,7 +174,7 @@ TEST(ShotDeterminism, FinalLayoutsHashToRecordedValue) {
         }
     }
     std::printf("layout hash 0x%016llx\n", static_cast<unsigned long long>(h));
-    EXPECT_EQ(h, 0xcf5644a4f61d50f0ull);
+    EXPECT_EQ(h, 0x73b4107fe3b38ae5ull);
 }
 
 // Two rolling balls can first separate and then converge before either
