@@ -24,6 +24,11 @@ public:
     virtual void PopAll() {}
     // Pushes the career result box with its text (at most 256 characters).
     virtual void PushResultBox(const char16_t* text) { (void)text; }
+    // The main menu's Career Play: the career select screen above the top.
+    virtual void PushCareerSelect() {}
+    // The in-game menu over the match (mode 0 quick play, 1 tourney, 2
+    // career); the caller then sets the menu state.
+    virtual void PushGameMenu(uint32_t mode) { (void)mode; }
 };
 
 class cqMatchHost {
@@ -68,6 +73,12 @@ public:
     virtual void StopStreaming() = 0;
     virtual void StartStreaming() = 0;
     bool m_Suspended = false;
+    // Effects volume 0-10 (0: effects off).
+    virtual uint32_t GetVolume() { return 0; }
+    virtual void SetVolume(uint32_t /*level*/) {}
+    // The music switch of the settings: while paused the music stream
+    // plays silence in its place and goes on running.
+    virtual void SetMusicPaused(bool /*paused*/) {}
 };
 
 // The drawing the game flow does itself: begin, clear, flip, end, and the
