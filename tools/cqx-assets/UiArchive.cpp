@@ -9,5 +9,7 @@ bool BuildUiArchive(ArkWriter& ark) {
     bool ok = AddFonts(ark);
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
+    ok = AddMenuArt(ark) && ok;
+    ok = AddPortraits(ark) && ok;
     return ok && ark.Ok();
 }
