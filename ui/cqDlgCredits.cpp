@@ -47,20 +47,20 @@ bool cqDlgCredits::Create(ssDisplay* display, ssInput* input)
         return false;
     for (int i = 0; i < 10; ++i) {
         const double left = i < 5 ? 0.05 : 0.55;
-        const double top = 0.09 + 0.14 * (i % 5);
+        const double top = 0.09 + 0.135 * (i % 5);
         const cqControlRow rows[] = {
             {ssKindStatic, 0, kCredits[i].role, {Frac(left), Frac(top), Frac(left + 0.40), Frac(top + 0.05)},
              0x1000000C, 0x200020, 0xFFFFFF, 0, 0, u"Cornerstone8", nullptr, kBevels},
             {ssKindStatic, 0, kCredits[i].names,
-             {Frac(left + 0.03), Frac(top + 0.05), Frac(left + 0.43), Frac(top + 0.14)}, 0x10000000, 0x20,
+             {Frac(left + 0.03), Frac(top + 0.05), Frac(left + 0.43), Frac(top + 0.135)}, 0x10000000, 0x20,
              kCredits[i].colour, 0, 0, u"Cornerstone8", nullptr, kBevels},
         };
         if (!cqAddControls(*this, display, rows))
             return false;
     }
     const cqControlRow bottom[] = {
-        {ssKindStatic, 0, u"Cuestria  (c) Brontal Games.  All rights reserved.", {Frac(0.05), Frac(0.795), Frac(0.95),
-         Frac(0.835)}, 0x10000001, 0x20, 0xC8C8C8, 0, 0, u"Tahoma8", nullptr, kBevels},
+        {ssKindStatic, 0, u"Cuestria  (c) Brontal Games.  All rights reserved.", {Frac(0.05), Frac(0.775), Frac(0.95),
+         Frac(0.83)}, 0x10000001, 0x20, 0xC8C8C8, 0, 0, u"Tahoma8", nullptr, kBevels},
         {ssKindStatic, 5, u"Back", {52428, 59528, 62259, 63897}, 0x10000000, 0x20, 0xFFFFFF, 0, 0, u"Cornerstone8",
          nullptr, kBevels},
         {ssKindPicture, 4, u"Test Picture", {45465, 57890, 50380, 64443}, 0x10000000, 0, 0xFFFFFF, 0xD3D3D3, 0,

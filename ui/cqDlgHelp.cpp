@@ -81,74 +81,57 @@ const cqControlRow kRulesRows[] = {
 
 const char16_t* const kRules[6] = {
     u"Six ball is a low ball first game, so the balls must be struck in numerical order.\n\n"
-    u"The goal is to pocket the six ball.  Any legal shot that pockets the six ball wins the game, even a "
-    u"combination or a bank; the other balls have no scoring value.\n\n"
-    u"Rack: Six balls in a diamond, the one ball in front on the foot spot and the six ball in the middle of "
-    u"the back row.\n\n"
-    u"Spotting Balls: Only the six ball is spotted, when it is pocketed on a foul or jumps the table.\n\n"
-    u"Penalty for Fouls: The incoming player has the cue ball in hand anywhere on the table.  Three "
-    u"consecutive fouls by the same player lose the game.",
+    u"Pocket the six ball on a legal shot to win the game.\n\n"
+    u"Rack: A diamond, the one ball in front and the six ball in the middle of the back row.\n\n"
+    u"Spotting Balls: Only the six ball.\n\n"
+    u"Penalty for Fouls: Ball in hand anywhere.  Three fouls in a row lose the game.",
 
     u"The object of Eight Ball is to pocket all stripes or all solids and then pocket the Eight ball.\n\n"
-    u"Valid Shot: Strike one of your own balls first and pocket one of your own balls to stay at the table.  "
-    u"Until the groups are set either group may be hit.  The eight ball is played only after your group is "
-    u"cleared, and it must go in the pocket you call.\n\n"
-    u"Spotting Balls: All balls pocketed on a foul are spotted.  Pocketing the eight ball early, or on a "
-    u"foul, loses the game.\n\n"
-    u"Penalty for fouls: Ball in hand anywhere on the table; after a foul on the break, ball in hand behind "
-    u"the head string.\n",
+    u"Valid Shot: Hit one of your own balls first and pocket one of your own balls to continue.\n\n"
+    u"Spotting Balls: All balls pocketed on fouls.\n\n"
+    u"Penalty for fouls: Ball in hand anywhere; behind the head string after the break.\n",
 
     u"Nine ball is a low ball first game, so the balls must be struck in numerical order.\n\n"
-    u"The goal is to pocket the nine ball.  Any legal shot that pockets the nine ball wins the game, even a "
-    u"combination or a bank; the other balls have no scoring value.\n\n"
-    u"Rack: Nine balls in a diamond, the one ball in front on the foot spot and the nine ball in the middle.\n\n"
-    u"Spotting Balls: Only the nine ball is spotted, when it is pocketed on a foul or jumps the table.\n\n"
-    u"Penalty for Fouls: The incoming player has the cue ball in hand anywhere on the table.  Three "
-    u"consecutive fouls by the same player lose the game.",
+    u"Pocket the nine ball on a legal shot to win the game.\n\n"
+    u"Rack: A diamond, the one ball in front and the nine ball in the middle.\n\n"
+    u"Spotting Balls: Only the nine ball.\n\n"
+    u"Penalty for Fouls: Ball in hand anywhere.  Three fouls in a row lose the game.",
 
     u"Ten ball is a low ball first game, so the balls must be struck in numerical order.\n\n"
-    u"The goal is to pocket the ten ball.  Any legal shot that pockets the ten ball wins the game; the other "
-    u"balls have no scoring value.\n\n"
-    u"Rack: Ten balls in a triangle, the one ball in front on the foot spot and the ten ball in the middle of "
-    u"the third row.\n\n"
-    u"Spotting Balls: Only the ten ball is spotted, when it is pocketed on a foul or jumps the table.\n\n"
-    u"Penalty for Fouls: The incoming player has the cue ball in hand anywhere on the table.  Three "
-    u"consecutive fouls by the same player lose the game.",
+    u"Pocket the ten ball on a legal shot to win the game.\n\n"
+    u"Rack: A triangle, the one ball in front and the ten ball in the middle.\n\n"
+    u"Spotting Balls: Only the ten ball.\n\n"
+    u"Penalty for Fouls: Ball in hand anywhere.  Three fouls in a row lose the game.",
 
     u"Rotation is a low ball first game, so the balls must be struck in numerical order.\n\n"
-    u"The point value on each ball is scored: every ball pocketed without a foul counts its number, and the "
-    u"fifteen balls hold 120 points in all.  If the score is tied when the last ball is pocketed the current "
-    u"shooter wins.\n\n"
-    u"Rack: Fifteen balls in a triangle, the one ball in front, the two and three balls in the back corners "
-    u"and the fifteen ball in the middle.\n\n"
-    u"Spotting Balls: All balls pocketed on fouls are spotted.\n\n"
+    u"Each ball pocketed without a foul scores its number.\n\n"
+    u"Rack: A triangle, the one ball in front, the two and three in the corners, the fifteen in the "
+    u"middle.\n\n"
+    u"Spotting Balls: All balls pocketed on fouls.\n\n"
     u"Penalty for Fouls: Ball in Hand.",
 
     u"Players score one point for each pocketed ball.\n\n"
-    u"The first player to reach the point goal wins.  When the fourteenth ball of a rack is pocketed the "
-    u"fourteen balls are racked again, leaving the fifteenth ball where it lies, and play goes on.\n\n"
-    u"Spotting Balls: All balls pocketed on fouls are spotted.\n\n"
-    u"Penalty for Fouls: Ball in hand and the loss of one point.  Three consecutive fouls cost a 15 point "
-    u"penalty.",
+    u"The first to the point goal wins.  When the 14th ball of a rack is pocketed, the 14 balls are "
+    u"re-racked and the 15th stays where it lies.\n\n"
+    u"Spotting Balls: All balls pocketed on fouls.\n\n"
+    u"Penalty for Fouls: Ball in hand and one point.  Three fouls in a row cost a 15 point penalty.",
 };
 
 }  // namespace
 
 const char16_t* const cqHelpQuickPlayText =
-    u"Player 2: Choose Practice, Human (2 Players) or one of the computer players.  Practice racks the game "
-    u"for you alone; Human passes the turn between two players sharing the device.\n\n"
-    u"Game: Choose 6-Ball, 8-Ball, 9-Ball, 10-Ball, Rotation or Straight.\n\n"
-    u"Location: Only rooms unlocked in Career Play are offered: Kelvane, then Drossway, Mirrowgate, "
-    u"Sallowmere, Tarrowick and the Quillshore.\n\n"
-    u"Match Length: The number of games to win, or the points to reach for Straight.";
+    u"Player 2: Choose Practice, Human (2 Players) or one of the computer players.\n\n"
+    u"Game: 6-Ball, 8-Ball, 9-Ball, 10-Ball, Rotation or Straight.\n\n"
+    u"Location: Only rooms unlocked in Career Play are offered: Kelvane, Drossway, Mirrowgate, Sallowmere, "
+    u"Tarrowick and Quillshore.\n\n"
+    u"Match Length: The games to win, or the points to reach in Straight.";
 
 const char16_t* const cqHelpCareerText =
-    u"In Career Play, you start nearly broke and only have one room to play in.  Win money from the players "
-    u"of Kelvane, then challenge Big Nell, the room's boss, to unlock Drossway.  Beat the boss of each room "
-    u"to move on through Mirrowgate, Sallowmere and Tarrowick to the championship table of the Quillshore, "
-    u"where The Baron waits.\n\n"
-    u"Each room's players bet within their own range and give or take spots by their rating against yours.  "
-    u"A loss costs your stake, and a boss will only play you for a fat one, so pick and choose carefully!!";
+    u"In Career Play, you start nearly broke and only have one room to play in.  Win money in Kelvane, "
+    u"then beat Big Nell, its boss, to unlock Drossway.  Each boss beaten opens the next room, up to the "
+    u"championship table of Quillshore and The Baron.\n\n"
+    u"Every room has its own players.  Each bets within a range and gives or gets spots by rating, so "
+    u"pick and choose carefully!!";
 
 const char16_t* cqRulesText(int index) { return index >= 0 && index < 6 ? kRules[index] : u""; }
 

@@ -205,7 +205,7 @@ bool cqDlgKeyMapHelp::Create(ssDisplay* display, ssInput* input)
         return false;
     for (const cqKeypadKey& k : cqKeypadKeys) {
         // The label sits under the key's own cap; the pad's below the pad.
-        const ssRect r = k.code == 0 ? Design(4, 120, 154, 140) : Design(k.left + 2, k.top + 12, k.right - 2, k.bottom - 1);
+        const ssRect r = k.code == 0 ? Design(0, 124, 160, 156) : Design(k.left - 4, k.top + 10, k.right + 4, k.bottom + 2);
         const char16_t* text = k.code == 0 ? u"Adjust Aim, View or Move Ball" : u"";
         const cqControlRow row = {ssKindStatic, k.label, text, r, 0x10000201, 0x20, 0xFFFFFF, 0, 0, u"Tahoma8",
                                   nullptr, kBevels};

@@ -1,0 +1,47 @@
+// The real program walked through its menus by a script: title images,
+// welcome pages, main menu, settings changed and saved, help and credits.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+TEST(MenuWalk, SettingsChangedOnTheScreenAreSavedAndEveryShotIsTaken)
+{
+    char tmpl[] = "/tmp/cqxwalkXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
+                            "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" CQX_TEST_FIXTURES
+                            "/scripts/menu-walk.txt " CQX_PROGRAM " > out.txt 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir + "/out.txt");
+    for (const char* shot : {"01-welcome-menu.png", "04-settings.png", "07-help.png", "08-rules.png",
+                             "09-credits.png", "10-main-menu.png"})
+        EXPECT_GT(ReadFile(dir + "/" + shot).size(), 1000u) << shot;
+    // Each page is its own picture.
+    EXPECT_TRUE(ReadFile(dir + "/01-welcome-menu.png") != ReadFile(dir + "/02-welcome-game.png"));
+    EXPECT_TRUE(ReadFile(dir + "/04-settings.png") != ReadFile(dir + "/05-settings-changed.png"));
+    // Room Graphics (byte 15) went from "Enable" to "Disable"; the welcome
+    // pages (byte 17) are not shown again.
+    const std::string prefs = ReadFile(dir + "/home/cqPref.dat");
+    ASSERT_EQ(prefs.size(), 140u);
+    EXPECT_EQ(prefs[15], 0);
+    EXPECT_EQ(prefs[17], 0);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+}  // namespace
