@@ -18,17 +18,26 @@ std::string ReadFile(const std::string& path)
     return ss.str();
 }
 
-TEST(MenuWalk, SettingsChangedOnTheScreenAreSavedAndEveryShotIsTaken)
+// Runs the program on a script of tests/fixtures/scripts in a new folder;
+// returns the folder.
+std::string Walk(const char* script)
 {
     char tmpl[] = "/tmp/cqxwalkXXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    if (mkdtemp(tmpl) == nullptr)
+        return "";
     const std::string dir = tmpl;
     const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
-                            "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" CQX_TEST_FIXTURES
-                            "/scripts/menu-walk.txt " CQX_PROGRAM " > out.txt 2>&1";
+                            "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" CQX_TEST_FIXTURES "/scripts/" +
+                            script + " " CQX_PROGRAM " > out.txt 2>&1";
     const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << ReadFile(dir + "/out.txt");
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << ReadFile(dir + "/out.txt");
+    return dir;
+}
+
+TEST(MenuWalk, SettingsChangedOnTheScreenAreSavedAndEveryShotIsTaken)
+{
+    const std::string dir = Walk("menu-walk.txt");
+    ASSERT_FALSE(dir.empty());
     for (const char* shot : {"01-welcome-menu.png", "04-settings.png", "07-help.png", "08-rules.png",
                              "09-credits.png", "10-main-menu.png"})
         EXPECT_GT(ReadFile(dir + "/" + shot).size(), 1000u) << shot;
@@ -41,6 +50,21 @@ TEST(MenuWalk, SettingsChangedOnTheScreenAreSavedAndEveryShotIsTaken)
     ASSERT_EQ(prefs.size(), 140u);
     EXPECT_EQ(prefs[15], 0);
     EXPECT_EQ(prefs[17], 0);
+    std::system(("rm -rf " + dir).c_str());
+}
+
+TEST(MenuWalk, ByKeysAloneToSettingsHelpCreditsAndQuit)
+{
+    const std::string dir = Walk("menu-walk-keys.txt");
+    ASSERT_FALSE(dir.empty());
+    for (const char* shot : {"k1-settings.png", "k2-rules.png", "k3-credits.png"})
+        EXPECT_GT(ReadFile(dir + "/" + shot).size(), 1000u) << shot;
+    // Quit ended the program before the last shot.
+    EXPECT_EQ(ReadFile(dir + "/k4-never.png"), "");
+    // Background Music (byte 9) is off.
+    const std::string prefs = ReadFile(dir + "/home/cqPref.dat");
+    ASSERT_EQ(prefs.size(), 140u);
+    EXPECT_EQ(prefs[9], 0);
     std::system(("rm -rf " + dir).c_str());
 }
 
