@@ -43,6 +43,7 @@ protected:
         app = std::make_unique<cqMain>();
         app->m_DocumentsFolder = FromUtf8(docs);
         SetDefaultPrefsOnly(app->m_Prefs);
+        app->m_PrefsTag = kPrefTag;
         app->Pool = &pool;
         app->SetAudioHost(&audio);
         app->m_State = cqStateMenus;
