@@ -68,4 +68,22 @@ TEST(MenuWalk, ByKeysAloneToSettingsHelpCreditsAndQuit)
     std::system(("rm -rf " + dir).c_str());
 }
 
+TEST(MenuWalk, QuickPlaySetUpByKeysIsRememberedInThePreferences)
+{
+    const std::string dir = Walk("quick-play-setup.txt");
+    ASSERT_FALSE(dir.empty());
+    for (const char* shot : {"q1-player.png", "q2-opponent.png", "q3-location.png", "q4-game.png", "q5-goal.png"})
+        EXPECT_GT(ReadFile(dir + "/" + shot).size(), 1000u) << shot;
+    // From the first start's choices (9-Ball, a race to 5): opponent kind 1
+    // (a roster opponent), game type 3 (10-Ball), race 7.
+    const std::string prefs = ReadFile(dir + "/home/cqPref.dat");
+    ASSERT_EQ(prefs.size(), 140u);
+    EXPECT_EQ(prefs[7], 1);
+    EXPECT_EQ(prefs[6], 3);
+    EXPECT_EQ(prefs[5], 7);
+    EXPECT_EQ(static_cast<uint8_t>(prefs[2]), 128);
+    EXPECT_LT(static_cast<uint8_t>(prefs[3]), 117);
+    std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace
