@@ -137,6 +137,17 @@ TEST_F(MenuScreens, FirstRunShowsTheWelcomePagesThenTheMainMenu)
     }
     ASSERT_EQ(m.Count(), 1);
     EXPECT_EQ(m.At(0)->m_Id, cqDlgMainMenuId);
+    // The table's hook: the in-game menu of a career match, and after a
+    // quick-play match the set-up over the main menu.
+    host.PopAll();
+    host.PushGameMenu(cqGameMenuCareer);
+    ASSERT_EQ(m.Count(), 1);
+    EXPECT_EQ(std::u16string(static_cast<cqDlgGameMenu*>(m.At(0))->m_Hold->Text()), u"Put Career On Hold");
+    host.PopAll();
+    host.PushMainMenu();
+    host.PushQuickPlaySetup();
+    ASSERT_EQ(m.Count(), 2);
+    EXPECT_EQ(m.At(1)->m_Id, cqDlgQuickPlayId);
     host.PopAll();
     m.DeleteDeferred();
     display.reset(app->m_Display.release());

@@ -206,6 +206,15 @@ bool MakeRack(ArkWriter& ark, const char* name, const std::vector<std::vector<in
     const float r = 5.6f * S;
     const float dy = r * 1.74f;
     const float top = 32 * S - dy * (static_cast<float>(rows.size()) - 1) / 2;
+    // A patch of lit cloth under the rack, fading out to the edges.
+    for (int y = 0; y < big.Height(); ++y)
+        for (int x = 0; x < big.Width(); ++x) {
+            const float dx = (x - 32.0f * S) / (31.0f * S), dy2 = (y - 32.0f * S) / (31.0f * S);
+            const float d = std::sqrt(dx * dx + dy2 * dy2);
+            if (d < 1)
+                big.At(x, y) = Rgba{0.08f + 0.1f * (1 - d), 0.42f + 0.2f * (1 - d), 0.2f + 0.1f * (1 - d),
+                                    std::min(1.0f, (1 - d) * 2.5f)};
+        }
     for (size_t row = 0; row < rows.size(); ++row) {
         const auto& balls = rows[row];
         for (size_t i = 0; i < balls.size(); ++i) {
