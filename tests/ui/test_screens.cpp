@@ -258,6 +258,36 @@ TEST_F(MenuScreens, QuickPlayPlayerListIsSortedAfterItsFirstTwoItems)
         EXPECT_EQ(std::u16string(s->GetItemText(i)), Widen(app->m_Roster[s->GetItemData(i)].nickname));
 }
 
+TEST_F(MenuScreens, RememberedChoicesOutOfRangeOpenTheFirstItems)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    struct Case {
+        uint8_t kind, player2, room, gameType, race;
+    } cases[] = {{7, 40, 9, 12, 0}, {cqOpponentComputer, 200, 6, 6, 16}, {cqOpponentFixedSkill, 3, 255, 255, 255}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        cqPrefs& p = app->m_Prefs;
+        p.qpKind = c.kind;
+        p.qpPlayer2 = c.player2;
+        p.qpRoom = c.room;
+        p.qpGameType = c.gameType;
+        p.qpRace = c.race;
+        p.roomsUnlocked = 6;
+        app->m_State = cqStateMenus;
+        QuickPlay();
+        EXPECT_EQ(Current(3), u"Practice Alone");
+        EXPECT_EQ(Current(4), u"Kelvane");
+        EXPECT_EQ(Current(5), u"6-Ball");
+        EXPECT_EQ(Current(6), u"1  Game");
+        Press(ssKeyAccept);
+        EXPECT_EQ(app->m_State, cqStateAllocate);
+        EXPECT_TRUE(IsValidMatchSetup(app->m_Setup));
+        EXPECT_EQ(app->m_Setup.player2, 128);
+        EXPECT_EQ(app->m_Setup.race, 1);
+    }
+}
+
 TEST_F(MenuScreens, LockedRoomShowsTheMessageAndKeepsTheScreen)
 {
     if (!HaveData())
