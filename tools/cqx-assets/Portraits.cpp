@@ -3,6 +3,7 @@
 // room. Skin, face shape, hair style and colour, eyes, brows, mouth, beard,
 // glasses, hats and clothes are chosen from the player's record, so every
 // opponent has a face of their own, the same at every build.
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -43,8 +44,30 @@ Rgba Shade(uint32_t rgb, float k)
     return {std::fmin(c.r * k, 1.0f), std::fmin(c.g * k, 1.0f), std::fmin(c.b * k, 1.0f), 1};
 }
 
+// Whether the description holds the word (lower case, whole word).
+bool Mentions(const char* text, const char* word)
+{
+    const std::string t = text != nullptr ? text : "";
+    std::string lower;
+    for (char ch : t)
+        lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(ch))));
+    const std::string w = word;
+    for (size_t at = lower.find(w); at != std::string::npos; at = lower.find(w, at + 1)) {
+        const bool startOk = at == 0 || !std::isalpha(static_cast<unsigned char>(lower[at - 1]));
+        const size_t end = at + w.size();
+        const bool endOk = end >= lower.size() || !std::isalpha(static_cast<unsigned char>(lower[end]));
+        if (startOk && endOk)
+            return true;
+    }
+    return false;
+}
+
 Canvas DrawPortrait(uint32_t index, const cqRosterEntry& e)
 {
+    // What the description says decides where it can: a woman's or a
+    // man's hair and face, a moustache, a hat, grey hair.
+    const bool woman = Mentions(e.description, "she") || Mentions(e.description, "her");
+    const bool man = !woman && (Mentions(e.description, "he") || Mentions(e.description, "his"));
     Dice dice{index * 2654435761u + 12345u};
     for (int i = 0; i < 3; ++i)
         dice.Next();
@@ -54,10 +77,13 @@ Canvas DrawPortrait(uint32_t index, const cqRosterEntry& e)
     c.RadialGlow(34 * U, 12 * U, 40 * U, Hex(0xFFE0B0), 0.2f);
 
     const uint32_t skin = kSkins[dice.Pick(8)];
-    const bool grey = e.rating > 1900 && dice.Pick(3) == 0;
+    const bool grey = (e.rating > 1900 && dice.Pick(3) == 0) || Mentions(e.description, "grey") ||
+                      Mentions(e.description, "old");
     const uint32_t hair = grey ? kHair[7 + dice.Pick(2)] : kHair[dice.Pick(7)];
     const uint32_t shirt = kShirts[(index * 7 + static_cast<uint32_t>(dice.Pick(10))) % 10];
-    const int style = dice.Pick(8);
+    static const int kWomanStyles[4] = {1, 4, 7, 3};
+    static const int kManStyles[5] = {0, 2, 5, 6, 3};
+    const int style = woman ? kWomanStyles[dice.Pick(4)] : man ? kManStyles[dice.Pick(5)] : dice.Pick(8);
     const float headRx = (9.5f + dice.Unit() * 2.5f) * U, headRy = (12.0f + dice.Unit() * 2.5f) * U;
     const float cx = (24 + (dice.Unit() - 0.5f) * 3) * U, cy = 29 * U;
 
@@ -142,7 +168,9 @@ Canvas DrawPortrait(uint32_t index, const cqRosterEntry& e)
         FillEllipse(c, cx, mouthY - 0.5f * U, 2.6f * U, 0.7f * U, Hex(0xF8F8F0));
     }
     // Beards and moustaches.
-    const int face = dice.Pick(6);
+    int face = woman ? 5 : dice.Pick(6);
+    if (Mentions(e.description, "moustache"))
+        face = 1;
     if (face == 0) {
         FillEllipse(c, cx, mouthY + 2.5f * U, headRx * 0.75f, 5 * U, Shade(hair, 0.95f));
         FillEllipse(c, cx, mouthY, 3.4f * U, 1.1f * U, Hex(0x6a2a20));
@@ -159,7 +187,7 @@ Canvas DrawPortrait(uint32_t index, const cqRosterEntry& e)
                    static_cast<int>(eyeY + 0.5f * U), Hex(0x101010));
     }
     // Hats.
-    const int hat = dice.Pick(7);
+    const int hat = Mentions(e.description, "hat") ? 1 : dice.Pick(7);
     if (hat == 0) {          // a cap
         const uint32_t capColour = kShirts[(index + 5) % 10];
         FillEllipse(c, cx, top + 3 * U, headRx + 1 * U, 6 * U, Hex(capColour));
