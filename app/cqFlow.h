@@ -8,6 +8,10 @@
 
 #include "app/ssEvent.h"
 
+class ssArchive;
+class cqPool;
+class ssTexture;
+
 class cqMenuHost {
 public:
     virtual ~cqMenuHost() = default;
@@ -73,11 +77,22 @@ public:
     virtual void StopStreaming() = 0;
     virtual void StartStreaming() = 0;
     bool m_Suspended = false;
+
+    // Start-up: opens the device and loads the sound effects, which the
+    // game object then plays. Shut-down: Close deletes the device.
+    virtual void Open(uintptr_t /*window*/, ssArchive* /*archive*/, const char16_t* /*uiArchive*/,
+                      cqPool* /*pool*/) {}
+    virtual void Close() {}
     // Effects volume 0-10 (0: effects off).
     virtual uint32_t GetVolume() { return 0; }
     virtual void SetVolume(uint32_t /*level*/) {}
-    // The music switch of the settings: while paused the music stream
-    // plays silence in its place and goes on running.
+    // Room music (also the menu music): tears down the music playing, then
+    // creates, opens and starts the named room's; with the music switch off
+    // the ring plays silence in its place.
+    virtual void PlayRoomMusic(const char16_t* /*room*/, uint32_t /*volume*/, bool /*musicOn*/) {}
+    virtual void StopMusic() {}
+    // The settings' music switch on the running music: while paused the
+    // stream goes on and the ring plays silence in its place.
     virtual void SetMusicPaused(bool /*paused*/) {}
 };
 
