@@ -28,6 +28,11 @@ public:
     virtual void PopAll() {}
     // Pushes the career result box with its text (at most 256 characters).
     virtual void PushResultBox(const char16_t* text) { (void)text; }
+    // The main menu's Career Play: the career select screen above the top.
+    virtual void PushCareerSelect() {}
+    // The in-game menu over the match (mode 0 quick play, 1 tourney, 2
+    // career); the caller then sets the menu state.
+    virtual void PushGameMenu(uint32_t mode) { (void)mode; }
 };
 
 class cqMatchHost {
@@ -88,6 +93,9 @@ public:
     // the ring plays silence in its place.
     virtual void PlayRoomMusic(const char16_t* /*room*/, uint32_t /*volume*/, bool /*musicOn*/) {}
     virtual void StopMusic() {}
+    // The settings' music switch on the running music: while paused the
+    // stream goes on and the ring plays silence in its place.
+    virtual void SetMusicPaused(bool /*paused*/) {}
 };
 
 // The drawing the game flow does itself: begin, clear, flip, end, and the

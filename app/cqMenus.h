@@ -1,8 +1,7 @@
 // The dialog manager plugged into the game flow: the menu state hands it
-// every event, and it paints the top screen. The screens themselves come
-// later; until then the main menu is a placeholder screen that names the
-// game and quits on its back icon ('9'), and the other screens push
-// nothing.
+// every event, and it paints the top screen. It pushes the screens the
+// flow asks for: the main menu, the welcome pages of the first run, the
+// Quick Play set-up after a quick-play match and the in-game menu.
 #pragma once
 
 #include <memory>
@@ -25,6 +24,8 @@ public:
     void PushWelcomePages() override;
     void PushQuickPlaySetup() override;
     void PushCareerMap() override;
+    void PopAll() override;
+    void PushGameMenu(uint32_t mode) override;
 
     ssDlgMan& Manager() { return *m_DlgMan; }
 

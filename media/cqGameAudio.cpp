@@ -53,6 +53,11 @@ void cqGameAudio::SetVolume(uint32_t level) {
         m_Device->SetVolume(level);
 }
 
+void cqGameAudio::SetMusicPaused(bool paused) {
+    if (m_Device)
+        m_Device->Pause(paused ? 1 : 0);
+}
+
 void cqGameAudio::StopMusic() {
     if (!m_Music)
         return;

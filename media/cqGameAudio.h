@@ -23,6 +23,7 @@ public:
     void SetVolume(uint32_t level) override;
     void PlayRoomMusic(const char16_t* room, uint32_t volume, bool musicOn) override;
     void StopMusic() override;
+    void SetMusicPaused(bool paused) override;
 
     ssWaveOut* Device() const { return m_Device.get(); }
     ssOggStream* Music() const { return m_Music.get(); }

@@ -1,6 +1,6 @@
 // The dialog manager in the game flow: after the title images the menu
-// state shows the top screen (for now the placeholder main menu) and hands
-// it the keys; its back key quits.
+// state shows the welcome pages of the first run over the main menu and
+// hands them the keys; the main menu's Quit ends the program.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -18,7 +18,7 @@ bool HaveData() {
     return f.good();
 }
 
-TEST(Menus, MainMenuShowsAfterTheTitlesAndItsBackKeyQuits) {
+TEST(Menus, WelcomePagesThenMainMenuAfterTheTitlesAndQuitEnds) {
     if (!HaveData())
         GTEST_SKIP() << "no data folder";
     char tmpl[] = "/tmp/cqxmenusXXXXXX";
@@ -28,14 +28,14 @@ TEST(Menus, MainMenuShowsAfterTheTitlesAndItsBackKeyQuits) {
     setenv("CQX_DATA", CQX_TEST_DATA, 1);
     auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
     std::string error;
-    ASSERT_TRUE(b->LoadScript("wait 6500\npress 9\nwait 5000\n", error)) << error;
+    ASSERT_TRUE(b->LoadScript("wait 6500\npress 3\npress 9\npress up\npress enter\nwait 5000\n", error)) << error;
     b->KeepPresents(true);
     plat::HeadlessBackend& backend = *b;
     plat::Install(std::move(b));
     EXPECT_EQ(WinMain(), 0);
     // The menu was painted (a picture after the two titles) ...
     EXPECT_GE(backend.Presents().size(), 4u);
-    // ... and '9' ended the run long before the script's last wait.
+    // ... and Quit ended the run long before the script's last wait.
     EXPECT_LT(backend.GetTickCount(), 9000u);
     plat::Uninstall();
     unsetenv("CQX_HOME");

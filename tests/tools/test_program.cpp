@@ -43,6 +43,8 @@ TEST_F(Program, RunsAreDeterministic) {
     const std::string script = "wait 7000\nshot a.png\n";
     ASSERT_EQ(Run(script), 0);
     const std::string first = Read("a.png");
+    // From the same start: the first run's saves would skip the welcome pages.
+    std::system(("rm -rf " + dir + "/home").c_str());
     ASSERT_EQ(Run(script), 0);
     EXPECT_EQ(Read("a.png"), first);
 }

@@ -12,5 +12,7 @@ bool BuildUiArchive(ArkWriter& ark) {
     ok = AddUiToolkitArt(ark) && ok;
     ok = AddSoundEffects(ark) && ok;
     ok = AddBallArt(ark) && ok;
+    ok = AddMenuArt(ark) && ok;
+    ok = AddPortraits(ark) && ok;
     return ok && ark.Ok();
 }
