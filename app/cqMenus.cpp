@@ -2,6 +2,7 @@
 
 #include "app/cqMain.h"
 #include "gfx/ssDisplayS16.h"
+#include "ui/cqDlgCareer.h"
 #include "ui/ssControls.h"
 #include "ui/ssDialog.h"
 
@@ -85,4 +86,6 @@ void cqDlgManHost::PushWelcomePages() {}
 
 void cqDlgManHost::PushQuickPlaySetup() {}
 
-void cqDlgManHost::PushCareerMap() {}
+void cqDlgManHost::PushCareerMap() { ::PushCareerMap(*m_DlgMan, m_App); }
+
+void cqDlgManHost::PushResultBox(const char16_t* text) { PushCareerResult(*m_DlgMan, m_App, text); }

@@ -10,5 +10,6 @@ bool BuildUiArchive(ArkWriter& ark) {
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
     ok = AddSoundEffects(ark) && ok;
+    ok = AddCareerArt(ark) && ok;
     return ok && ark.Ok();
 }

@@ -17,3 +17,6 @@ bool AddUiToolkitArt(ArkWriter& ark);
 // Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
 // "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
 bool AddSoundEffects(ArkWriter& ark);
+// CareerArt.cpp: "CareerMap.tga", the room markers "1_small.tga" ... "6_small.tga",
+// "LockedRoom.tga" and the result popup's "Bill.tga".
+bool AddCareerArt(ArkWriter& ark);

@@ -1,0 +1,114 @@
+#include "ui/cqDlgCareer.h"
+
+#include <cstring>
+
+#include "app/cqMain.h"
+#include "gfx/ssDisplayS16.h"
+#include "ui/cqDlgBill.h"
+#include "ui/cqDlgCareerMap.h"
+#include "ui/cqDlgCareerSelect.h"
+#include "ui/ssKeyboard.h"
+#include "ui/ssScrollBar.h"
+
+const uint32_t cqFrameBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xD3D3D3, 0xFFFFFF, 0x3F3F3F};
+
+namespace {
+
+// Builds `screen` on the application's display and pushes it on `man`; a
+// screen that cannot be built is dropped.
+template <class T>
+T* PushOnApp(ssDlgMan& man, cqMain& app, T* screen)
+{
+    if (!app.m_Display || !screen->Create(app.m_Display.get(), app.m_Input.get())) {
+        delete screen;
+        return nullptr;
+    }
+    man.PushDialog(screen, 0);
+    return screen;
+}
+
+}  // namespace
+
+void PushCareerSelect(ssDlgMan& man, cqMain& app)
+{
+    auto* dlg = new cqDlgCareerSelect;
+    dlg->m_Main = &app;
+    PushOnApp(man, app, dlg);
+}
+
+void PushCareerMap(ssDlgMan& man, cqMain& app)
+{
+    if (app.m_Career == nullptr)
+        return;
+    auto* dlg = new cqDlgCareerMap;
+    dlg->m_Main = &app;
+    PushOnApp(man, app, dlg);
+}
+
+void PushCareerResult(ssDlgMan& man, cqMain& app, const char16_t* text)
+{
+    if (!app.m_Display)
+        return;
+    auto* dlg = new cqDlgBill;
+    if (!dlg->Create(app.m_Display.get(), app.m_Input.get())) {
+        delete dlg;
+        return;
+    }
+    dlg->SetMessage(text);
+    man.PushDialog(dlg, 0);
+}
+
+std::u16string cqCareerNickname(const cqCareer& career)
+{
+    std::u16string out;
+    for (size_t i = 0; i < kCareerNameSize && career.nickname[i] != 0; ++i)
+        out.push_back(static_cast<char16_t>(static_cast<uint8_t>(career.nickname[i])));
+    return out;
+}
+
+std::u16string cqCareerRow(const cqMain& app, const cqCareer& career)
+{
+    const char16_t* game = career.gameTypeIndex < 6 ? app.m_GameTypeNames[career.gameTypeIndex] : u"?";
+    const char16_t* level = career.difficulty < 4 ? app.m_DifficultyNames[career.difficulty] : u"?";
+    return cqCareerNickname(career) + u"\t" + (game ? game : u"?") + u"\t" + (level ? level : u"?");
+}
+
+void cqFillCareerList(ssListBox& list, const cqMain& app)
+{
+    list.ResetContent();
+    const uint32_t count = std::min<uint32_t>(app.m_Careers.count, kMaxCareers);
+    for (uint32_t i = 0; i < count; ++i)
+        list.AddString(cqCareerRow(app, app.m_Careers.slots[i]).c_str());
+}
+
+ssWindow* cqAddCareerControl(ssWindow& parent, ssDisplay* display, const cqControlRow& row)
+{
+    ssWindow* w = nullptr;
+    if (row.kind == ssKindListBox)
+        w = new ssListBox;
+    else if (row.kind == ssKindKeyboard)
+        w = new ssKeyboard;
+    else
+        return cqAddControl(parent, display, row);
+    w->SetTextColor(row.textColour);
+    w->SetBackColor(row.back);
+    w->SetTextColor3(row.colour3);
+    if (row.bevels != nullptr)
+        w->SetBevelColors(row.bevels);
+    if (!w->Create(display, &parent, row.rect, row.text, row.kind, row.style, row.exstyle, row.id, 0)) {
+        if (!parent.RemoveChild(w))
+            delete w;
+        return nullptr;
+    }
+    if (row.font != nullptr && row.font[0] != 0)
+        w->SetFontByName(row.font, cqUiFolder, cqUiArchive);
+    return w;
+}
+
+bool cqAddCareerControls(ssWindow& parent, ssDisplay* display, const cqControlRow* rows, int count)
+{
+    for (int i = 0; i < count; ++i)
+        if (cqAddCareerControl(parent, display, rows[i]) == nullptr)
+            return false;
+    return true;
+}
