@@ -73,6 +73,8 @@ void cqDlgManHost::InvalidateTop() { m_DlgMan->InvalidateTop(); }
 
 bool cqDlgManHost::IsEmpty() const { return m_DlgMan->Top() < 0; }
 
+void cqDlgManHost::PopAll() { m_DlgMan->PopAll(); }
+
 void cqDlgManHost::PushMainMenu()
 {
     if (!m_App.m_Display)

@@ -25,6 +25,7 @@ public:
     void PushWelcomePages() override;
     void PushQuickPlaySetup() override;
     void PushCareerMap() override;
+    void PopAll() override;
     void PushResultBox(const char16_t* text) override;
 
     ssDlgMan& Manager() { return *m_DlgMan; }

@@ -77,8 +77,28 @@ void cqFillCareerList(ssListBox& list, const cqMain& app)
 {
     list.ResetContent();
     const uint32_t count = std::min<uint32_t>(app.m_Careers.count, kMaxCareers);
-    for (uint32_t i = 0; i < count; ++i)
-        list.AddString(cqCareerRow(app, app.m_Careers.slots[i]).c_str());
+    // The columns stand at 89 and 132 pixels of the 320-pixel design
+    // screen, and move right when a nickname or a game name would run into
+    // the next column.
+    const float scale = list.m_Display != nullptr ? list.m_Display->m_XScale : 1.0f;
+    int32_t stops[2] = {static_cast<int32_t>(cqCareerTabStops[0] * scale),
+                        static_cast<int32_t>(cqCareerTabStops[1] * scale)};
+    const int gap = static_cast<int>(10 * scale);
+    int nickWidth = 0, gameWidth = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const cqCareer& c = app.m_Careers.slots[i];
+        list.AddString(cqCareerRow(app, c).c_str());
+        int w = 0, h = 0;
+        list.Measure(cqCareerNickname(c).c_str(), w, h);
+        nickWidth = std::max(nickWidth, w);
+        if (c.gameTypeIndex < 6 && app.m_GameTypeNames[c.gameTypeIndex] != nullptr) {
+            list.Measure(app.m_GameTypeNames[c.gameTypeIndex], w, h);
+            gameWidth = std::max(gameWidth, w);
+        }
+    }
+    stops[0] = std::max(stops[0], nickWidth + gap);
+    stops[1] = std::max(stops[1], stops[0] + gameWidth + gap);
+    list.SetTabStops(2, stops);
 }
 
 ssWindow* cqAddCareerControl(ssWindow& parent, ssDisplay* display, const cqControlRow& row)

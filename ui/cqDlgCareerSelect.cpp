@@ -120,7 +120,6 @@ intptr_t cqDlgCareerSelect::OnMessage(uint32_t message, uintptr_t wParam, uintpt
 void cqDlgCareerSelect::OnInitDialog()
 {
     SetSoftKeyButtons(3, 5);
-    m_List->SetTabStops(2, cqCareerTabStops);
     m_Main->m_CareerMatch = 1;
     FillList();
 }
@@ -271,7 +270,6 @@ void cqDlgCareerDelete::OnInitDialog()
 {
     SetSoftKeyButtons(3, 2);
     m_List->ResetContent();
-    m_List->SetTabStops(2, cqCareerTabStops);
     cqFillCareerList(*m_List, *m_Main);
     m_List->Activate();
 }

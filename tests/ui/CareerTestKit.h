@@ -50,6 +50,18 @@ protected:
         std::filesystem::remove_all(docs, ec);
     }
 
+    // The screens on another device profile: a new display and stack.
+    void Reopen(const std::string& profile)
+    {
+        host.reset();
+        app->m_Display.reset();
+        base = nullptr;
+        Open(profile);
+        app->m_Display.reset(display.release());
+        host = std::make_unique<cqDlgManHost>(*app);
+        app->SetMenuHost(host.get());
+    }
+
     ssDisplayS16& Display() { return *app->m_Display; }
     ssDlgMan& Stack() { return host->Manager(); }
     ssDialog* Top() { return Stack().TopDialog(); }

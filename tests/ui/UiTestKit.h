@@ -5,8 +5,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <fstream>
 #include <functional>
@@ -219,5 +221,48 @@ protected:
     ssFont* base = nullptr;
     uint32_t now = 1000;
 };
+
+inline bool ReadPng(const std::string& path, std::vector<uint32_t>& out, int& w, int& h)
+{
+    png_image image = {};
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, path.c_str()))
+        return false;
+    image.format = PNG_FORMAT_BGRA;
+    w = static_cast<int>(image.width);
+    h = static_cast<int>(image.height);
+    out.assign(static_cast<size_t>(w) * h, 0);
+    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
+        png_image_free(&image);
+        return false;
+    }
+    for (uint32_t& p : out)
+        p &= 0x00FFFFFF;
+    return true;
+}
+
+// Compares a picture with the reviewed one in tests/fixtures/ui/<name>.png.
+// CQX_GOLDEN_UPDATE=1 rewrites it (look at it before committing it); a
+// mismatch writes the picture it got beside the build as
+// ui-golden-<name>.png.
+inline void CheckGolden(const std::vector<uint32_t>& pic, int w, int h, const std::string& name)
+{
+    const std::string path = std::string(CQX_TEST_FIXTURES) + "/ui/" + name + ".png";
+    if (std::getenv("CQX_GOLDEN_UPDATE") != nullptr) {
+        ASSERT_TRUE(plat::WritePng(path, pic.data(), w, h));
+        return;
+    }
+    std::vector<uint32_t> want;
+    int gw = 0, gh = 0;
+    ASSERT_TRUE(ReadPng(path, want, gw, gh)) << "no golden " << path;
+    ASSERT_EQ(gw, w);
+    ASSERT_EQ(gh, h);
+    size_t differing = 0;
+    for (size_t i = 0; i < pic.size(); ++i)
+        differing += pic[i] != want[i];
+    if (differing != 0)
+        plat::WritePng(std::string(CQX_BINARY_DIR) + "/ui-golden-" + name + ".png", pic.data(), w, h);
+    EXPECT_EQ(differing, 0u) << name << ": the picture differs from its golden";
+}
 
 }  // namespace uitest

@@ -471,3 +471,138 @@ TEST_F(Career, ResultPopupClosesWithEitherKey)
         Stack().DeleteDeferred();
     }
 }
+
+// ---------------------------------------------------------------------------
+// A career match through the game flow: Rack Em, the match (a stand-in that
+// ends at once with the score the test sets), the result.
+
+namespace {
+
+struct OverAtOnce : cqMatchHost {
+    cqMain* app = nullptr;
+    int started = 0;
+    int HandleEvent(ssEvent&) override { return 1; }
+    void StartGame(uint32_t) override { ++started; }
+    void EndGame() override {}
+    void ApplyMatchResult() override { app->ApplyMatchResult(); }
+    void SaveMatch(bool) override {}
+    void RenderFullFrame() override {}
+    void PlayRoomMusic(const char16_t*) override {}
+};
+
+}  // namespace
+
+class CareerFlow : public Career {
+protected:
+    void SetUp() override
+    {
+        Career::SetUp();
+        if (IsSkipped())
+            return;
+        pool = std::make_unique<cqPool>();
+        app->Pool = pool.get();
+        match.app = app.get();
+        app->SetMatchHost(&match);
+    }
+    void TearDown() override
+    {
+        if (app)
+            app->Pool = nullptr;
+        Career::TearDown();
+        pool.reset();
+    }
+    void Tick()
+    {
+        ssEvent ev{ssMsgKeyUp, 0, 0, now};
+        now += 32;
+        app->HandleEvent(ev);
+    }
+    // From the select screen to Rack Em on opponent row `row` of room `room`.
+    void RackEm(int room, int row)
+    {
+        PushCareerSelect(Stack(), *app);
+        TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(0);
+        Key(ssKeyAccept);   // Start: the map
+        auto* map = TopAs<cqDlgCareerMap>();
+        ASSERT_NE(map, nullptr);
+        TapOn(map->m_Icons[room]);
+        auto* opp = TopAs<cqDlgOpponents>();
+        ASSERT_NE(opp, nullptr);
+        opp->m_List->SetCurSel(row);
+        stake = opp->SelectedRecord()->bet;
+        opponent = opp->SelectedRecord()->roster;
+        const int started = match.started;
+        Key(ssKeyAccept);   // Rack Em
+        ASSERT_EQ(app->m_State, cqStateAllocate);
+        Tick();   // allocate
+        Tick();   // start
+        EXPECT_EQ(match.started, started + 1);
+        EXPECT_EQ(app->m_State, cqStateInMatch);
+    }
+    // The match ends with the career player winning or losing.
+    void Finish(bool won)
+    {
+        cqMatchState& m = pool->m_Match;
+        m.m_Race = static_cast<uint8_t>(app->m_Setup.race);
+        m.m_Games[0] = static_cast<uint8_t>(won ? m.m_Race : 0);
+        m.m_Games[1] = static_cast<uint8_t>(won ? 0 : m.m_Race);
+        Tick();
+    }
+
+    std::unique_ptr<cqPool> pool;
+    OverAtOnce match;
+    int32_t stake = 0;
+    int32_t opponent = 0;
+};
+
+TEST_F(CareerFlow, MoneyMatchWonAndLostMoveTheMoneyAndAreKept)
+{
+    cqCareer& c = AddCareer("ann", 2, 1, 5000, 1);
+    c.matchesPlayed = 2;
+    app->m_Prefs.careerIndex = 0;
+    RackEm(1, 2);
+    Finish(true);
+    // The result box over the map over the main menu.
+    auto* bill = TopAs<cqDlgBill>();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(std::u16string(bill->m_Label->Text()), u"You won " + FormatMoney(stake));
+    Key(ssKeyBack);
+    EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+    EXPECT_EQ(ReadBack(docs).slots[0].money, 5000 + stake);
+    EXPECT_EQ(ReadBack(docs).slots[0].matchesWon, 1);
+
+    Stack().PopAll();
+    const int32_t before = app->m_Careers.slots[0].money;
+    RackEm(1, 3);
+    Finish(false);
+    bill = TopAs<cqDlgBill>();
+    ASSERT_NE(bill, nullptr);
+    EXPECT_EQ(std::u16string(bill->m_Label->Text()), u"You lost " + FormatMoney(stake) + u".  Better luck next time.");
+    Key(ssKeyAccept);
+    EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+    const cqCareerList disk = ReadBack(docs);
+    EXPECT_EQ(disk.slots[0].money, before - stake);
+    EXPECT_EQ(disk.slots[0].matchesPlayed, 4);
+    EXPECT_EQ(disk.slots[0].roomReached, 1);
+}
+
+TEST_F(CareerFlow, BeatingTheBossOpensTheNextRoom)
+{
+    cqCareer& c = AddCareer("ann", 0, 0, 1000, 0);
+    c.matchesPlayed = 2;
+    app->m_Prefs.careerIndex = 0;
+    RackEm(0, 0);
+    EXPECT_EQ(opponent, kRoomBoss[0]);
+    Finish(true);
+    // No box: the room's movie (none here), then the menu and the map.
+    EXPECT_EQ(app->m_State, cqStateAfterMovie);
+    Tick();
+    auto* map = TopAs<cqDlgCareerMap>();
+    ASSERT_NE(map, nullptr);
+    EXPECT_TRUE(map->m_Icons[1]->IsVisible());
+    EXPECT_FALSE(map->m_Locks[1]->IsVisible());
+    EXPECT_FALSE(map->m_Icons[2]->IsVisible());
+    const cqCareerList disk = ReadBack(docs);
+    EXPECT_EQ(disk.slots[0].roomReached, 1);
+    EXPECT_EQ(disk.slots[0].money, 1000 + 500);
+}

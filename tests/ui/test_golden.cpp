@@ -4,8 +4,6 @@
 // tests/fixtures/ui. CQX_GOLDEN_UPDATE=1 rewrites them (look at each one
 // before committing it); a mismatch writes the picture it got beside the
 // build as ui-golden-<name>.png.
-#include <png.h>
-
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,25 +16,6 @@
 using namespace uitest;
 
 namespace {
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>& out, int& w, int& h)
-{
-    png_image image = {};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str()))
-        return false;
-    image.format = PNG_FORMAT_BGRA;
-    w = static_cast<int>(image.width);
-    h = static_cast<int>(image.height);
-    out.assign(static_cast<size_t>(w) * h, 0);
-    if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) {
-        png_image_free(&image);
-        return false;
-    }
-    for (uint32_t& p : out)
-        p &= 0x00FFFFFF;
-    return true;
-}
 
 const char16_t* const kFolder = u"ui";
 const char16_t* const kArchive = u"res.ark";
@@ -148,22 +127,7 @@ struct Golden : Ui {
     {
         int w = 0, h = 0;
         const std::vector<uint32_t> pic = Paint(w, h);
-        const std::string path = std::string(CQX_TEST_FIXTURES) + "/ui/" + name + ".png";
-        if (std::getenv("CQX_GOLDEN_UPDATE") != nullptr) {
-            ASSERT_TRUE(plat::WritePng(path, pic.data(), w, h));
-            return;
-        }
-        std::vector<uint32_t> want;
-        int gw = 0, gh = 0;
-        ASSERT_TRUE(ReadPng(path, want, gw, gh)) << "no golden " << path;
-        ASSERT_EQ(gw, w);
-        ASSERT_EQ(gh, h);
-        size_t differing = 0;
-        for (size_t i = 0; i < pic.size(); ++i)
-            differing += pic[i] != want[i];
-        if (differing != 0)
-            plat::WritePng(std::string(CQX_BINARY_DIR) + "/ui-golden-" + name + ".png", pic.data(), w, h);
-        EXPECT_EQ(differing, 0u) << name << ": the picture differs from its golden";
+        CheckGolden(pic, w, h, name);
     }
 };
 

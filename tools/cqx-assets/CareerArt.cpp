@@ -99,7 +99,7 @@ Canvas Badge(const Marker& m, float outer)
 
 bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m)
 {
-    Canvas c = Badge(m, 10.6f);
+    Canvas c = Badge(m, 9.8f);
     const std::u16string digit(1, static_cast<char16_t>(u'1' + room));
     const float w = text.Measure(digit);
     const float x = std::floor(12 - w / 2 + 0.5f), base = 17;
@@ -107,7 +107,7 @@ bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m
     text.Draw(c, x, base, digit, Hex(0xFFFFFF), Hex(0xF4E6C0));
     // The text may have touched transparent pixels only through blending
     // into the badge; keep the corners clear.
-    const Canvas clean = Badge(m, 10.6f);
+    const Canvas clean = Badge(m, 9.8f);
     for (int y = 0; y < kIcon; ++y)
         for (int x2 = 0; x2 < kIcon; ++x2)
             if (clean.At(x2, y).a == 0)
@@ -119,7 +119,7 @@ bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m
 
 bool LockIcon(ArkWriter& ark)
 {
-    Canvas c = Badge({Hex(0x6C737E), Hex(0x23272E)}, 10.6f);
+    Canvas c = Badge({Hex(0x6C737E), Hex(0x23272E)}, 9.8f);
     const Canvas clean = c;
     // Shackle: a thick arc above the body.
     const Rgba steel = Hex(0xE6E9EE), shadow = {0, 0, 0, 0.6f};

@@ -9,6 +9,8 @@ bool BuildUiArchive(ArkWriter& ark) {
     bool ok = AddFonts(ark);
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
+    ok = AddMenuArt(ark) && ok;
+    ok = AddPortraits(ark) && ok;
     ok = AddSoundEffects(ark) && ok;
     ok = AddCareerArt(ark) && ok;
     return ok && ark.Ok();
