@@ -7,7 +7,6 @@
 #include "ui/cqDlgBill.h"
 #include "ui/cqDlgCareerMap.h"
 #include "ui/cqDlgCareerSelect.h"
-#include "ui/ssKeyboard.h"
 #include "ui/ssScrollBar.h"
 
 const uint32_t cqFrameBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xD3D3D3, 0xFFFFFF, 0x3F3F3F};
@@ -99,36 +98,4 @@ void cqFillCareerList(ssListBox& list, const cqMain& app)
     stops[0] = std::max(stops[0], nickWidth + gap);
     stops[1] = std::max(stops[1], stops[0] + gameWidth + gap);
     list.SetTabStops(2, stops);
-}
-
-ssWindow* cqAddCareerControl(ssWindow& parent, ssDisplay* display, const cqControlRow& row)
-{
-    ssWindow* w = nullptr;
-    if (row.kind == ssKindListBox)
-        w = new ssListBox;
-    else if (row.kind == ssKindKeyboard)
-        w = new ssKeyboard;
-    else
-        return cqAddControl(parent, display, row);
-    w->SetTextColor(row.textColour);
-    w->SetBackColor(row.back);
-    w->SetTextColor3(row.colour3);
-    if (row.bevels != nullptr)
-        w->SetBevelColors(row.bevels);
-    if (!w->Create(display, &parent, row.rect, row.text, row.kind, row.style, row.exstyle, row.id, 0)) {
-        if (!parent.RemoveChild(w))
-            delete w;
-        return nullptr;
-    }
-    if (row.font != nullptr && row.font[0] != 0)
-        w->SetFontByName(row.font, cqUiFolder, cqUiArchive);
-    return w;
-}
-
-bool cqAddCareerControls(ssWindow& parent, ssDisplay* display, const cqControlRow* rows, int count)
-{
-    for (int i = 0; i < count; ++i)
-        if (cqAddCareerControl(parent, display, rows[i]) == nullptr)
-            return false;
-    return true;
 }

@@ -1,7 +1,6 @@
 // The career screens as the rest of the game opens them, and what they
-// share: the rows of the career lists, the checked look-ups of a career's
-// names, and the building of the controls the screen kit does not make
-// (list boxes and the keyboard).
+// share: the rows of the career lists and the checked look-ups of a
+// career's names.
 #pragma once
 
 #include <cstdint>
@@ -30,16 +29,6 @@ std::u16string cqCareerRow(const cqMain& app, const cqCareer& career);
 std::u16string cqCareerNickname(const cqCareer& career);
 // Empties `list` and adds one row per career in list order.
 void cqFillCareerList(ssListBox& list, const cqMain& app);
-
-// A control the screen kit does not build: kind ssKindListBox or
-// ssKindKeyboard; other kinds go to cqAddControl.
-ssWindow* cqAddCareerControl(ssWindow& parent, ssDisplay* display, const cqControlRow& row);
-bool cqAddCareerControls(ssWindow& parent, ssDisplay* display, const cqControlRow* rows, int count);
-template <int N>
-bool cqAddCareerControls(ssWindow& parent, ssDisplay* display, const cqControlRow (&rows)[N])
-{
-    return cqAddCareerControls(parent, display, rows, N);
-}
 
 // The bevels of framed pictures and labels around the career screens.
 extern const uint32_t cqFrameBevels[5];

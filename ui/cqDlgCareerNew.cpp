@@ -71,7 +71,7 @@ void OpenSelect(ssDialog& opener, cqMain* app)
 
 bool cqDlgCareerNew::Create(ssDisplay* display, ssInput* input)
 {
-    if (!cqCreateDialog(*this, display, input, kNewDialog) || !cqAddCareerControls(*this, display, kNewRows))
+    if (!cqCreateDialog(*this, display, input, kNewDialog) || !cqAddControls(*this, display, kNewRows))
         return false;
     m_GameType = static_cast<ssSelector*>(GetChild(4));
     m_Difficulty = static_cast<ssSelector*>(GetChild(11));
@@ -158,7 +158,7 @@ void cqDlgCareerNew::OnNickname()
 bool cqDlgNickname::Create(ssDisplay* display, ssInput* input)
 {
     if (!cqCreateDialog(*this, display, input, kNicknameDialog) ||
-        !cqAddCareerControls(*this, display, kNicknameRows))
+        !cqAddControls(*this, display, kNicknameRows))
         return false;
     m_Keyboard = static_cast<ssKeyboard*>(GetChild(2));
     return true;

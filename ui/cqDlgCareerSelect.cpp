@@ -70,7 +70,7 @@ void OpenSelect(ssDialog& opener, cqMain* app)
 
 bool cqDlgCareerSelect::Create(ssDisplay* display, ssInput* input)
 {
-    if (!cqCreateDialog(*this, display, input, kSelectDialog) || !cqAddCareerControls(*this, display, kSelectRows))
+    if (!cqCreateDialog(*this, display, input, kSelectDialog) || !cqAddControls(*this, display, kSelectRows))
         return false;
     m_List = static_cast<ssListBox*>(GetChild(2));
     m_New = static_cast<ssButton*>(GetChild(7));
@@ -232,7 +232,7 @@ void cqDlgCareerSelect::OnListLeave(uintptr_t key)
 
 bool cqDlgCareerDelete::Create(ssDisplay* display, ssInput* input)
 {
-    if (!cqCreateDialog(*this, display, input, kDeleteDialog) || !cqAddCareerControls(*this, display, kDeleteRows))
+    if (!cqCreateDialog(*this, display, input, kDeleteDialog) || !cqAddControls(*this, display, kDeleteRows))
         return false;
     m_List = static_cast<ssListBox*>(GetChild(4));
     return true;

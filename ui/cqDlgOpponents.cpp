@@ -68,7 +68,7 @@ constexpr int kRandomRows = 5;
 
 bool cqDlgOpponents::Create(ssDisplay* display, ssInput* input)
 {
-    if (!cqCreateDialog(*this, display, input, kDialog) || !cqAddCareerControls(*this, display, kRows))
+    if (!cqCreateDialog(*this, display, input, kDialog) || !cqAddControls(*this, display, kRows))
         return false;
     m_Portrait = static_cast<ssPicture*>(GetChild(2));
     m_Description = static_cast<ssStatic*>(GetChild(3));

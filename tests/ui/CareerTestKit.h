@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/cqMain.h"
@@ -14,6 +15,7 @@
 #include "tests/ui/UiTestKit.h"
 #include "ui/cqDlgCareerMap.h"
 #include "ui/cqDlgCareerSelect.h"
+#include "ui/cqDlgCareer.h"
 #include "ui/cqDlgOpponents.h"
 
 namespace careertest {
@@ -62,57 +64,16 @@ protected:
         app->SetMenuHost(host.get());
     }
 
-    ssDisplayS16& Display() { return *app->m_Display; }
+    ssDlgMan& Manager() override { return host->Manager(); }
+    ssDisplayS16& Disp() override { return *app->m_Display; }
     ssDlgMan& Stack() { return host->Manager(); }
     ssDialog* Top() { return Stack().TopDialog(); }
 
-    // Events through the game flow's menu state.
-    void Send(uint32_t message, uintptr_t wParam, uintptr_t lParam)
-    {
-        ssEvent ev;
-        ev.message = message;
-        ev.wParam = static_cast<uint32_t>(wParam);
-        ev.lParam = static_cast<uint32_t>(lParam);
-        ev.time = now;
-        Stack().DispatchInput(ev);
-    }
-    void Key(uint32_t key)
-    {
-        Send(ssMsgKeyDown, key, 0);
-        now += 10;
-        Send(ssMsgKeyUp, key, 0);
-        now += 22;
-    }
-    void TapAt(int x, int y)
-    {
-        Send(ssMsgStylusDown, 1, ssPackPoint(x, y));
-        now += 32;
-        Send(ssMsgStylusUp, 0, ssPackPoint(x, y));
-        now += 32;
-    }
-    void TapOn(const ssWindow* w)
-    {
-        ASSERT_NE(w, nullptr);
-        const ssPoint c = Centre(w);
-        TapAt(c.x, c.y);
-    }
     void TapChild(uint32_t id)
     {
         ssWindow* w = Top()->GetChild(id);
         ASSERT_NE(w, nullptr) << "no child " << id;
-        const ssPoint c = Centre(w);
-        TapAt(c.x, c.y);
-    }
-
-    // The picture as the player sees it.
-    std::vector<uint32_t> Picture(int& w, int& h)
-    {
-        Display().BeginDraw();
-        Stack().PaintTop();
-        Display().m_FullCopy = 1;
-        Display().Flip();
-        Display().EndDraw();
-        return plat::Get().UprightPicture(w, h);
+        TapWindow(w);
     }
 
     cqCareer& AddCareer(const char* nick, int game, int difficulty, int32_t money, int reached = 0)
@@ -135,6 +96,29 @@ protected:
     std::unique_ptr<cqMain> app;
     std::unique_ptr<cqDlgManHost> host;
     std::string docs;
+};
+
+// The table's side of a career match: it ends at the first event, won by
+// the career player when `wins` says so, and its result goes to the career.
+struct InstantMatch : cqMatchHost {
+    cqMain* app = nullptr;
+    int started = 0;
+    std::function<bool()> wins = [] { return true; };
+    int HandleEvent(ssEvent&) override
+    {
+        cqMatchState& m = app->Pool->m_Match;
+        m.m_Race = static_cast<uint8_t>(app->m_Setup.race);
+        const bool won = wins();
+        m.m_Games[0] = static_cast<uint8_t>(won ? m.m_Race : 0);
+        m.m_Games[1] = static_cast<uint8_t>(won ? 0 : m.m_Race);
+        return 1;
+    }
+    void StartGame(uint32_t) override { ++started; }
+    void EndGame() override {}
+    void ApplyMatchResult() override { app->ApplyMatchResult(); }
+    void SaveMatch(bool) override {}
+    void RenderFullFrame() override {}
+    void PlayRoomMusic(const char16_t*) override {}
 };
 
 }  // namespace careertest

@@ -67,26 +67,26 @@ TEST_F(Career, NewCareerTypedOnTheKeyboardIsSavedAtOnceInLowerCase)
     auto* nick = TopAs<cqDlgNickname>();
     ASSERT_NE(nick, nullptr);
     for (const char16_t* letter : {u"Z", u"E", u"D", u"R", u"A"})
-        TapOn(KeyLabelled(*nick->m_Keyboard, letter));
+        TapWindow(KeyLabelled(*nick->m_Keyboard, letter));
     // Its Done key closes it and fills the label.
-    TapOn(nick->m_Keyboard->Key(ssKeyDone));
+    TapWindow(nick->m_Keyboard->Key(ssKeyDone));
     auto* created = TopAs<cqDlgCareerNew>();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(std::u16string(created->m_Nickname->Text()), u"Zedra");
 
     // Difficulty "Good Luck" and game type "Straight" by keys alone.
-    Key(ssKeyDown);   // Nickname -> Game Type
-    Key(ssKeyEnter);
+    Press(ssKeyDown);   // Nickname -> Game Type
+    Press(ssKeyEnter);
     for (int i = 0; i < 5; ++i)
-        Key(ssKeyRight);
-    Key(ssKeyDown);
+        Press(ssKeyRight);
+    Press(ssKeyDown);
     EXPECT_EQ(created->m_GameType->GetCurSel(), 5);
-    Key(ssKeyEnter);
+    Press(ssKeyEnter);
     for (int i = 0; i < 3; ++i)
-        Key(ssKeyRight);
-    Key(ssKeyDown);
+        Press(ssKeyRight);
+    Press(ssKeyDown);
     EXPECT_EQ(created->m_Difficulty->GetCurSel(), 3);
-    Key(ssKeyAccept);   // '3': Done
+    Press(ssKeyAccept);   // '3': Done
 
     ASSERT_EQ(app->m_Careers.count, 1u);
     const cqCareerList disk = ReadBack(docs);
@@ -101,7 +101,7 @@ TEST_F(Career, NewCareerTypedOnTheKeyboardIsSavedAtOnceInLowerCase)
     ASSERT_EQ(select->m_List->GetCount(), 1);
     EXPECT_EQ(std::u16string(select->m_List->GetItemText(0)), u"zedra\tStraight\tGood Luck");
     // Back on the fresh screen pops every ended screen beneath it.
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     EXPECT_EQ(Top(), nullptr);
     EXPECT_EQ(app->m_CareerMatch, 0);
 }
@@ -114,23 +114,23 @@ TEST_F(Career, EmptyNicknameAndCancelKeepTheEarlierChoices)
     ASSERT_NE(nick, nullptr);
     // Seventeen letters: the keyboard stops at sixteen.
     for (int i = 0; i < 17; ++i)
-        TapOn(KeyLabelled(*nick->m_Keyboard, u"Q"));
+        TapWindow(KeyLabelled(*nick->m_Keyboard, u"Q"));
     EXPECT_EQ(std::char_traits<char16_t>::length(nick->m_Keyboard->EditText()), 16u);
     // '9' first closes the keys and the screen stays; then it is Cancel, and
     // the label keeps its earlier (empty) text.
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     EXPECT_EQ(TopAs<cqDlgNickname>(), nick);
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     auto* created = TopAs<cqDlgCareerNew>();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->m_Nickname->Text()[0], 0);
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     EXPECT_EQ(Caption(Top()), u"Empty Nickname");
     EXPECT_EQ(app->m_Careers.count, 0u);
-    Key(ssKeyAccept);   // OK
+    Press(ssKeyAccept);   // OK
     EXPECT_EQ(TopAs<cqDlgCareerNew>(), created);
     // Cancel returns to a fresh select screen.
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
 }
 
@@ -154,7 +154,7 @@ TEST_F(Career, SelectionFollowsTheCurrentCareerIndex)
     app->m_Prefs.careerIndex = 0;
     PushCareerSelect(Stack(), *app);
     ssDialog* select = Top();
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     EXPECT_EQ(Top(), select);
     EXPECT_EQ(app->m_Career, nullptr);
 }
@@ -165,7 +165,7 @@ TEST_F(Career, NoCareerBoxOnStartAndDelete)
     for (uint32_t id : {3u, 8u}) {
         TapChild(id);
         EXPECT_EQ(Caption(Top()), u"No Career Available") << id;
-        Key(ssKeyAccept);
+        Press(ssKeyAccept);
         EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
     }
 }
@@ -196,7 +196,7 @@ TEST_F(Career, DeleteRemovesOnlyTheChosenCareerAndSavesEveryTime)
     const ssRect r = del->m_List->m_Screen;
     const int row = del->m_List->m_RowHeight;
     ASSERT_GT(row, 0);
-    TapAt(r.left + 30, r.top + del->m_List->m_Margin.y + row + row / 2);
+    Tap(r.left + 30, r.top + del->m_List->m_Margin.y + row + row / 2);
     ASSERT_EQ(del->m_List->GetCurSel(), 1);
     TapChild(3);
     const cqCareerList disk = ReadBack(docs);
@@ -206,7 +206,7 @@ TEST_F(Career, DeleteRemovesOnlyTheChosenCareerAndSavesEveryTime)
     // '9' in the delete list goes back to a fresh select screen.
     TapChild(8);
     ASSERT_NE(TopAs<cqDlgCareerDelete>(), nullptr);
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
     EXPECT_EQ(app->m_Careers.count, 2u);
 }
@@ -237,7 +237,7 @@ TEST_F(Career, StartPlaysTheIntroUntilAGameIsPlayedThenOpensTheMap)
     PushCareerSelect(Stack(), *app);
     auto* select = TopAs<cqDlgCareerSelect>();
     select->m_List->SetCurSel(0);
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     // No movie player here: the flow goes straight to what follows the movie.
     EXPECT_EQ(app->m_Career, &app->m_Careers.slots[0]);
     EXPECT_EQ(Top(), nullptr);
@@ -247,9 +247,9 @@ TEST_F(Career, StartPlaysTheIntroUntilAGameIsPlayedThenOpensTheMap)
     app->m_Careers.slots[0].matchesPlayed = 1;
     PushCareerSelect(Stack(), *app);
     TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(0);
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
-    Key(ssKeyBack);   // the map's Back returns to the select screen
+    Press(ssKeyBack);   // the map's Back returns to the select screen
     EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
 }
 
@@ -304,25 +304,25 @@ TEST_F(Career, MapOpensRoomsByTapAndByKeys)
     PushCareerMap(Stack(), *app);
     auto* map = TopAs<cqDlgCareerMap>();
     // Tapping a locked room does nothing: its lock lies over it.
-    TapOn(map->m_Locks[3]);
+    TapWindow(map->m_Locks[3]);
     EXPECT_EQ(Top(), map);
     // Tapping an open room opens it at once.
-    TapOn(map->m_Icons[2]);
+    TapWindow(map->m_Icons[2]);
     auto* opp = TopAs<cqDlgOpponents>();
     ASSERT_NE(opp, nullptr);
     EXPECT_EQ(opp->m_Room, 2u);
     EXPECT_EQ(app->m_Prefs.mapRoom, 2);
-    Key(ssKeyBack);   // Leave Room
+    Press(ssKeyBack);   // Leave Room
     EXPECT_EQ(Top(), map);
     // The room tapped had the focus: up from room 2 would be room 3, which is
     // locked, so the focus stays; down goes to room 1 and its preview.
-    Key(ssKeyDown);
+    Press(ssKeyDown);
     EXPECT_EQ(map->m_SelectedRoom, 1u);
     EXPECT_EQ(std::u16string(map->m_Caption->Text()), u"The Drossway");
-    Key(ssKeyUp);
-    Key(ssKeyUp);
+    Press(ssKeyUp);
+    Press(ssKeyUp);
     EXPECT_EQ(map->m_SelectedRoom, 2u);
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     opp = TopAs<cqDlgOpponents>();
     ASSERT_NE(opp, nullptr);
     EXPECT_EQ(opp->m_Room, 2u);
@@ -407,9 +407,9 @@ TEST_F(Career, RackEmNeedsTheMoneyAndFillsTheMatch)
     ASSERT_EQ(opp->m_Rows[0].bet, 5000);
     app->m_Career->money = 4999;
     opp->m_List->SetCurSel(0);
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     EXPECT_EQ(Caption(Top()), u"Check your wallet!!");
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     ASSERT_EQ(Top(), opp);
     app->m_Career->money = 5000;
     const cqOpponentRow rec = opp->m_Rows[0];
@@ -465,7 +465,7 @@ TEST_F(Career, ResultPopupClosesWithEitherKey)
         auto* bill = TopAs<cqDlgBill>();
         ASSERT_NE(bill, nullptr);
         EXPECT_EQ(std::u16string(bill->m_Label->Text()), u"You won $100");
-        Key(key);
+        Press(key);
         EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
         Stack().PopAll();
         Stack().DeleteDeferred();
@@ -475,22 +475,6 @@ TEST_F(Career, ResultPopupClosesWithEitherKey)
 // ---------------------------------------------------------------------------
 // A career match through the game flow: Rack Em, the match (a stand-in that
 // ends at once with the score the test sets), the result.
-
-namespace {
-
-struct OverAtOnce : cqMatchHost {
-    cqMain* app = nullptr;
-    int started = 0;
-    int HandleEvent(ssEvent&) override { return 1; }
-    void StartGame(uint32_t) override { ++started; }
-    void EndGame() override {}
-    void ApplyMatchResult() override { app->ApplyMatchResult(); }
-    void SaveMatch(bool) override {}
-    void RenderFullFrame() override {}
-    void PlayRoomMusic(const char16_t*) override {}
-};
-
-}  // namespace
 
 class CareerFlow : public Career {
 protected:
@@ -522,17 +506,17 @@ protected:
     {
         PushCareerSelect(Stack(), *app);
         TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(0);
-        Key(ssKeyAccept);   // Start: the map
+        Press(ssKeyAccept);   // Start: the map
         auto* map = TopAs<cqDlgCareerMap>();
         ASSERT_NE(map, nullptr);
-        TapOn(map->m_Icons[room]);
+        TapWindow(map->m_Icons[room]);
         auto* opp = TopAs<cqDlgOpponents>();
         ASSERT_NE(opp, nullptr);
         opp->m_List->SetCurSel(row);
         stake = opp->SelectedRecord()->bet;
         opponent = opp->SelectedRecord()->roster;
         const int started = match.started;
-        Key(ssKeyAccept);   // Rack Em
+        Press(ssKeyAccept);   // Rack Em
         ASSERT_EQ(app->m_State, cqStateAllocate);
         Tick();   // allocate
         Tick();   // start
@@ -542,15 +526,12 @@ protected:
     // The match ends with the career player winning or losing.
     void Finish(bool won)
     {
-        cqMatchState& m = pool->m_Match;
-        m.m_Race = static_cast<uint8_t>(app->m_Setup.race);
-        m.m_Games[0] = static_cast<uint8_t>(won ? m.m_Race : 0);
-        m.m_Games[1] = static_cast<uint8_t>(won ? 0 : m.m_Race);
+        match.wins = [won] { return won; };
         Tick();
     }
 
     std::unique_ptr<cqPool> pool;
-    OverAtOnce match;
+    InstantMatch match;
     int32_t stake = 0;
     int32_t opponent = 0;
 };
@@ -566,7 +547,7 @@ TEST_F(CareerFlow, MoneyMatchWonAndLostMoveTheMoneyAndAreKept)
     auto* bill = TopAs<cqDlgBill>();
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(std::u16string(bill->m_Label->Text()), u"You won " + FormatMoney(stake));
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
     EXPECT_EQ(ReadBack(docs).slots[0].money, 5000 + stake);
     EXPECT_EQ(ReadBack(docs).slots[0].matchesWon, 1);
@@ -578,7 +559,7 @@ TEST_F(CareerFlow, MoneyMatchWonAndLostMoveTheMoneyAndAreKept)
     bill = TopAs<cqDlgBill>();
     ASSERT_NE(bill, nullptr);
     EXPECT_EQ(std::u16string(bill->m_Label->Text()), u"You lost " + FormatMoney(stake) + u".  Better luck next time.");
-    Key(ssKeyAccept);
+    Press(ssKeyAccept);
     EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
     const cqCareerList disk = ReadBack(docs);
     EXPECT_EQ(disk.slots[0].money, before - stake);

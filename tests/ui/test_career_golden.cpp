@@ -19,7 +19,7 @@ protected:
     void Check(const std::string& name)
     {
         int w = 0, h = 0;
-        const std::vector<uint32_t> pic = Picture(w, h);
+        const std::vector<uint32_t> pic = Paint(w, h);
         uitest::CheckGolden(pic, w, h, name);
     }
 
@@ -39,14 +39,14 @@ protected:
         PushCareerMap(Stack(), *app);
         auto* map = TopAs<cqDlgCareerMap>();
         ASSERT_NE(map, nullptr);
-        TapOn(map->m_Icons[0]);   // opens room 0
-        Key(ssKeyBack);
-        Key(ssKeyUp);             // room 1 has the focus and the glow
+        TapWindow(map->m_Icons[0]);   // opens room 0
+        Press(ssKeyBack);
+        Press(ssKeyUp);             // room 1 has the focus and the glow
         Check("career-map-" + profile);
         SeedRand(11);
-        Key(ssKeyAccept);
+        Press(ssKeyAccept);
         ASSERT_NE(TopAs<cqDlgOpponents>(), nullptr);
-        Key(ssKeyDown);           // the second row
+        Press(ssKeyDown);           // the second row
         Check("career-opponents-" + profile);
     }
 };
@@ -65,12 +65,12 @@ TEST_F(CareerGolden, SelectNewNicknameDelete)
     for (const char16_t* k : {u"L", u"E", u"F", u"T", u"Y"})
         for (ssButton* b : nick->m_Keyboard->m_Keys)
             if (b != nullptr && (b->Text()[0] | 0x20) == (k[0] | 0x20) && b->Text()[1] == 0)
-                TapOn(b);
+                TapWindow(b);
     Check("career-nickname-240x320");
-    Key(ssKeyAccept);   // Done
-    Key(ssKeyDown);
+    Press(ssKeyAccept);   // Done
+    Press(ssKeyDown);
     Check("career-new-240x320");
-    Key(ssKeyBack);     // Cancel: a fresh select screen
+    Press(ssKeyBack);     // Cancel: a fresh select screen
     TapChild(8);
     Check("career-delete-240x320");
 }
@@ -79,7 +79,7 @@ TEST_F(CareerGolden, MapOpponentsAndResult)
 {
     ThreeCareers();
     OpenMapAndOpponents("240x320");
-    Key(ssKeyBack);
+    Press(ssKeyBack);
     Check("career-map-240x320");
     app->m_Careers.slots[1].money = 2340 - 450;
     host->PushResultBox(u"You lost $450.  Better luck next time.");

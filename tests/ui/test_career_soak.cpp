@@ -24,26 +24,6 @@ struct Lcg {
     uint32_t Below(uint32_t n) { return Next() % n; }
 };
 
-struct Instant : cqMatchHost {
-    cqMain* app = nullptr;
-    Lcg* rng = nullptr;
-    int HandleEvent(ssEvent&) override
-    {
-        cqMatchState& m = app->Pool->m_Match;
-        m.m_Race = static_cast<uint8_t>(app->m_Setup.race);
-        const bool won = rng->Below(2) == 0;
-        m.m_Games[0] = static_cast<uint8_t>(won ? m.m_Race : 0);
-        m.m_Games[1] = static_cast<uint8_t>(won ? 0 : m.m_Race);
-        return 1;
-    }
-    void StartGame(uint32_t) override {}
-    void EndGame() override {}
-    void ApplyMatchResult() override { app->ApplyMatchResult(); }
-    void SaveMatch(bool) override {}
-    void RenderFullFrame() override {}
-    void PlayRoomMusic(const char16_t*) override {}
-};
-
 }  // namespace
 
 TEST_F(Career, RandomInputThroughTheCareerScreens)
@@ -53,15 +33,15 @@ TEST_F(Career, RandomInputThroughTheCareerScreens)
     Lcg rng{20261214};
     cqPool pool;
     app->Pool = &pool;
-    Instant match;
+    InstantMatch match;
     match.app = app.get();
-    match.rng = &rng;
+    match.wins = [&rng] { return rng.Below(2) == 0; };
     app->SetMatchHost(&match);
     AddCareer("ann", 0, 1, 400, 2).matchesPlayed = 3;
     AddCareer("bo", 5, 3, 90000, 5).matchesPlayed = 9;
     const uint32_t keys[] = {ssKeyUp, ssKeyDown, ssKeyLeft, ssKeyRight, ssKeyEnter, ssKeyAccept, ssKeyBack,
                              ssKeyAccept, ssKeyBack, 'A', 'Q', '1'};
-    const int w = Display().m_VWidth, h = Display().m_VHeight;
+    const int w = Disp().m_VWidth, h = Disp().m_VHeight;
     std::map<uint32_t, int> seen;   // dialog ids on top
     int matches = 0;
     for (long i = 0; i < events; ++i) {
@@ -78,9 +58,9 @@ TEST_F(Career, RandomInputThroughTheCareerScreens)
         matches += app->m_State == cqStateInMatch;
         if (app->m_State == cqStateMenus) {
             if (rng.Below(3) == 0)
-                Key(keys[rng.Below(sizeof keys / sizeof keys[0])]);
+                Press(keys[rng.Below(sizeof keys / sizeof keys[0])]);
             else
-                TapAt(static_cast<int>(rng.Below(static_cast<uint32_t>(w))),
+                Tap(static_cast<int>(rng.Below(static_cast<uint32_t>(w))),
                       static_cast<int>(rng.Below(static_cast<uint32_t>(h))));
         } else {
             // Allocate, start, the match, the movie that is not there.
@@ -95,7 +75,7 @@ TEST_F(Career, RandomInputThroughTheCareerScreens)
         }
         if (i % 2000 == 0) {
             int pw = 0, ph = 0;
-            Picture(pw, ph);
+            Paint(pw, ph);
         }
     }
     // Every career screen was reached, and matches were played.

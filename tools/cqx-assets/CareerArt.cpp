@@ -14,8 +14,10 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "tools/cqx-assets/BadgeArt.h"
 #include "tools/cqx-assets/ImageWriters.h"
 #include "tools/cqx-assets/UiParts.h"
 
@@ -26,15 +28,6 @@ using namespace assets;
 constexpr int kIcon = 24;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
-
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
-{
-    const float vx = bx - ax, vy = by - ay;
-    const float len = vx * vx + vy * vy;
-    const float t = len > 0 ? Clamp01(((px - ax) * vx + (py - ay) * vy) / len) : 0;
-    const float dx = px - (ax + t * vx), dy = py - (ay + t * vy);
-    return std::sqrt(dx * dx + dy * dy);
-}
 
 // A stroke of half width `half` from a to b, anti-aliased.
 void Stroke(Canvas& c, float ax, float ay, float bx, float by, float half, const Rgba& col)
@@ -61,45 +54,15 @@ float Hash(int x, int y, uint32_t seed)
 
 // ---- Room markers and the lock -------------------------------------------------------
 
-struct Marker {
-    Rgba top, bottom;
-};
+// The markers are a little smaller than the accept and back icons, so the
+// focus glow shows around them.
+constexpr float kMarkerRadius = 9.8f;
 
-// A round badge of radius `outer` centred in the icon, with a dark rim, a
-// gradient body lit from the upper left and a gloss; only pixels mostly
-// inside the disc are opaque (the icon is drawn without blending).
-Canvas Badge(const Marker& m, float outer)
-{
-    Canvas c(kIcon, kIcon, Rgba{0, 0, 0, 0});
-    const float cx = kIcon / 2.0f, cy = kIcon / 2.0f;
-    const float body = outer - 1.5f;
-    for (int y = 0; y < kIcon; ++y)
-        for (int x = 0; x < kIcon; ++x) {
-            int inside = 0;
-            for (int j = 0; j < 4; ++j)
-                for (int i = 0; i < 4; ++i) {
-                    const float sx = x + (i + 0.5f) / 4 - cx, sy = y + (j + 0.5f) / 4 - cy;
-                    inside += sx * sx + sy * sy <= outer * outer;
-                }
-            if (inside < 7)
-                continue;
-            const float px = x + 0.5f - cx, py = y + 0.5f - cy;
-            const float d = std::sqrt(px * px + py * py);
-            Rgba col = Mix(m.top, m.bottom, Clamp01((py + body) / (2 * body)));
-            const float light = Clamp01(1 - std::sqrt((px + 4) * (px + 4) + (py + 5) * (py + 5)) / 13);
-            col = Mix(col, Hex(0xFFFFFF), light * 0.22f);
-            const float gx = px / (body * 0.8f), gy = (py + body * 0.45f) / (body * 0.48f);
-            col = Mix(col, Hex(0xFFFFFF), std::min(0.35f, Clamp01(1 - std::sqrt(gx * gx + gy * gy)) * 0.8f));
-            col = Mix(col, Hex(0x0A0B0E), Clamp01(d - body + 0.5f));
-            col.a = 1;
-            c.At(x, y) = col;
-        }
-    return c;
-}
+Canvas Badge(const Rgba& top, const Rgba& bottom) { return DrawBadge(BadgeLook{top, bottom, {}, 0}, kMarkerRadius); }
 
-bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m)
+bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Rgba& top, const Rgba& bottom)
 {
-    Canvas c = Badge(m, 9.8f);
+    Canvas c = Badge(top, bottom);
     const std::u16string digit(1, static_cast<char16_t>(u'1' + room));
     const float w = text.Measure(digit);
     const float x = std::floor(12 - w / 2 + 0.5f), base = 17;
@@ -107,7 +70,7 @@ bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m
     text.Draw(c, x, base, digit, Hex(0xFFFFFF), Hex(0xF4E6C0));
     // The text may have touched transparent pixels only through blending
     // into the badge; keep the corners clear.
-    const Canvas clean = Badge(m, 9.8f);
+    const Canvas clean = Badge(top, bottom);
     for (int y = 0; y < kIcon; ++y)
         for (int x2 = 0; x2 < kIcon; ++x2)
             if (clean.At(x2, y).a == 0)
@@ -119,7 +82,7 @@ bool NumberedMarker(ArkWriter& ark, TextPainter& text, int room, const Marker& m
 
 bool LockIcon(ArkWriter& ark)
 {
-    Canvas c = Badge({Hex(0x6C737E), Hex(0x23272E)}, 9.8f);
+    Canvas c = Badge(Hex(0x6C737E), Hex(0x23272E));
     const Canvas clean = c;
     // Shackle: a thick arc above the body.
     const Rgba steel = Hex(0xE6E9EE), shadow = {0, 0, 0, 0.6f};
@@ -338,15 +301,15 @@ bool AddCareerArt(ArkWriter& ark)
     TextPainter text;
     if (!text.SetFace(DejaVuPath("DejaVuSans-Bold.ttf"), 13))
         return false;
-    const Marker markers[6] = {
-        {Hex(0xE0A060), Hex(0x7A3E14)},   // The Kelvane: copper
-        {Hex(0x5CC8B8), Hex(0x146458)},   // The Drossway: teal
-        {Hex(0xB890E8), Hex(0x4E2A84)},   // The Mirrowgate: violet
-        {Hex(0xF0CC58), Hex(0x8A6010)},   // Sallowmere: gold
-        {Hex(0x68A8F0), Hex(0x183E88)},   // Tarrowick: blue
-        {Hex(0xF07070), Hex(0x8A1420)},   // The Quillshore: crimson
+    const std::pair<uint32_t, uint32_t> markers[6] = {
+        {0xE0A060, 0x7A3E14},   // The Kelvane: copper
+        {0x5CC8B8, 0x146458},   // The Drossway: teal
+        {0xB890E8, 0x4E2A84},   // The Mirrowgate: violet
+        {0xF0CC58, 0x8A6010},   // Sallowmere: gold
+        {0x68A8F0, 0x183E88},   // Tarrowick: blue
+        {0xF07070, 0x8A1420},   // The Quillshore: crimson
     };
     for (int r = 0; r < 6; ++r)
-        ok = NumberedMarker(ark, text, r, markers[r]) && ok;
+        ok = NumberedMarker(ark, text, r, Hex(markers[r].first), Hex(markers[r].second)) && ok;
     return ok;
 }
