@@ -92,3 +92,12 @@ TEST_F(CareerGolden, MapAndOpponentsOnTheLargeScreen)
     ThreeCareers();
     OpenMapAndOpponents("480x640");
 }
+
+TEST_F(CareerGolden, SelectOnTheLargeScreen)
+{
+    Reopen("480x640");
+    ThreeCareers();
+    app->m_Prefs.careerIndex = 2;
+    PushCareerSelect(Stack(), *app);
+    Check("career-select-480x640");
+}
