@@ -587,3 +587,20 @@ TEST_F(CareerFlow, BeatingTheBossOpensTheNextRoom)
     EXPECT_EQ(disk.slots[0].roomReached, 1);
     EXPECT_EQ(disk.slots[0].money, 1000 + 500);
 }
+
+TEST_F(Career, BackKeyInTheSelectListLeavesAtOnce)
+{
+    AddCareer("ann", 0, 0, 75);
+    auto* below = new uitest::RecordingDialog;   // the main menu's place
+    below->Create(&Disp(), nullptr, uitest::Norm(0, 0, 1, 1), u"", 0, ssStyleVisible, 0, 500, 0);
+    Stack().PushDialog(below, 0);
+    PushCareerSelect(Stack(), *app);
+    auto* select = TopAs<cqDlgCareerSelect>();
+    Press(ssKeyUp);   // "New Career" -> the list, which takes the keys
+    ASSERT_EQ(select->m_FocusChild, select->m_List);
+    Press(ssKeyDown);
+    EXPECT_EQ(select->m_List->GetCurSel(), 0);
+    Press(ssKeyBack);
+    EXPECT_EQ(Top(), below);
+    EXPECT_EQ(app->m_CareerMatch, 0);
+}
