@@ -111,14 +111,15 @@ void cqDlgOpponents::OnInitDialog()
 {
     SetSoftKeyButtons(5, 4);
     const float width = static_cast<float>(Width());
-    const int32_t stops[3] = {static_cast<int32_t>(width * 0.3125f), static_cast<int32_t>(width * 0.53125f),
-                              static_cast<int32_t>(width * 0.825f)};
+    int32_t stops[3] = {static_cast<int32_t>(width * 0.3125f), static_cast<int32_t>(width * 0.53125f),
+                        static_cast<int32_t>(width * 0.825f)};
     m_List->SetTabStops(3, stops);
     m_List->SetTextMargins(4, 0);
     m_List->m_Style |= ssLbsSort;
     m_List->SetSortStart(1);
     m_List->Activate();
     FillList();
+    FitSpotColumn(stops);
     Invalidate();
     m_List->SetCurSel(0);
 
@@ -132,6 +133,35 @@ void cqDlgOpponents::OnInitDialog()
     Format(text, 128, u"You Have: %s", FormatMoney(career->money).c_str());
     m_Money->SetText(text);
     OnSelChange();
+}
+
+void cqDlgOpponents::FitSpotColumn(int32_t stops[3])
+{
+    // The spot column stands at 0.825 of the screen; when its texts would
+    // run under the list's scroll bar or past its edge, it moves left just
+    // enough to show them whole.
+    int widest = 0;
+    for (int i = 0; i < m_List->GetCount(); ++i) {
+        const std::u16string row = m_List->GetItemText(i);
+        const size_t last = row.find_last_of(u'\t', row.size() >= 2 ? row.size() - 2 : 0);
+        if (last == std::u16string::npos)
+            continue;
+        const std::u16string spot = row.substr(last + 1, row.size() - last - 2);
+        int w = 0, h = 0;
+        m_List->Measure(spot.c_str(), w, h);
+        widest = std::max(widest, w);
+    }
+    // The rows are drawn from the inset and margin to the client's right
+    // edge, less the scroll bar's strip while not every row shows.
+    int right = m_List->ClientScreenRect().right;
+    if (m_List->m_Scroll != nullptr && m_List->m_VisibleRows < m_List->GetCount())
+        right -= 6 * m_List->m_Unit;
+    const int left = m_List->m_Screen.left + m_List->m_Inset.x + m_List->m_Margin.x;
+    const int32_t fit = right - left - widest - 2;
+    if (fit < stops[2] && fit > stops[1]) {
+        stops[2] = fit;
+        m_List->SetTabStops(3, stops);
+    }
 }
 
 void cqDlgOpponents::FillList()

@@ -42,6 +42,8 @@ public:
     virtual void OnListLeave();
     void FillList();
     void ShowPortrait();
+    // Moves the last column left when its texts would not show whole.
+    void FitSpotColumn(int32_t stops[3]);
     // The row record of the selected row; null without a selection.
     const cqOpponentRow* SelectedRecord() const;
 
