@@ -91,6 +91,12 @@ TEST_F(CareerGolden, MapAndOpponentsOnTheLargeScreen)
     Reopen("480x640");
     ThreeCareers();
     OpenMapAndOpponents("480x640");
+    Press(ssKeyBack);
+    ASSERT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+    int pw = 0, ph = 0;
+    Paint(pw, ph);   // the map under the popup
+    host->PushResultBox(u"You lost $900 and are nearly broke. Fortunately, a kind soul has given you $150");
+    Check("career-result-480x640");
 }
 
 TEST_F(CareerGolden, SelectOnTheLargeScreen)
