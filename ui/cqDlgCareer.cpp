@@ -35,6 +35,13 @@ void PushCareerSelect(ssDlgMan& man, cqMain& app)
     PushOnApp(man, app, dlg);
 }
 
+void cqOpenCareerSelect(ssDialog& opener, cqMain* app)
+{
+    auto* dlg = new cqDlgCareerSelect;
+    dlg->m_Main = app;
+    cqOpenScreen(opener, dlg);
+}
+
 void PushCareerMap(ssDlgMan& man, cqMain& app)
 {
     if (app.m_Career == nullptr)

@@ -10,6 +10,7 @@
 
 class cqMain;
 class ssDlgMan;
+class ssDialog;
 struct cqCareer;
 class ssListBox;
 
@@ -18,6 +19,9 @@ void PushCareerSelect(ssDlgMan& man, cqMain& app);
 // Opens the career map of the current career (after a career match or a
 // movie); nothing without a current career.
 void PushCareerMap(ssDlgMan& man, cqMain& app);
+// A fresh select screen above `opener` (the new-career and delete screens
+// always leave this way).
+void cqOpenCareerSelect(ssDialog& opener, cqMain* app);
 // The result popup with its text (cut to the popup's 256 characters).
 void PushCareerResult(ssDlgMan& man, cqMain& app, const char16_t* text);
 

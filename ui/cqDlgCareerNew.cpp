@@ -57,12 +57,6 @@ const cqControlRow kNicknameRows[] = {
 const char16_t* const kDifficultyItems[4] = {u"Easy", u"Medium", u"Hard", u"Good Luck"};
 const char16_t* const kGameTypeItems[6] = {u"6 Ball", u"8 Ball", u"9 Ball", u"10 Ball", u"Rotation", u"Straight"};
 
-void OpenSelect(ssDialog& opener, cqMain* app)
-{
-    auto* dlg = new cqDlgCareerSelect;
-    dlg->m_Main = app;
-    cqOpenScreen(opener, dlg);
-}
 
 }  // namespace
 
@@ -136,13 +130,13 @@ void cqDlgCareerNew::OnDone()
     career->money = cqCareerStartMoney[career->difficulty];
     m_Main->SaveCareers();
     EndDialog(ssResultOK);
-    OpenSelect(*this, m_Main);
+    cqOpenCareerSelect(*this, m_Main);
 }
 
 void cqDlgCareerNew::OnCancel()
 {
     Cancel();
-    OpenSelect(*this, m_Main);
+    cqOpenCareerSelect(*this, m_Main);
 }
 
 void cqDlgCareerNew::OnNickname()

@@ -54,14 +54,6 @@ const cqControlRow kDeleteRows[] = {
      u"Cornerstone12", u"Home.tga", nullptr},
 };
 
-// A fresh select screen above `opener` (the new-career and delete screens
-// always leave this way).
-void OpenSelect(ssDialog& opener, cqMain* app)
-{
-    auto* dlg = new cqDlgCareerSelect;
-    dlg->m_Main = app;
-    cqOpenScreen(opener, dlg);
-}
 
 }  // namespace
 
@@ -289,13 +281,13 @@ void cqDlgCareerDelete::OnDelete()
     }
     m_Main->SaveCareers();
     EndDialog(ssResultOK);
-    OpenSelect(*this, m_Main);
+    cqOpenCareerSelect(*this, m_Main);
 }
 
 void cqDlgCareerDelete::OnBack()
 {
     Cancel();
-    OpenSelect(*this, m_Main);
+    cqOpenCareerSelect(*this, m_Main);
 }
 
 void cqDlgCareerDelete::OnListLeave() { OnBack(); }
