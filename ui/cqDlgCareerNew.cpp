@@ -57,7 +57,6 @@ const cqControlRow kNicknameRows[] = {
 const char16_t* const kDifficultyItems[4] = {u"Easy", u"Medium", u"Hard", u"Good Luck"};
 const char16_t* const kGameTypeItems[6] = {u"6 Ball", u"8 Ball", u"9 Ball", u"10 Ball", u"Rotation", u"Straight"};
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------

@@ -54,7 +54,6 @@ const cqControlRow kDeleteRows[] = {
      u"Cornerstone12", u"Home.tga", nullptr},
 };
 
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
