@@ -6,6 +6,8 @@
 #include "ui/cqDlgMainMenu.h"
 #include "ui/cqDlgQuickPlay.h"
 #include "ui/cqDlgWelcome.h"
+#include "ui/cqDlgCareer.h"
+#include "ui/ssControls.h"
 #include "ui/ssDialog.h"
 
 namespace {
@@ -59,7 +61,11 @@ void cqDlgManHost::PushQuickPlaySetup()
     Push(m_App, *m_DlgMan, qp);
 }
 
-void cqDlgManHost::PushCareerMap() {}
+void cqDlgManHost::PushCareerSelect() { ::PushCareerSelect(*m_DlgMan, m_App); }
+
+void cqDlgManHost::PushCareerMap() { ::PushCareerMap(*m_DlgMan, m_App); }
+
+void cqDlgManHost::PushResultBox(const char16_t* text) { PushCareerResult(*m_DlgMan, m_App, text); }
 
 void cqDlgManHost::PushGameMenu(uint32_t mode)
 {

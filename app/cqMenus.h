@@ -23,9 +23,11 @@ public:
     void PushMainMenu() override;
     void PushWelcomePages() override;
     void PushQuickPlaySetup() override;
+    void PushCareerSelect() override;
     void PushCareerMap() override;
     void PopAll() override;
     void PushGameMenu(uint32_t mode) override;
+    void PushResultBox(const char16_t* text) override;
 
     ssDlgMan& Manager() { return *m_DlgMan; }
 

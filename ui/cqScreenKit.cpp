@@ -2,6 +2,8 @@
 
 #include "ui/cqDlgMessage.h"
 #include "ui/ssControls.h"
+#include "ui/ssKeyboard.h"
+#include "ui/ssScrollBar.h"
 #include "ui/ssSelector.h"
 
 const uint32_t cqScreenBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xD3D3D3, 0x7F7F7F, 0x3F3F3F};
@@ -43,6 +45,8 @@ ssWindow* cqAddControl(ssWindow& parent, ssDisplay* display, const cqControlRow&
     case ssKindPicture: w = new ssPicture; break;
     case ssKindButton: w = new ssButton; break;
     case ssKindSelector: w = new ssSelector; break;
+    case ssKindListBox: w = new ssListBox; break;
+    case ssKindKeyboard: w = new ssKeyboard; break;
     default: return nullptr;
     }
     SetColours(*w, row.textColour, row.back, row.colour3, row.bevels);

@@ -18,7 +18,8 @@ constexpr const char16_t* cqUiArchive = u"res.ark";
 extern const uint32_t cqScreenBevels[5];
 
 struct cqControlRow {
-    uint32_t kind;           // ssKindStatic, ssKindPicture, ssKindButton or ssKindSelector
+    uint32_t kind;           // ssKindStatic, ssKindPicture, ssKindButton, ssKindSelector,
+                             // ssKindListBox or ssKindKeyboard
     uint32_t id;
     const char16_t* text;
     ssRect rect;

@@ -167,8 +167,12 @@ protected:
         ev.wParam = static_cast<uint32_t>(wParam);
         ev.lParam = static_cast<uint32_t>(lParam);
         ev.time = now;
-        man->DispatchInput(ev);
+        Manager().DispatchInput(ev);
     }
+    // The stack the events go to and the display painted; a fixture with
+    // an application object of its own gives its own.
+    virtual ssDlgMan& Manager() { return *man; }
+    virtual ssDisplayS16& Disp() { return *display; }
     // A key pressed and released within one tick.
     void Press(uint32_t key)
     {
@@ -207,11 +211,11 @@ protected:
     // picture as the player sees it.
     std::vector<uint32_t> Paint(int& w, int& h)
     {
-        display->BeginDraw();
-        man->PaintTop();
-        display->m_FullCopy = 1;
-        display->Flip();
-        display->EndDraw();
+        Disp().BeginDraw();
+        Manager().PaintTop();
+        Disp().m_FullCopy = 1;
+        Disp().Flip();
+        Disp().EndDraw();
         return plat::Get().UprightPicture(w, h);
     }
 

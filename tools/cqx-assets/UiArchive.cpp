@@ -10,9 +10,10 @@ bool BuildUiArchive(ArkWriter& ark) {
     bool ok = AddFonts(ark);
     ok = AddTitleArt(ark) && ok;
     ok = AddUiToolkitArt(ark) && ok;
-    ok = AddSoundEffects(ark) && ok;
-    ok = AddBallArt(ark) && ok;
     ok = AddMenuArt(ark) && ok;
     ok = AddPortraits(ark) && ok;
+    ok = AddSoundEffects(ark) && ok;
+    ok = AddBallArt(ark) && ok;
+    ok = AddCareerArt(ark) && ok;
     return ok && ark.Ok();
 }

@@ -14,12 +14,15 @@ bool AddTitleArt(ArkWriter& ark);
 // UiToolkitArt.cpp: "Home.tga" and "Back.tga" (the accept and back icons,
 // 24 x 24) and "Glow.tga" (the focus glow of pictures, 32 x 32, with alpha).
 bool AddUiToolkitArt(ArkWriter& ark);
-// Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
-// "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
-bool AddSoundEffects(ArkWriter& ark);
 // MenuArt.cpp: the menu screens' backdrops ("Tarrowick.tga", "MainMenu.tga"),
 // the room previews "Select<Room>.tga", the game pictures ("6ball.tga" ...),
 // "1Player.tga", "2Player.tga" and the keypad "keys.tga".
 bool AddMenuArt(ArkWriter& ark);
 // Portraits.cpp: "<nickname>.tga" for each computer opponent of the roster.
 bool AddPortraits(ArkWriter& ark);
+// Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
+// "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
+bool AddSoundEffects(ArkWriter& ark);
+// CareerArt.cpp: "CareerMap.tga", the room markers "1_small.tga" ... "6_small.tga",
+// "LockedRoom.tga" and the result popup's "Bill.tga".
+bool AddCareerArt(ArkWriter& ark);

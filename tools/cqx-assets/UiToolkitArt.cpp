@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "tools/cqx-assets/BadgeArt.h"
 #include "tools/cqx-assets/ImageWriters.h"
 #include "tools/cqx-assets/UiParts.h"
 
@@ -24,34 +25,27 @@ constexpr int kGlow = 32;
 
 float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
-// Distance from p to the segment a-b.
-float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
-{
-    const float vx = bx - ax, vy = by - ay;
-    const float t = Clamp01(((px - ax) * vx + (py - ay) * vy) / (vx * vx + vy * vy));
-    const float dx = px - (ax + t * vx), dy = py - (ay + t * vy);
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-struct Segment {
-    float ax, ay, bx, by;
-};
-
-struct BadgeLook {
-    Rgba top, bottom;               // body gradient
-    std::vector<Segment> symbol;    // strokes of the white sign
-    float stroke;                   // half width of the strokes
-};
-
 // Coverage of a shape given by a signed distance (negative inside) at a
 // pixel, with a one-pixel soft edge.
 float Cover(float distance) { return Clamp01(0.5f - distance); }
 
-Canvas DrawBadge(const BadgeLook& look)
+}  // namespace
+
+namespace assets {
+
+float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
+{
+    const float vx = bx - ax, vy = by - ay;
+    const float len = vx * vx + vy * vy;
+    const float t = len > 0 ? Clamp01(((px - ax) * vx + (py - ay) * vy) / len) : 0;
+    const float dx = px - (ax + t * vx), dy = py - (ay + t * vy);
+    return std::sqrt(dx * dx + dy * dy);
+}
+
+Canvas DrawBadge(const BadgeLook& look, float outer)
 {
     Canvas c(kBadge, kBadge, Rgba{0, 0, 0, 0});
     const float cx = kBadge / 2.0f, cy = kBadge / 2.0f;
-    const float outer = kBadge / 2.0f - 0.6f;     // the rim's outside
     const float body = outer - 1.6f;              // the body inside the rim
     const Rgba rim = Hex(0x0C0E11);
     const Rgba white = Hex(0xFBFBF4);
@@ -80,7 +74,7 @@ Canvas DrawBadge(const BadgeLook& look)
             col = Mix(col, Hex(0xFFFFFF), std::min(0.4f, gloss * 0.9f));
             // The sign: a drop shadow one pixel down-right, then white.
             float sd = 1e9f, sdShadow = 1e9f;
-            for (const Segment& s : look.symbol) {
+            for (const BadgeSegment& s : look.symbol) {
                 sd = std::min(sd, SegmentDistance(px, py, s.ax, s.ay, s.bx, s.by) - look.stroke);
                 sdShadow = std::min(sdShadow, SegmentDistance(px - 1, py - 1, s.ax, s.ay, s.bx, s.by) -
                                                   look.stroke);
@@ -95,6 +89,10 @@ Canvas DrawBadge(const BadgeLook& look)
     }
     return c;
 }
+
+}  // namespace assets
+
+namespace {
 
 Canvas DrawGlow()
 {
