@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ssRand.h"
+#include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
 const char* const cqSelfPlayFoulNames[cqSpFoulKinds] = {
@@ -116,14 +117,8 @@ bool cqRunSelfPlay(const cqSelfPlayConfig& cfg, cqSelfPlayResult& res, std::stri
     res.side[1].skill = cfg.skill;
     res.side[0].skill = versus ? cfg.opponentSkill : 0;
 
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.InitPhysics();
-    if (cfg.large) p.SetTableSize(1456128, 0x2C7000);
-    else p.SetTableSize(0x130000, 0x260000);
+    cqOffscreenPool table(cfg.large);
+    cqPool& p = *table.pool;
     p.m_GameType = uint16_t(cfg.game);
     p.SetMoneyBall(cfg.game);
     // Alone the computer is player 1 against nobody; against itself the

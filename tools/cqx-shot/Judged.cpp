@@ -77,20 +77,13 @@ json BallList(const cqPool& p, uint16_t mask) {
 }  // namespace
 
 bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    RackCounter sounds;
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.SetSoundSink(&sounds);
-    p.InitPhysics();
-
     // ---- table, game, mode ----------------------------------------------------
     const std::string table = in.value("table", std::string("small"));
-    if (table == "large") p.SetTableSize(cqLargeHalfWidth, cqLargeHalfLength);
-    else if (table == "small") p.SetTableSize(cqSmallHalfWidth, cqSmallHalfLength);
-    else return error = "table must be \"small\" or \"large\"", false;
+    if (table != "large" && table != "small") return error = "table must be \"small\" or \"large\"", false;
+    cqOffscreenPool own(table == "large");
+    RackCounter sounds;
+    cqPool& p = *own.pool;
+    p.SetSoundSink(&sounds);
     const double W = FromFix(p.m_HalfWidth), L = FromFix(p.m_HalfLength);
 
     int rackGame = 0, game = 0;

@@ -9,10 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "pool/ShotRunner.h"
-
-// Half sizes of the two tables (16.16 ball radii).
-constexpr int32_t cqSmallHalfWidth = 0x130000, cqSmallHalfLength = 0x260000;
-constexpr int32_t cqLargeHalfWidth = 1456128, cqLargeHalfLength = 0x2C7000;
+#include "pool/cqOffscreenPool.h"
 
 // True when `v` is a JSON integer from lo to hi. A fraction (1.7), a number
 // written as a float (1e30, 2.0) or a value out of range is refused, never

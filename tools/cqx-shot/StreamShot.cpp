@@ -12,6 +12,7 @@
 #include "base/ssRand.h"
 #include "base/ssString.h"
 #include "pool/ShotRunner.h"
+#include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
 using nlohmann::json;
@@ -185,16 +186,10 @@ bool cqRunStreamShot(const json& in, json& out, std::string& error) {
             return error = std::string("\"") + key + "\" cannot be given with \"stream\" or \"new_match\"", false;
     if (in.contains("stream") && in.contains("new_match")) return error = "give either \"stream\" or \"new_match\"", false;
 
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.InitPhysics();
     const std::string table = in.value("table", std::string("small"));
-    if (table == "large") p.SetTableSize(1456128, 0x2C7000);
-    else if (table == "small") p.SetTableSize(0x130000, 0x260000);
-    else return error = "table must be \"small\" or \"large\"", false;
+    if (table != "large" && table != "small") return error = "table must be \"small\" or \"large\"", false;
+    cqOffscreenPool own(table == "large");
+    cqPool& p = *own.pool;
     uint32_t seed = 1;
     if (!cqReadSeed(in, seed, error)) return false;
     SeedRand(seed);
