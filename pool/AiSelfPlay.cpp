@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/ssRand.h"
+#include "pool/cqMatch.h"
 #include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
@@ -78,12 +79,7 @@ void cqPlayChosenShot(cqPool& p) {
             cue.pos[2] = keep[1];
         }
     }
-    m.tip[0] = -s.englishX;
-    m.tip[1] = s.englishY;
-    m.elevation = s.elevation;
-    m.aimDir[0] = -s.aimX;
-    m.aimDir[1] = 0;
-    m.aimDir[2] = -s.aimZ;
+    cqSetCueControls(m, s);
     m.power = s.power;
     p.m_Undo = m;
     std::memcpy(p.m_UndoLayout, p.m_Layout, sizeof p.m_UndoLayout);
