@@ -4,17 +4,9 @@
 
 #include "gfx/ssDisplay.h"
 #include "gfx/ssTexture.h"
+#include "view/cqViewUtil.h"
 
 namespace {
-
-ssVertex At(int32_t x, int32_t y, int32_t z)
-{
-    ssVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
 
 // The faces of an n x n grid of cells over (n + 1) x (n + 1) vertices
 // numbered row by row: cell (a, b) joins vertices (a, b), (a, b + 1),
@@ -106,17 +98,17 @@ void cqRoom::BuildWall(cqRoomSurface& s, ssTexture* tex, int record)
     const int32_t rowStep = (m_Height / 4) << 16, lift = 10 << 16;
     for (int c = 0; c < 5; ++c)
         for (int r = 0; r < 5; ++r)
-            s.vertices[5 * c + r] = At(sx + c * dx, -Y + r * rowStep - lift, sz + c * dz);
+            s.vertices[5 * c + r] = cqVertexAt(sx + c * dx, -Y + r * rowStep - lift, sz + c * dz);
     const int32_t U = (w - 1) << 14, V = (h - 1) << 14;
     GridFaces(s.faces, 4, V, U, true);
     s.faceCount = 16;
     s.vertexCount = 25;
     s.texture = tex;
     const int32_t ex = sx + 4 * dx, ez = sz + 4 * dz;
-    s.testVertices[0] = At(sx, -Y, sz);
-    s.testVertices[1] = At(sx, Y, sz);
-    s.testVertices[2] = At(ex, Y, ez);
-    s.testVertices[3] = At(ex, -Y, ez);
+    s.testVertices[0] = cqVertexAt(sx, -Y, sz);
+    s.testVertices[1] = cqVertexAt(sx, Y, sz);
+    s.testVertices[2] = cqVertexAt(ex, Y, ez);
+    s.testVertices[3] = cqVertexAt(ex, -Y, ez);
     s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
 }
 
@@ -129,7 +121,7 @@ void cqRoom::BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor)
     const int32_t z0 = floor ? Z : -Z, dz = floor ? -stepZ : stepZ;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            s.vertices[4 * i + j] = At(-X + i * stepX, y, z0 + j * dz);
+            s.vertices[4 * i + j] = cqVertexAt(-X + i * stepX, y, z0 + j * dz);
     const int32_t S = static_cast<int32_t>((static_cast<int64_t>(h - 1) << 16) / 3);
     GridFaces(s.faces, 3, S, S, false);
     s.faceCount = 9;
@@ -137,15 +129,15 @@ void cqRoom::BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor)
     s.texture = tex;
     const int32_t ty = floor ? Y : -Y;
     if (floor) {
-        s.testVertices[0] = At(-X, ty, Z);
-        s.testVertices[1] = At(-X, ty, -Z);
-        s.testVertices[2] = At(X, ty, -Z);
-        s.testVertices[3] = At(X, ty, Z);
+        s.testVertices[0] = cqVertexAt(-X, ty, Z);
+        s.testVertices[1] = cqVertexAt(-X, ty, -Z);
+        s.testVertices[2] = cqVertexAt(X, ty, -Z);
+        s.testVertices[3] = cqVertexAt(X, ty, Z);
     } else {
-        s.testVertices[0] = At(-X, ty, -Z);
-        s.testVertices[1] = At(-X, ty, Z);
-        s.testVertices[2] = At(X, ty, Z);
-        s.testVertices[3] = At(X, ty, -Z);
+        s.testVertices[0] = cqVertexAt(-X, ty, -Z);
+        s.testVertices[1] = cqVertexAt(-X, ty, Z);
+        s.testVertices[2] = cqVertexAt(X, ty, Z);
+        s.testVertices[3] = cqVertexAt(X, ty, -Z);
     }
     s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
 }
