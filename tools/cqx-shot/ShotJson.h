@@ -15,6 +15,12 @@
 // written as a float (1e30, 2.0) or a value out of range is refused, never
 // truncated or wrapped.
 bool cqJsonInteger(const nlohmann::json& v, int64_t lo, int64_t hi, int64_t& out);
+// Reads j[key] into `out` when it is there (else leaves `out` and is true);
+// false with a message when it is not an integer from lo to hi.
+bool cqJsonIntField(const nlohmann::json& j, const char* key, int lo, int hi, int& out, std::string& error);
+// Reads a called shot ("kind", "pocket", "target", "second", each optional)
+// into `out`; `label` names the object in the messages.
+bool cqReadCalledShot(const nlohmann::json& c, const std::string& label, cqCalledShot& out, std::string& error);
 
 // Reads "seed" (an integer from 0 to 4294967295, default 1).
 bool cqReadSeed(const nlohmann::json& in, uint32_t& seed, std::string& error);
