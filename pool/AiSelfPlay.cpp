@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/ssRand.h"
+#include "pool/cqMatch.h"
+#include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
 const char* const cqSelfPlayFoulNames[cqSpFoulKinds] = {
@@ -77,12 +79,7 @@ void cqPlayChosenShot(cqPool& p) {
             cue.pos[2] = keep[1];
         }
     }
-    m.tip[0] = -s.englishX;
-    m.tip[1] = s.englishY;
-    m.elevation = s.elevation;
-    m.aimDir[0] = -s.aimX;
-    m.aimDir[1] = 0;
-    m.aimDir[2] = -s.aimZ;
+    cqSetCueControls(m, s);
     m.power = s.power;
     p.m_Undo = m;
     std::memcpy(p.m_UndoLayout, p.m_Layout, sizeof p.m_UndoLayout);
@@ -116,14 +113,8 @@ bool cqRunSelfPlay(const cqSelfPlayConfig& cfg, cqSelfPlayResult& res, std::stri
     res.side[1].skill = cfg.skill;
     res.side[0].skill = versus ? cfg.opponentSkill : 0;
 
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.InitPhysics();
-    if (cfg.large) p.SetTableSize(1456128, 0x2C7000);
-    else p.SetTableSize(0x130000, 0x260000);
+    cqOffscreenPool table(cfg.large);
+    cqPool& p = *table.pool;
     p.m_GameType = uint16_t(cfg.game);
     p.SetMoneyBall(cfg.game);
     // Alone the computer is player 1 against nobody; against itself the

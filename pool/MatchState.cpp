@@ -244,14 +244,18 @@ void cqPlayShot(cqPool& p) {
     p.ApplyRules();
 }
 
-void cqPool::ApplyLineUp(const cqShotParams& shot) {
-    cqMatchState& m = m_Match;
+void cqSetCueControls(cqMatchState& m, const cqShotParams& shot) {
     m.tip[0] = -shot.englishX;
     m.tip[1] = shot.englishY;
     m.elevation = shot.elevation;
     m.aimDir[0] = -shot.aimX;
     m.aimDir[1] = 0;
     m.aimDir[2] = -shot.aimZ;
+}
+
+void cqPool::ApplyLineUp(const cqShotParams& shot) {
+    cqMatchState& m = m_Match;
+    cqSetCueControls(m, shot);
     if ((m.m_Flags & cqFlagBallInHand) && !PointOverlaps(shot.cueX, shot.cueZ, 0)) {
         PutBall(0, shot.cueX, shot.cueZ);
         m_LayoutChanged = 1;

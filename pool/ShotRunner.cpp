@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
 namespace {
@@ -128,13 +129,8 @@ bool cqRunShot(const cqShotInput& in, cqShotResult& out, std::string* error) {
     if (!in.on[0]) return fail("ball 0 (the cue ball) must be on the table");
     if (const char* msg = cqCheckStroke(in)) return fail(msg);
 
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    pool->SetFrameRing(ring.data());
-    pool->InitPhysics();
-    if (in.large) pool->SetTableSize(1456128, 0x2C7000);
-    else pool->SetTableSize(0x130000, 0x260000);
+    cqOffscreenPool table(in.large);
+    cqPool* pool = table.pool.get();
 
     pool->ClearTable();
     for (int n = 0; n < 16; ++n) {

@@ -10,6 +10,8 @@
 #include "pool/cqLink.h"
 
 class cqPool;
+struct cqMatchState;
+struct cqShotParams;
 
 // What the match commands draw: the HUD, its scoreboard and result banner,
 // and one whole frame with a label. The table view plugs its object in; the
@@ -64,3 +66,8 @@ const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth = 0x16380
 // rest (a pocketed cue ball comes back), then the referee's verdict. The
 // game object needs its frame ring.
 void cqPlayShot(cqPool& pool);
+
+// Sets the cue controls for a shot the computer player chose: tip
+// (-English x, English y), elevation, and the cue along the negated
+// direction of travel. Power and the cue ball are left alone.
+void cqSetCueControls(cqMatchState& m, const cqShotParams& shot);

@@ -10,15 +10,6 @@
 
 namespace {
 
-ssVertex Vert(int32_t x, int32_t y, int32_t z)
-{
-    ssVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
-}
-
 // Grid values of the number patch in 1/32 radius, and their texels.
 constexpr int kGrid[4] = {-20, -9, 9, 20};
 constexpr int kGridTexel[4] = {0, 9, 21, 31};
@@ -84,8 +75,8 @@ void cqBallSprite::Init(int number, int x, int y, int radius, int r, int g, int 
         const uint64_t K = 0x11FFFFFFFull;
         const uint64_t sq = static_cast<uint64_t>(SquareS64(px)) + static_cast<uint64_t>(SquareS64(py));
         const int32_t z = static_cast<int32_t>(Sqrt64(K > sq ? K - sq : 0));
-        m_Patch[k] = Vert(px, py, -z);
-        m_Patch[16 + k] = Vert(-px, py, z);
+        m_Patch[k] = cqVertexAt(px, py, -z);
+        m_Patch[16 + k] = cqVertexAt(-px, py, z);
         texU[k] = (kGridTexel[gx] + cellU) << 16;
         texV[k] = (kGridTexel[gy] + cellV) << 16;
     }
@@ -110,9 +101,9 @@ void cqBallSprite::Init(int number, int x, int y, int radius, int r, int g, int 
             auto mul = [](int32_t a, int32_t k) {
                 return static_cast<int32_t>((static_cast<int64_t>(a) * k) >> 16);
             };
-            m_Rings[b3][i] = Vert(-mul(c, 0x11000), -mul(sn, 0x11000), 0);
-            m_Rings[b3][s + i] = Vert(-mul(c, 0xF72E), -mul(sn, 0xF72E), -0x7000);
-            m_Rings[b3][2 * s + i] = Vert(-mul(c, 0xF72E), -mul(sn, 0xF72E), 0x7000);
+            m_Rings[b3][i] = cqVertexAt(-mul(c, 0x11000), -mul(sn, 0x11000), 0);
+            m_Rings[b3][s + i] = cqVertexAt(-mul(c, 0xF72E), -mul(sn, 0xF72E), -0x7000);
+            m_Rings[b3][2 * s + i] = cqVertexAt(-mul(c, 0xF72E), -mul(sn, 0xF72E), 0x7000);
         }
         for (int i = 0; i < s; ++i) {
             const uint16_t i0 = static_cast<uint16_t>(i), i1 = static_cast<uint16_t>((i + 1) % s);
@@ -126,10 +117,10 @@ void cqBallSprite::Init(int number, int x, int y, int radius, int r, int g, int 
 
     // Shadow quad on the cloth.
     const int32_t h = 0x16000;
-    m_ShadowVertices[0] = Vert(-h, ssFxOne, -h);
-    m_ShadowVertices[1] = Vert(-h, ssFxOne, h);
-    m_ShadowVertices[2] = Vert(h, ssFxOne, h);
-    m_ShadowVertices[3] = Vert(h, ssFxOne, -h);
+    m_ShadowVertices[0] = cqVertexAt(-h, ssFxOne, -h);
+    m_ShadowVertices[1] = cqVertexAt(-h, ssFxOne, h);
+    m_ShadowVertices[2] = cqVertexAt(h, ssFxOne, h);
+    m_ShadowVertices[3] = cqVertexAt(h, ssFxOne, -h);
     m_ShadowFace = {{0, 3, 2, 1}, {0, 0, 31 << 16, 31 << 16}, {0, 31 << 16, 31 << 16, 0}};
 
     if (m_Display) {

@@ -4,16 +4,32 @@
 
 #include "gfx/ssDisplay.h"
 #include "gfx/ssTexture.h"
+#include "view/cqViewUtil.h"
 
 namespace {
 
-ssVertex At(int32_t x, int32_t y, int32_t z)
+// The faces of an n x n grid of cells over (n + 1) x (n + 1) vertices
+// numbered row by row: cell (a, b) joins vertices (a, b), (a, b + 1),
+// (a + 1, b + 1), (a + 1, b). The texture coordinate along a steps by
+// `stepA`, along b by `stepB`; `uAlongB` puts u along b, else along a.
+void GridFaces(ssTexQuad* faces, int n, int32_t stepA, int32_t stepB, bool uAlongB)
 {
-    ssVertex v{};
-    v.x = x;
-    v.y = y;
-    v.z = z;
-    return v;
+    int f = 0;
+    for (int a = 0; a < n; ++a)
+        for (int b = 0; b < n; ++b, ++f) {
+            const uint16_t k = static_cast<uint16_t>((n + 1) * a + b);
+            ssTexQuad& q = faces[f];
+            q.index[0] = k;
+            q.index[1] = static_cast<uint16_t>(k + 1);
+            q.index[2] = static_cast<uint16_t>(k + n + 2);
+            q.index[3] = static_cast<uint16_t>(k + n + 1);
+            const int32_t ta[4] = {a * stepA, a * stepA, (a + 1) * stepA, (a + 1) * stepA};
+            const int32_t tb[4] = {b * stepB, (b + 1) * stepB, (b + 1) * stepB, b * stepB};
+            for (int i = 0; i < 4; ++i) {
+                q.u[i] = uAlongB ? tb[i] : ta[i];
+                q.v[i] = uAlongB ? ta[i] : tb[i];
+            }
+        }
 }
 
 }  // namespace
@@ -82,34 +98,17 @@ void cqRoom::BuildWall(cqRoomSurface& s, ssTexture* tex, int record)
     const int32_t rowStep = (m_Height / 4) << 16, lift = 10 << 16;
     for (int c = 0; c < 5; ++c)
         for (int r = 0; r < 5; ++r)
-            s.vertices[5 * c + r] = At(sx + c * dx, -Y + r * rowStep - lift, sz + c * dz);
+            s.vertices[5 * c + r] = cqVertexAt(sx + c * dx, -Y + r * rowStep - lift, sz + c * dz);
     const int32_t U = (w - 1) << 14, V = (h - 1) << 14;
-    int f = 0;
-    for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r, ++f) {
-            const uint16_t k = static_cast<uint16_t>(5 * c + r);
-            ssTexQuad& q = s.faces[f];
-            q.index[0] = k;
-            q.index[1] = static_cast<uint16_t>(k + 1);
-            q.index[2] = static_cast<uint16_t>(k + 6);
-            q.index[3] = static_cast<uint16_t>(k + 5);
-            q.u[0] = r * U;
-            q.u[1] = (r + 1) * U;
-            q.u[2] = (r + 1) * U;
-            q.u[3] = r * U;
-            q.v[0] = c * V;
-            q.v[1] = c * V;
-            q.v[2] = (c + 1) * V;
-            q.v[3] = (c + 1) * V;
-        }
+    GridFaces(s.faces, 4, V, U, true);
     s.faceCount = 16;
     s.vertexCount = 25;
     s.texture = tex;
     const int32_t ex = sx + 4 * dx, ez = sz + 4 * dz;
-    s.testVertices[0] = At(sx, -Y, sz);
-    s.testVertices[1] = At(sx, Y, sz);
-    s.testVertices[2] = At(ex, Y, ez);
-    s.testVertices[3] = At(ex, -Y, ez);
+    s.testVertices[0] = cqVertexAt(sx, -Y, sz);
+    s.testVertices[1] = cqVertexAt(sx, Y, sz);
+    s.testVertices[2] = cqVertexAt(ex, Y, ez);
+    s.testVertices[3] = cqVertexAt(ex, -Y, ez);
     s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
 }
 
@@ -122,40 +121,23 @@ void cqRoom::BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor)
     const int32_t z0 = floor ? Z : -Z, dz = floor ? -stepZ : stepZ;
     for (int i = 0; i < 4; ++i)
         for (int j = 0; j < 4; ++j)
-            s.vertices[4 * i + j] = At(-X + i * stepX, y, z0 + j * dz);
+            s.vertices[4 * i + j] = cqVertexAt(-X + i * stepX, y, z0 + j * dz);
     const int32_t S = static_cast<int32_t>((static_cast<int64_t>(h - 1) << 16) / 3);
-    int f = 0;
-    for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j, ++f) {
-            const uint16_t k = static_cast<uint16_t>(4 * i + j);
-            ssTexQuad& q = s.faces[f];
-            q.index[0] = k;
-            q.index[1] = static_cast<uint16_t>(k + 1);
-            q.index[2] = static_cast<uint16_t>(k + 5);
-            q.index[3] = static_cast<uint16_t>(k + 4);
-            q.u[0] = i * S;
-            q.u[1] = i * S;
-            q.u[2] = (i + 1) * S;
-            q.u[3] = (i + 1) * S;
-            q.v[0] = j * S;
-            q.v[1] = (j + 1) * S;
-            q.v[2] = (j + 1) * S;
-            q.v[3] = j * S;
-        }
+    GridFaces(s.faces, 3, S, S, false);
     s.faceCount = 9;
     s.vertexCount = 16;
     s.texture = tex;
     const int32_t ty = floor ? Y : -Y;
     if (floor) {
-        s.testVertices[0] = At(-X, ty, Z);
-        s.testVertices[1] = At(-X, ty, -Z);
-        s.testVertices[2] = At(X, ty, -Z);
-        s.testVertices[3] = At(X, ty, Z);
+        s.testVertices[0] = cqVertexAt(-X, ty, Z);
+        s.testVertices[1] = cqVertexAt(-X, ty, -Z);
+        s.testVertices[2] = cqVertexAt(X, ty, -Z);
+        s.testVertices[3] = cqVertexAt(X, ty, Z);
     } else {
-        s.testVertices[0] = At(-X, ty, -Z);
-        s.testVertices[1] = At(-X, ty, Z);
-        s.testVertices[2] = At(X, ty, Z);
-        s.testVertices[3] = At(X, ty, -Z);
+        s.testVertices[0] = cqVertexAt(-X, ty, -Z);
+        s.testVertices[1] = cqVertexAt(-X, ty, Z);
+        s.testVertices[2] = cqVertexAt(X, ty, Z);
+        s.testVertices[3] = cqVertexAt(X, ty, -Z);
     }
     s.testFace = {{0, 1, 2, 3}, {0, w << 16, w << 16, 0}, {0, 0, h << 16, h << 16}};
 }

@@ -81,3 +81,12 @@ void cqWriteFaceRecord(int kind, const cqo::DrawnFace& f, uint32_t colour, uint8
     }
     }
 }
+
+ssVertex cqVertexAt(int32_t x, int32_t y, int32_t z)
+{
+    ssVertex v{};
+    v.x = x;
+    v.y = y;
+    v.z = z;
+    return v;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gfx/ssGfxTypes.h"
 #include "view/cqoFormat.h"
 
 class ssDisplay;
@@ -15,6 +16,9 @@ class ssStream;
 // at most `limit` bytes; false when it cannot be read.
 bool cqReadArchiveMember(ssDisplay* display, const char16_t* name, const char16_t* folder,
                          const char16_t* archive, uint32_t limit, std::vector<uint8_t>& out);
+
+// A vertex at (x, y, z), 16.16, the rest of it zero.
+ssVertex cqVertexAt(int32_t x, int32_t y, int32_t z);
 
 // Bytes of a display face record of a primitive kind (1-4).
 size_t cqFaceRecordBytes(int kind);

@@ -26,7 +26,7 @@ Outcome RunShot(const std::string& input, const std::string& args = "") {
     EXPECT_NE(mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
     std::ofstream(dir + "/in.json", std::ios::binary) << input;
-    const std::string cmd = std::string(CQX_SHOT_PROGRAM) + " " + args + " < " + dir + "/in.json > " + dir +
+    const std::string cmd = std::string(CQX_SHOT) + " " + args + " < " + dir + "/in.json > " + dir +
                             "/out.json 2> " + dir + "/err.txt";
     const int status = std::system(cmd.c_str());
     Outcome o;

@@ -12,8 +12,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -23,6 +21,7 @@
 #include "media/ssAviDemuxer.h"
 #include "platform/Platform.h"
 #include "tools/cqx-assets/Archives.h"
+#include "tools/cqx-assets/BuildCache.h"
 #include "tools/cqx-assets/ImageWriters.h"
 #include "tools/cqx-assets/MovieArt.h"
 #include "tools/cqx-assets/VorbisEncoder.h"
@@ -34,29 +33,6 @@ constexpr uint64_t kEncoderVersion = 3;
 constexpr int kQuality = 50;
 constexpr double kMinPsnr = 30.0;
 
-class Hash {
-public:
-    void Add(const void* p, size_t n) {
-        const auto* b = static_cast<const uint8_t*>(p);
-        for (size_t i = 0; i < n; ++i) {
-            m_H ^= b[i];
-            m_H *= 0x100000001B3ull;
-        }
-    }
-    template <class T>
-    void Add(const T& v) {
-        Add(&v, sizeof v);
-    }
-    std::string Hex() const {
-        char s[17];
-        std::snprintf(s, sizeof s, "%016llx", static_cast<unsigned long long>(m_H));
-        return s;
-    }
-
-private:
-    uint64_t m_H = 0xCBF29CE484222325ull;
-};
-
 std::string CacheFolder() {
     if (const char* env = std::getenv("CQX_ASSETS_CACHE"); env != nullptr && *env != 0)
         return env;
@@ -67,27 +43,6 @@ std::string CacheFolder() {
     std::string path(exe, static_cast<size_t>(n));
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? "" : path.substr(0, slash) + "/movie-cache";
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
-}
-
-void WriteFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& data) {
-    if (folder.empty() || !plat::MakeDirectories(folder))
-        return;
-    const std::string tmp = folder + "/" + name + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-        if (!out)
-            return;
-    }
-    std::rename(tmp.c_str(), (folder + "/" + name).c_str());
 }
 
 // Reads the file back with the game's demuxer: the size and frame count
@@ -146,7 +101,7 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
             assets::Preview(c, art.name + "-" + std::to_string(i));
         }
 
-    Hash h;
+    assets::ContentHash h;
     h.Add(kEncoderVersion);
     h.Add(kQuality);
     h.Add(kMovieWidth);
@@ -157,7 +112,7 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
     const std::string aviName = art.name + "-" + h.Hex() + ".avi";
     std::vector<uint8_t> avi;
     std::string error;
-    if (!cache.empty() && ReadFile(cache + "/" + aviName, avi) &&
+    if (!cache.empty() && assets::ReadCacheFile(cache + "/" + aviName, avi) &&
         CheckWithDemuxer(avi, count, nullptr, error)) {
         // Made and checked before.
     } else {
@@ -175,22 +130,23 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
         }
         std::fprintf(stderr, "cqx-assets: %s.avi: %u frames, %zu bytes, worst frame %.1f dB\n",
                      art.name.c_str(), count, avi.size(), worst);
-        WriteFile(cache, aviName, avi);
+        assets::WriteCacheFile(cache, aviName, avi);
     }
 
     const std::vector<float> sound = MakeSoundtrack(movie, art);
-    Hash hs;
+    assets::ContentHash hs;
     hs.Add(kEncoderVersion);
+    hs.Add(kVorbisEncoderVersion);
     hs.Add(sound.data(), sound.size() * sizeof(float));
     const std::string oggName = art.name + "-" + hs.Hex() + ".ogg";
     std::vector<uint8_t> ogg;
-    if (cache.empty() || !ReadFile(cache + "/" + oggName, ogg)) {
-        ogg = EncodeVorbisMono(sound, kSoundRate, 0.3f, 0x6D6F7600 + movie, art.name);
+    if (cache.empty() || !assets::ReadCacheFile(cache + "/" + oggName, ogg)) {
+        ogg = EncodeVorbis(sound, 1, kSoundRate, 0.3f, 0x6D6F7600 + movie, art.name);
         if (ogg.empty()) {
             std::fprintf(stderr, "cqx-assets: %s.ogg: the Vorbis encoder failed\n", art.name.c_str());
             return false;
         }
-        WriteFile(cache, oggName, ogg);
+        assets::WriteCacheFile(cache, oggName, ogg);
     }
     return assets::AddMember(ark, art.name + ".avi", std::move(avi)) &&
            assets::AddMember(ark, art.name + ".ogg", std::move(ogg));

@@ -12,24 +12,22 @@
 // Each piece is rendered into a circular buffer exactly one loop long, so the
 // notes that ring past the end carry on at the start; the reverb runs over
 // two turns of the loop and keeps the second, so the seam is seamless. The
-// encoded file is kept in a cache keyed by the samples, so a build encodes
-// again only when the composer or the encoder settings have changed.
+// encoded file is kept in a cache keyed by the composer's version and the
+// encoder's, so a build encodes again only when either has changed.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
-#include <vorbis/codec.h>
-#include <vorbis/vorbisenc.h>
-
 #include "platform/Platform.h"
 #include "tools/cqx-assets/Archives.h"
+#include "tools/cqx-assets/BuildCache.h"
 #include "tools/cqx-assets/Music.h"
 #include "tools/cqx-assets/Synth.h"
+#include "tools/cqx-assets/VorbisEncoder.h"
 
 namespace {
 
@@ -722,93 +720,6 @@ std::vector<int16_t> Compose(const Mood& m) {
     return Master(tr);
 }
 
-// ---------------------------------------------------------------------------
-// Vorbis encoding.
-
-std::vector<uint8_t> EncodeVorbis(const std::vector<int16_t>& pcm, const char* title, uint32_t serial) {
-    std::vector<uint8_t> out;
-    vorbis_info vi;
-    vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 2, kRate, 0.25f) != 0) {
-        vorbis_info_clear(&vi);
-        return out;
-    }
-    vorbis_comment vc;
-    vorbis_comment_init(&vc);
-    vorbis_comment_add_tag(&vc, "TITLE", title);
-    vorbis_dsp_state vd;
-    vorbis_block vb;
-    vorbis_analysis_init(&vd, &vi);
-    vorbis_block_init(&vd, &vb);
-    ogg_stream_state os;
-    ogg_stream_init(&os, static_cast<int>(serial));
-    ogg_packet header, comments, codebooks;
-    vorbis_analysis_headerout(&vd, &vc, &header, &comments, &codebooks);
-    ogg_stream_packetin(&os, &header);
-    ogg_stream_packetin(&os, &comments);
-    ogg_stream_packetin(&os, &codebooks);
-    ogg_page og;
-    auto put = [&](const ogg_page& p) {
-        out.insert(out.end(), p.header, p.header + p.header_len);
-        out.insert(out.end(), p.body, p.body + p.body_len);
-    };
-    while (ogg_stream_flush(&os, &og) != 0)
-        put(og);
-    const size_t frames = pcm.size() / 2;
-    size_t done = 0;
-    bool eos = false;
-    while (!eos) {
-        const size_t chunk = std::min<size_t>(4096, frames - done);
-        if (chunk == 0) {
-            vorbis_analysis_wrote(&vd, 0);
-        } else {
-            float** buf = vorbis_analysis_buffer(&vd, static_cast<int>(chunk));
-            for (size_t i = 0; i < chunk; ++i) {
-                buf[0][i] = pcm[2 * (done + i)] / 32768.0f;
-                buf[1][i] = pcm[2 * (done + i) + 1] / 32768.0f;
-            }
-            vorbis_analysis_wrote(&vd, static_cast<int>(chunk));
-            done += chunk;
-        }
-        while (vorbis_analysis_blockout(&vd, &vb) == 1) {
-            vorbis_analysis(&vb, nullptr);
-            vorbis_bitrate_addblock(&vb);
-            ogg_packet op;
-            while (vorbis_bitrate_flushpacket(&vd, &op) == 1) {
-                ogg_stream_packetin(&os, &op);
-                while (!eos && ogg_stream_pageout(&os, &og) != 0) {
-                    put(og);
-                    if (ogg_page_eos(&og))
-                        eos = true;
-                }
-            }
-        }
-    }
-    ogg_stream_clear(&os);
-    vorbis_block_clear(&vb);
-    vorbis_dsp_clear(&vd);
-    vorbis_comment_clear(&vc);
-    vorbis_info_clear(&vi);
-    return out;
-}
-
-uint64_t Fnv(const void* data, size_t n, uint64_t h = 1469598103934665603ull) {
-    const auto* p = static_cast<const uint8_t*>(data);
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-bool ReadFile(const std::string& path, std::vector<uint8_t>& out) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
-}
-
 }  // namespace
 
 void SetMusicCacheFolder(const std::string& folder) { g_CacheFolder = folder; }
@@ -824,36 +735,33 @@ bool AddRoomMusic(int room, const char* name, ArkWriter& ark) {
     // The cache key: the composer's version and the encoder's settings. Any
     // change to the composition or the synthesis must change kComposer.
     const char* kComposer = "composer 2; vorbis vbr 0.25 stereo 22050";
-    const uint64_t key = Fnv(name, std::strlen(name), Fnv(kComposer, std::strlen(kComposer)));
-    char keyText[24];
-    std::snprintf(keyText, sizeof keyText, "%016llx", static_cast<unsigned long long>(key));
-    const std::string cached =
-        g_CacheFolder.empty() ? std::string() : g_CacheFolder + "/" + name + "-" + keyText + ".ogg";
+    assets::ContentHash key;
+    key.Add(kComposer);
+    key.Add(kVorbisEncoderVersion);
+    key.Add(name);
+    const std::string file = std::string(name) + "-" + key.Hex() + ".ogg";
     std::vector<uint8_t> ogg;
-    if (cached.empty() || !ReadFile(cached, ogg)) {
+    if (g_CacheFolder.empty() || !assets::ReadCacheFile(g_CacheFolder + "/" + file, ogg)) {
         const std::vector<int16_t> pcm = ComposeRoomMusic(room);
         if (pcm.empty()) {
             std::fprintf(stderr, "cqx-assets: no music for room %d\n", room);
             return false;
         }
-        ogg = EncodeVorbis(pcm, name, 0x43510000u + static_cast<uint32_t>(room));
+        std::vector<float> samples(pcm.size());
+        for (size_t i = 0; i < pcm.size(); ++i)
+            samples[i] = pcm[i] / 32768.0f;
+        ogg = EncodeVorbis(samples, 2, kRate, 0.25f, 0x43510000 + room, name);
         if (ogg.empty()) {
             std::fprintf(stderr, "cqx-assets: cannot encode the music of %s\n", name);
             return false;
         }
-        if (!cached.empty() && plat::MakeDirectories(g_CacheFolder)) {
-            const std::string tmp = cached + ".tmp";
-            std::ofstream out(tmp, std::ios::binary);
-            out.write(reinterpret_cast<const char*>(ogg.data()), static_cast<std::streamsize>(ogg.size()));
-            out.close();
-            if (out && std::rename(tmp.c_str(), cached.c_str()) == 0) {
-                // Older encodings of this piece are of no further use.
-                std::error_code ec;
-                for (const auto& e : std::filesystem::directory_iterator(g_CacheFolder, ec)) {
-                    const std::string file = e.path().filename().string();
-                    if (file.rfind(std::string(name) + "-", 0) == 0 && e.path().string() != cached)
-                        std::filesystem::remove(e.path(), ec);
-                }
+        if (assets::WriteCacheFile(g_CacheFolder, file, ogg)) {
+            // Older encodings of this piece are of no further use.
+            std::error_code ec;
+            for (const auto& e : std::filesystem::directory_iterator(g_CacheFolder, ec)) {
+                const std::string other = e.path().filename().string();
+                if (other.rfind(std::string(name) + "-", 0) == 0 && other != file)
+                    std::filesystem::remove(e.path(), ec);
             }
         }
     }

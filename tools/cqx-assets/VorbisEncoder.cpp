@@ -13,12 +13,16 @@ void Append(std::vector<uint8_t>& out, const ogg_page& page) {
 
 }  // namespace
 
-std::vector<uint8_t> EncodeVorbisMono(const std::vector<float>& samples, int rate, float quality,
-                                      int serial, const std::string& title) {
+std::vector<uint8_t> EncodeVorbis(const std::vector<float>& samples, int channels, int rate, float quality,
+                                  int serial, const std::string& title) {
     std::vector<uint8_t> out;
+    if (channels < 1 || samples.size() % static_cast<size_t>(channels) != 0)
+        return out;
+    const size_t width = static_cast<size_t>(channels);
+    const size_t frames = samples.size() / width;
     vorbis_info vi;
     vorbis_info_init(&vi);
-    if (vorbis_encode_init_vbr(&vi, 1, rate, quality) != 0) {
+    if (vorbis_encode_init_vbr(&vi, channels, rate, quality) != 0) {
         vorbis_info_clear(&vi);
         return out;
     }
@@ -44,13 +48,14 @@ std::vector<uint8_t> EncodeVorbisMono(const std::vector<float>& samples, int rat
     size_t at = 0;
     bool eos = false;
     while (!eos) {
-        const size_t n = std::min(chunk, samples.size() - at);
+        const size_t n = std::min(chunk, frames - at);
         if (n == 0) {
             vorbis_analysis_wrote(&vd, 0);
         } else {
             float** buffer = vorbis_analysis_buffer(&vd, static_cast<int>(n));
-            std::copy(samples.begin() + static_cast<long>(at), samples.begin() + static_cast<long>(at + n),
-                      buffer[0]);
+            for (size_t i = 0; i < n; ++i)
+                for (size_t c = 0; c < width; ++c)
+                    buffer[c][i] = samples[(at + i) * width + c];
             vorbis_analysis_wrote(&vd, static_cast<int>(n));
             at += n;
         }

@@ -54,17 +54,6 @@ bool ReadPair(const json& j, const char* key, int lo, int hi, int16_t out[2], st
     return true;
 }
 
-bool ReadInt(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
-    if (!j.contains(key)) return true;
-    int64_t v;
-    if (!cqJsonInteger(j[key], lo, hi, v)) {
-        error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
-        return false;
-    }
-    out = int(v);
-    return true;
-}
-
 json BallList(const cqPool& p, uint16_t mask) {
     json list = json::array();
     for (int n = 0; n < 16; ++n) {
@@ -77,20 +66,13 @@ json BallList(const cqPool& p, uint16_t mask) {
 }  // namespace
 
 bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    RackCounter sounds;
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.SetSoundSink(&sounds);
-    p.InitPhysics();
-
     // ---- table, game, mode ----------------------------------------------------
     const std::string table = in.value("table", std::string("small"));
-    if (table == "large") p.SetTableSize(cqLargeHalfWidth, cqLargeHalfLength);
-    else if (table == "small") p.SetTableSize(cqSmallHalfWidth, cqSmallHalfLength);
-    else return error = "table must be \"small\" or \"large\"", false;
+    if (table != "large" && table != "small") return error = "table must be \"small\" or \"large\"", false;
+    cqOffscreenPool own(table == "large");
+    RackCounter sounds;
+    cqPool& p = *own.pool;
+    p.SetSoundSink(&sounds);
     const double W = FromFix(p.m_HalfWidth), L = FromFix(p.m_HalfLength);
 
     int rackGame = 0, game = 0;
@@ -155,9 +137,9 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
     const json match = in.value("match", json::object());
     if (!match.is_object()) return error = "match must be an object", false;
     int player = 0, breaker = -1, pocket = 0, goal = 150, race = 5;
-    if (!ReadInt(match, "player", 0, 1, player, error) || !ReadInt(match, "breaker", 0, 1, breaker, error) ||
-        !ReadInt(match, "goal", 1, 32767, goal, error) || !ReadInt(match, "race", 1, 32767, race, error) ||
-        !ReadInt(match, "called_pocket", 0, 5, pocket, error))
+    if (!cqJsonIntField(match, "player", 0, 1, player, error) || !cqJsonIntField(match, "breaker", 0, 1, breaker, error) ||
+        !cqJsonIntField(match, "goal", 1, 32767, goal, error) || !cqJsonIntField(match, "race", 1, 32767, race, error) ||
+        !cqJsonIntField(match, "called_pocket", 0, 5, pocket, error))
         return false;
     m.m_Player = uint8_t(player);
     m.m_Breaker = uint8_t(breaker < 0 ? player : breaker);
@@ -191,15 +173,9 @@ bool cqRunJudgedShot(const json& in, json& out, std::string& error) {
         if (!match["setup_flag"].is_boolean()) return error = "match.setup_flag must be true or false", false;
         p.m_SetupFlag = match["setup_flag"].get<bool>() ? 1 : 0;
     }
-    if (match.contains("called_shot")) {
-        const json& c = match["called_shot"];
-        if (!c.is_object()) return error = "match.called_shot must be an object", false;
-        int kind = 0, cp = 255, target = 0, second = 0;
-        if (!ReadInt(c, "kind", 0, 8, kind, error) || !ReadInt(c, "pocket", 0, 255, cp, error) ||
-            !ReadInt(c, "target", 0, 15, target, error) || !ReadInt(c, "second", 0, 15, second, error))
-            return error = "match.called_shot: " + error, false;
-        p.m_CalledShot.call = cqCalledShot{uint8_t(kind), uint8_t(cp), uint8_t(target), uint8_t(second)};
-    }
+    if (match.contains("called_shot") &&
+        !cqReadCalledShot(match["called_shot"], "match.called_shot", p.m_CalledShot.call, error))
+        return false;
 
     // ---- the stroke --------------------------------------------------------------
     cqShotStroke stroke;

@@ -35,6 +35,27 @@ bool cqJsonInteger(const json& v, int64_t lo, int64_t hi, int64_t& out) {
     return true;
 }
 
+bool cqJsonIntField(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
+    if (!j.contains(key)) return true;
+    int64_t v = 0;
+    if (!cqJsonInteger(j[key], lo, hi, v)) {
+        error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
+        return false;
+    }
+    out = int(v);
+    return true;
+}
+
+bool cqReadCalledShot(const json& c, const std::string& label, cqCalledShot& out, std::string& error) {
+    if (!c.is_object()) return error = label + " must be an object", false;
+    int kind = 0, cp = 255, target = 0, second = 0;
+    if (!cqJsonIntField(c, "kind", 0, 8, kind, error) || !cqJsonIntField(c, "pocket", 0, 255, cp, error) ||
+        !cqJsonIntField(c, "target", 0, 15, target, error) || !cqJsonIntField(c, "second", 0, 15, second, error))
+        return error = label + ": " + error, false;
+    out = cqCalledShot{uint8_t(kind), uint8_t(cp), uint8_t(target), uint8_t(second)};
+    return true;
+}
+
 bool cqReadSeed(const json& in, uint32_t& seed, std::string& error) {
     seed = 1;
     if (!in.contains("seed")) return true;

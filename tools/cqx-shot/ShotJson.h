@@ -9,15 +9,18 @@
 #include <nlohmann/json.hpp>
 
 #include "pool/ShotRunner.h"
-
-// Half sizes of the two tables (16.16 ball radii).
-constexpr int32_t cqSmallHalfWidth = 0x130000, cqSmallHalfLength = 0x260000;
-constexpr int32_t cqLargeHalfWidth = 1456128, cqLargeHalfLength = 0x2C7000;
+#include "pool/cqOffscreenPool.h"
 
 // True when `v` is a JSON integer from lo to hi. A fraction (1.7), a number
 // written as a float (1e30, 2.0) or a value out of range is refused, never
 // truncated or wrapped.
 bool cqJsonInteger(const nlohmann::json& v, int64_t lo, int64_t hi, int64_t& out);
+// Reads j[key] into `out` when it is there (else leaves `out` and is true);
+// false with a message when it is not an integer from lo to hi.
+bool cqJsonIntField(const nlohmann::json& j, const char* key, int lo, int hi, int& out, std::string& error);
+// Reads a called shot ("kind", "pocket", "target", "second", each optional)
+// into `out`; `label` names the object in the messages.
+bool cqReadCalledShot(const nlohmann::json& c, const std::string& label, cqCalledShot& out, std::string& error);
 
 // Reads "seed" (an integer from 0 to 4294967295, default 1).
 bool cqReadSeed(const nlohmann::json& in, uint32_t& seed, std::string& error);

@@ -12,6 +12,7 @@
 #include "base/ssRand.h"
 #include "base/ssString.h"
 #include "pool/ShotRunner.h"
+#include "pool/cqOffscreenPool.h"
 #include "pool/cqPool.h"
 
 using nlohmann::json;
@@ -24,17 +25,6 @@ int32_t ToFix(double v) { return static_cast<int32_t>(std::lround(v * 65536.0));
 const char* const kModeNames[3] = {"practice", "two players", "computer"};
 const char* const kGameNames[7] = {"", "straight", "8-ball", "9-ball", "rotation", "6-ball", "10-ball"};
 
-bool IntIn(const json& j, const char* key, int lo, int hi, int& out, std::string& error) {
-    if (!j.contains(key)) return true;
-    int64_t v = 0;
-    if (!cqJsonInteger(j[key], lo, hi, v)) {
-        error = std::string(key) + " must be an integer from " + std::to_string(lo) + " to " + std::to_string(hi);
-        return false;
-    }
-    out = int(v);
-    return true;
-}
-
 bool StartNewMatch(cqPool& p, const json& n, std::string& error) {
     if (!n.is_object()) return error = "new_match must be an object", false;
     if (!n.contains("game") || !n["game"].is_string() || !cqGameFromName(n["game"].get<std::string>()))
@@ -46,8 +36,8 @@ bool StartNewMatch(cqPool& p, const json& n, std::string& error) {
         if (mode == kModeNames[m]) playMode = m;
     if (playMode < 0) return error = "new_match.mode must be \"practice\", \"two players\" or \"computer\"", false;
     int race = 5, goal = 150, breaker = 0, skill = 1;
-    if (!IntIn(n, "race", 1, 255, race, error) || !IntIn(n, "goal", 1, 32767, goal, error) ||
-        !IntIn(n, "breaker", 0, 1, breaker, error) || !IntIn(n, "skill", cqSkillMin, cqSkillMax, skill, error))
+    if (!cqJsonIntField(n, "race", 1, 255, race, error) || !cqJsonIntField(n, "goal", 1, 32767, goal, error) ||
+        !cqJsonIntField(n, "breaker", 0, 1, breaker, error) || !cqJsonIntField(n, "skill", cqSkillMin, cqSkillMax, skill, error))
         return error = "new_match." + error, false;
     if (n.contains("setup_flag") && !n["setup_flag"].is_boolean())
         return error = "new_match.setup_flag must be true or false", false;
@@ -91,17 +81,10 @@ bool PlaceCue(cqPool& p, const json& c, std::string& error) {
 
 bool ReadCalls(cqPool& p, const json& in, std::string& error) {
     int pocket = p.m_CalledPocket;
-    if (!IntIn(in, "called_pocket", 0, 5, pocket, error)) return false;
+    if (!cqJsonIntField(in, "called_pocket", 0, 5, pocket, error)) return false;
     p.m_CalledPocket = uint8_t(pocket);
     if (!in.contains("called_shot")) return true;
-    const json& c = in["called_shot"];
-    if (!c.is_object()) return error = "called_shot must be an object", false;
-    int kind = 0, cp = 255, target = 0, second = 0;
-    if (!IntIn(c, "kind", 0, 8, kind, error) || !IntIn(c, "pocket", 0, 255, cp, error) ||
-        !IntIn(c, "target", 0, 15, target, error) || !IntIn(c, "second", 0, 15, second, error))
-        return error = "called_shot: " + error, false;
-    p.m_CalledShot.call = cqCalledShot{uint8_t(kind), uint8_t(cp), uint8_t(target), uint8_t(second)};
-    return true;
+    return cqReadCalledShot(in["called_shot"], "called_shot", p.m_CalledShot.call, error);
 }
 
 bool ApplyCommand(cqPool& p, const std::string& command, int& acted, std::string& error) {
@@ -185,16 +168,10 @@ bool cqRunStreamShot(const json& in, json& out, std::string& error) {
             return error = std::string("\"") + key + "\" cannot be given with \"stream\" or \"new_match\"", false;
     if (in.contains("stream") && in.contains("new_match")) return error = "give either \"stream\" or \"new_match\"", false;
 
-    auto pool = std::make_unique<cqPool>();
-    std::vector<cqBallState> ring(cqRingRecords);
-    std::memset(ring.data(), 0, ring.size() * sizeof(cqBallState));
-    cqPool& p = *pool;
-    p.SetFrameRing(ring.data());
-    p.InitPhysics();
     const std::string table = in.value("table", std::string("small"));
-    if (table == "large") p.SetTableSize(1456128, 0x2C7000);
-    else if (table == "small") p.SetTableSize(0x130000, 0x260000);
-    else return error = "table must be \"small\" or \"large\"", false;
+    if (table != "large" && table != "small") return error = "table must be \"small\" or \"large\"", false;
+    cqOffscreenPool own(table == "large");
+    cqPool& p = *own.pool;
     uint32_t seed = 1;
     if (!cqReadSeed(in, seed, error)) return false;
     SeedRand(seed);
