@@ -36,8 +36,14 @@ void* operator new(size_t n)
         return p;
     throw std::bad_alloc();
 }
+// The replaced operator new takes its memory from malloc, so free is the
+// matching release; the compiler cannot see that pairing across the
+// replacement.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
