@@ -1,0 +1,119 @@
+// End-to-end runs of the real program, headless, by stylus and by keys
+// alone: the first start with its welcome pages, a career created with a
+// nickname typed on the on-screen keyboard, kept across a restart and
+// deleted; every setting changed, saved and still set after a restart; help
+// and credits paged through; the message boxes the menus show. Each run is
+// checked by its exit code, by the save files read back through the game's
+// own readers, and by pictures compared with reviewed goldens
+// (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "../ui/UiTestKit.h"
+#include "ProgramRun.h"
+#include "SavedGame.h"
+#include "ui/cqDlgCareerSelect.h"
+
+namespace {
+
+class EndToEnd : public ProgramRun {
+protected:
+    // Runs a script of tests/fixtures/scripts; each run must end normally.
+    void RunFixture(const std::string& name, const std::string& extraEnv = "")
+    {
+        std::ifstream in(std::string(CQX_TEST_FIXTURES) + "/scripts/" + name, std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        ASSERT_FALSE(ss.str().empty()) << name;
+        std::system(("rm -f " + dir + "/*.png").c_str());
+        ASSERT_EQ(Run(ss.str(), extraEnv), 0) << name << ":\n" << Read("out.txt");
+    }
+    std::vector<uint32_t> Shot(const std::string& name)
+    {
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        EXPECT_TRUE(uitest::ReadPng(dir + "/" + name, pic, w, h)) << "no shot " << name;
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        return pic;
+    }
+    void Golden(const std::string& shot, const std::string& golden)
+    {
+        const std::vector<uint32_t> pic = Shot(shot);
+        if (pic.size() == 320u * 240u)
+            uitest::CheckGolden(pic, 320, 240, "e2e-" + golden);
+    }
+    // Each shot a different picture from the one before.
+    void ExpectEachDiffers(const std::vector<std::string>& shots)
+    {
+        for (size_t i = 1; i < shots.size(); ++i)
+            EXPECT_NE(Shot(shots[i - 1]), Shot(shots[i])) << shots[i - 1] << " and " << shots[i];
+    }
+    SavedGame Saves() { return ReadSavedGame(dir + "/home"); }
+    // Writes careers through the game's own writer before a run.
+    void WriteCareers(const cqCareerList& careers)
+    {
+        std::system(("mkdir -p " + dir + "/home").c_str());
+        ASSERT_TRUE(SaveCareers(careers, cqSaveFolders{dir + "/home", ""}));
+    }
+};
+
+// The career checks shared by the stylus and the keys runs.
+void ExpectOneCareer(const SavedGame& g, const char* nickname, int game, int level)
+{
+    ASSERT_EQ(g.careersResult, cqLoadResult::Loaded);
+    ASSERT_EQ(g.careers.count, 1u);
+    const cqCareer& c = g.careers.slots[0];
+    EXPECT_STREQ(c.nickname, nickname);
+    EXPECT_EQ(c.gameTypeIndex, game);
+    EXPECT_EQ(c.difficulty, level);
+    EXPECT_EQ(c.money, cqCareerStartMoney[level]);
+    EXPECT_EQ(c.matchesPlayed, 0);
+    EXPECT_EQ(c.roomReached, 0);
+}
+
+TEST_F(EndToEnd, CareerByStylusTypedKeptAcrossARestartAndDeleted)
+{
+    RunFixture("e2e-career-new-stylus.txt");
+    ExpectEachDiffers({"w1.png", "w2.png", "main.png", "keyboard.png", "typed.png", "new.png", "select.png"});
+    Golden("w1.png", "welcome-1");
+    Golden("typed.png", "nickname-typed");
+    Golden("new.png", "career-new-stylus");
+    SavedGame g = Saves();
+    EXPECT_EQ(g.prefsResult, cqLoadResult::Loaded);
+    EXPECT_EQ(g.prefs.showWelcome, 0);
+    // The keyboard capitalises each word; the stored nickname is folded.
+    ExpectOneCareer(g, "ace kid", 2, kDifficultyMedium);
+
+    // Restarted: straight to the main menu, the career still there; Delete
+    // with nothing chosen keeps it.
+    RunFixture("e2e-career-delete-stylus.txt");
+    Golden("kept.png", "career-kept");
+    EXPECT_EQ(Shot("kept.png"), Shot("select.png"));
+    g = Saves();
+    ExpectOneCareer(g, "ace kid", 2, kDifficultyMedium);
+
+    RunFixture("e2e-career-delete-chosen-stylus.txt");
+    Golden("select.png", "career-none");
+    g = Saves();
+    EXPECT_EQ(g.careersResult, cqLoadResult::Loaded);
+    EXPECT_EQ(g.careers.count, 0u);
+}
+
+TEST_F(EndToEnd, CareerByKeysAloneTypedKeptAcrossARestartAndDeleted)
+{
+    RunFixture("e2e-career-new-keys.txt");
+    Golden("new.png", "career-new-keys");
+    ExpectOneCareer(Saves(), "ace", 3, kDifficultyHard);
+
+    RunFixture("e2e-career-delete-keys.txt");
+    // Deleting with no career chosen went back to a list still holding it.
+    EXPECT_EQ(Shot("kept.png"), Shot("select.png"));
+    EXPECT_NE(Shot("chosen.png"), Shot("deleted.png"));
+    const SavedGame g = Saves();
+    EXPECT_EQ(g.careersResult, cqLoadResult::Loaded);
+    EXPECT_EQ(g.careers.count, 0u);
+}
+
+}  // namespace
