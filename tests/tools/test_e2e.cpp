@@ -116,4 +116,17 @@ TEST_F(EndToEnd, CareerByKeysAloneTypedKeptAcrossARestartAndDeleted)
     EXPECT_EQ(g.careers.count, 0u);
 }
 
+// Quick Play of a game other than Straight has no points goal: the one
+// remembered stays, and the preferences load as written at the next start.
+TEST_F(EndToEnd, QuickPlaySetUpIsRememberedInPreferencesThatLoadAsWritten)
+{
+    RunFixture("e2e-quick-play-rack.txt");
+    const SavedGame g = Saves();
+    EXPECT_EQ(g.prefsResult, cqLoadResult::Loaded);
+    EXPECT_EQ(g.prefs.qpPoints, 50);
+    EXPECT_EQ(g.prefs.qpGameType, 2);
+    EXPECT_EQ(g.prefs.qpRace, 5);
+    EXPECT_EQ(g.prefs.qpKind, 0);
+}
+
 }  // namespace

@@ -43,6 +43,8 @@ TEST_F(Soak, RandomInputThroughEveryScreenEndsCleanAndLeavesLoadableSaves)
         const std::string script = RandomScript(o) + "shot end.png\n";
         std::system(("rm -f " + dir + "/*.png").c_str());
         const int code = Run(script);
+        if (std::getenv("CQX_SOAK_KEEP") != nullptr)
+            std::system(("mkdir -p /tmp/cqx-soak && cp -r " + dir + "/. /tmp/cqx-soak/").c_str());
         ASSERT_EQ(code, 0) << "run " << runs << " (seed " << o.seed << "):\n" << Read("out.txt");
         ++runs;
         // Count the events up to the last marker the run reached: a run the
@@ -58,9 +60,9 @@ TEST_F(Soak, RandomInputThroughEveryScreenEndsCleanAndLeavesLoadableSaves)
         }
         // Each run starts where the last left the saves: they must load.
         const SavedGame g = ReadSavedGame(dir + "/home");
-        ASSERT_TRUE(Undamaged(g.prefsResult)) << "after run " << runs;
-        ASSERT_TRUE(Undamaged(g.careersResult)) << "after run " << runs;
-        ASSERT_TRUE(Undamaged(g.playersResult)) << "after run " << runs;
+        ASSERT_TRUE(Undamaged(g.prefsResult)) << "after run " << runs << ": " << static_cast<int>(g.prefsResult);
+        ASSERT_TRUE(Undamaged(g.careersResult)) << "after run " << runs << ": " << static_cast<int>(g.careersResult);
+        ASSERT_TRUE(Undamaged(g.playersResult)) << "after run " << runs << ": " << static_cast<int>(g.playersResult);
         ASSERT_EQ(g.quickPlayFile, g.quickPlayLoads) << "after run " << runs;
         ASSERT_LT(runs, 4 * (total / kChunk + 1)) << "the random player quits too soon to get anywhere";
     }
