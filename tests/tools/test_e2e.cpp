@@ -129,4 +129,55 @@ TEST_F(EndToEnd, QuickPlaySetUpIsRememberedInPreferencesThatLoadAsWritten)
     EXPECT_EQ(g.prefs.qpKind, 0);
 }
 
+// The settings as the first run left them.
+struct SettingsWant {
+    int volume, music, roomGraphics, userView, adversaryView, rotate180, render, stroke;
+};
+
+void ExpectSettings(const SavedGame& g, const SettingsWant& w)
+{
+    EXPECT_EQ(g.prefsResult, cqLoadResult::Loaded);
+    EXPECT_EQ(g.prefs.soundVolume, w.volume);
+    EXPECT_EQ(g.prefs.musicOn, w.music);
+    EXPECT_EQ(g.prefs.roomGraphics, w.roomGraphics);
+    EXPECT_EQ(g.prefs.userView, w.userView);
+    EXPECT_EQ(g.prefs.adversaryView, w.adversaryView);
+    EXPECT_EQ(g.prefs.rotate180, w.rotate180);
+    EXPECT_EQ(g.prefs.RenderMethod(), static_cast<uint32_t>(w.render));
+    EXPECT_EQ(g.prefs.strokeSensitivity, w.stroke);
+}
+
+TEST_F(EndToEnd, EverySettingChangedByStylusSavedAndStillSetAfterARestart)
+{
+    RunFixture("e2e-settings-stylus.txt");
+    ExpectEachDiffers({"before.png", "changed.png", "box-render.png", "box-orientation.png", "main.png"});
+    Golden("changed.png", "settings-changed");
+    // Both boxes, the render method's above the orientation's.
+    Golden("box-render.png", "box-render-mode");
+    Golden("box-orientation.png", "box-orientation");
+    // From 8, On, Enable, Last Distance, Downtable, Right Hand, GAPI, 5.
+    const SettingsWant want = {7, 0, 0, 1, 0, 1, kRenderGDI, 6};
+    ExpectSettings(Saves(), want);
+
+    RunFixture("e2e-settings-kept.txt");
+    Golden("kept.png", "settings-kept");
+    ExpectSettings(Saves(), want);
+}
+
+TEST_F(EndToEnd, EverySettingTheKeysReachChangedSavedAndStillSetAfterARestart)
+{
+    RunFixture("e2e-settings-keys.txt");
+    ExpectEachDiffers({"changed.png", "box-render.png", "box-orientation.png", "main.png"});
+    SettingsWant want = {10, 0, 0, 1, 0, 1, kRenderRAW, 5};
+    ExpectSettings(Saves(), want);
+
+    // This platform has no raw frame buffer: the display opens by GDI and
+    // that is what the next start stores and shows.
+    RunFixture("e2e-settings-kept.txt");
+    want.render = kRenderGDI;
+    ExpectSettings(Saves(), want);
+    Golden("kept.png", "settings-kept-keys");
+}
+
 }  // namespace
+
