@@ -179,5 +179,36 @@ TEST_F(EndToEnd, EverySettingTheKeysReachChangedSavedAndStillSetAfterARestart)
     Golden("kept.png", "settings-kept-keys");
 }
 
+// Help and credits paged through: every page its own picture, and the
+// same pages whether reached by stylus or by keys.
+class HelpAndCredits : public EndToEnd {
+protected:
+    void Check()
+    {
+        ExpectEachDiffers({"help.png", "controls.png", "rules-0.png", "rules-1.png", "rules-2.png", "rules-3.png",
+                           "rules-4.png", "rules-5.png", "quick-play.png", "career.png"});
+        EXPECT_NE(Shot("credits.png"), Shot("main.png"));
+        Golden("controls.png", "help-controls");
+        Golden("rules-5.png", "help-rules-straight");
+        Golden("quick-play.png", "help-quick-play");
+        Golden("career.png", "help-career");
+        Golden("credits.png", "credits");
+    }
+};
+
+TEST_F(HelpAndCredits, PagedThroughByStylus)
+{
+    RunFixture("e2e-help-credits-stylus.txt");
+    Check();
+    // The credits' back icon went back to the main menu.
+    EXPECT_NE(Shot("end.png"), Shot("credits.png"));
+}
+
+TEST_F(HelpAndCredits, PagedThroughByKeysAlone)
+{
+    RunFixture("e2e-help-credits-keys.txt");
+    Check();
+}
+
 }  // namespace
 
