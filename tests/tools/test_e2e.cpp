@@ -27,7 +27,11 @@ protected:
         ss << in.rdbuf();
         ASSERT_FALSE(ss.str().empty()) << name;
         std::system(("rm -f " + dir + "/*.png").c_str());
-        ASSERT_EQ(Run(ss.str(), extraEnv), 0) << name << ":\n" << Read("out.txt");
+        const int code = Run(ss.str(), extraEnv);
+        // CQX_E2E_KEEP=1 keeps each run's folder, to look at its pictures.
+        if (std::getenv("CQX_E2E_KEEP") != nullptr)
+            std::system(("mkdir -p /tmp/cqx-e2e/" + name + " && cp -r " + dir + "/. /tmp/cqx-e2e/" + name).c_str());
+        ASSERT_EQ(code, 0) << name << ":\n" << Read("out.txt");
     }
     std::vector<uint32_t> Shot(const std::string& name)
     {
@@ -208,6 +212,55 @@ TEST_F(HelpAndCredits, PagedThroughByKeysAlone)
 {
     RunFixture("e2e-help-credits-keys.txt");
     Check();
+}
+
+// Careers for the boxes: sixteen, each with a match played and no money.
+cqCareerList BrokeCareers()
+{
+    cqCareerList list;
+    for (uint32_t i = 0; i < kMaxCareers; ++i) {
+        cqCareer* c = list.NewCareer();
+        std::snprintf(c->nickname, sizeof c->nickname, "player %u", i + 1);
+        c->gameTypeIndex = 2;
+        c->matchesPlayed = 1;
+        c->money = 0;
+    }
+    return list;
+}
+
+TEST_F(EndToEnd, MessageBoxesOfAFirstStart)
+{
+    RunFixture("e2e-boxes-first-start.txt");
+    Golden("box-no-career-delete.png", "box-no-career");
+    Golden("box-empty-nickname.png", "box-empty-nickname");
+    Golden("box-room-locked.png", "box-room-locked");
+    // Each OK went back to the screen under the box.
+    ExpectEachDiffers({"box-no-career-start.png", "box-no-career-delete.png", "select.png"});
+    ExpectEachDiffers({"box-empty-nickname.png", "new.png"});
+    ExpectEachDiffers({"quick-play.png", "box-room-locked.png", "quick-play-after.png"});
+    // Nothing was made of it: no career, no match set up.
+    const SavedGame g = Saves();
+    EXPECT_EQ(g.careers.count, 0u);
+    EXPECT_FALSE(g.quickPlayFile);
+    EXPECT_EQ(g.prefs.qpRoom, 0);
+}
+
+TEST_F(EndToEnd, MessageBoxesOfTheCareerScreens)
+{
+    WriteCareers(BrokeCareers());
+    RunFixture("e2e-boxes-careers.txt");
+    Golden("box-too-many.png", "box-too-many-careers");
+    Golden("box-wallet.png", "box-wallet");
+    ExpectEachDiffers({"select.png", "box-too-many.png", "map.png", "opponents.png", "box-wallet.png"});
+    // The sixteen careers are as they were: no seventeenth, no match.
+    const SavedGame g = Saves();
+    EXPECT_EQ(g.careersResult, cqLoadResult::Loaded);
+    ASSERT_EQ(g.careers.count, kMaxCareers);
+    for (const cqCareer& c : g.careers.slots) {
+        EXPECT_EQ(c.money, 0);
+        EXPECT_EQ(c.matchesPlayed, 1);
+        EXPECT_EQ(c.matchOnHold, 0);
+    }
 }
 
 }  // namespace
