@@ -1,7 +1,8 @@
 // The random-input soak: a seeded random player taps, drags and presses keys
 // through every screen of the real program, run after run on the same
 // documents folder. No run may crash or hang, and the saves it leaves must
-// load as written.
+// load as written. Runs are short: a run that starts a match stays there
+// until it ends, so each new run starts the menus afresh.
 //
 // The suite runs a short form. The long form (a hundred thousand events),
 // best under the sanitizer build:
@@ -30,7 +31,7 @@ TEST_F(Soak, RandomInputThroughEveryScreenEndsCleanAndLeavesLoadableSaves)
 {
     const int total = EnvInt("CQX_SOAK_EVENTS", 3000);
     const uint32_t seed = static_cast<uint32_t>(EnvInt("CQX_SOAK_SEED", 17));
-    constexpr int kChunk = 1000, kMarkerEvery = 100;
+    constexpr int kChunk = 200, kMarkerEvery = 50;
     // A hang shows as a run far slower than any chunk needs.
     timeoutSeconds = 300;
     int delivered = 0, runs = 0, endedByPlayer = 0;
