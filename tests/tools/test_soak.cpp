@@ -9,7 +9,8 @@
 //   cmake -S . -B build-asan -DCQX_SANITIZE=ON -DCQX_BENCH=OFF
 //   cmake --build build-asan -j4 --target test_tools
 //   CQX_SOAK_EVENTS=100000 build-asan/tests/test_tools --gtest_filter='Soak.*'
-// CQX_SOAK_SEED picks another seed.
+// CQX_SOAK_SEED picks another seed; CQX_SOAK_KEEP=1 copies each run's folder
+// (script, marker pictures, saves) to /tmp/cqx-soak.
 #include <cstdlib>
 #include <string>
 
