@@ -189,7 +189,9 @@ void cqMain::ApplyMatchSetup(bool reset) {
 void cqMain::RememberQuickPlaySetup() {
     m_Prefs.qpGameType = uint8_t(m_Setup.gameTypeIndex);
     m_Prefs.qpRoom = uint8_t(m_Setup.room);
-    m_Prefs.qpPoints = uint8_t(m_Setup.pointsGoal);
+    // Only a Straight match sets a points goal; the others keep the goal
+    // last chosen (a zero would be refused at the next start).
+    if (m_Setup.pointsGoal != 0) m_Prefs.qpPoints = uint8_t(m_Setup.pointsGoal);
     m_Prefs.qpRace = uint8_t(m_Setup.race);
     m_Prefs.qpKind = uint8_t(m_Setup.opponentKind);
     m_Prefs.qpPlayer1 = uint8_t(m_Setup.player1);

@@ -26,7 +26,9 @@ protected:
         std::ofstream(path) << script;
         const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
                                 "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
-                                extraEnv + " " CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
+                                extraEnv + " " + (timeoutSeconds > 0 ? "timeout -s KILL " +
+                                std::to_string(timeoutSeconds) + " " : std::string()) +
+                                CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -37,4 +39,6 @@ protected:
         return ss.str();
     }
     std::string dir;
+    // When above 0 a run taking longer is killed (a hang) and fails.
+    int timeoutSeconds = 0;
 };
