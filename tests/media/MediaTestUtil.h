@@ -2,6 +2,7 @@
 // recording, a stream of a constant sample, and reading the recording back.
 #pragma once
 
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -50,7 +51,7 @@ protected:
         h = b.get();
         plat::Install(std::move(b));
         h->SetTickCount(1000);
-        path = ::testing::TempDir() + "cqx-media-" +
+        path = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-media-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".wav";
         plat::SetWaveOutRecording(path);
     }

@@ -2,6 +2,7 @@
 // id order and are well formed (they start and end on silence and their
 // strengths are matched in level); damaged WAV members are refused and keep
 // the other ids in place.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,7 +149,7 @@ TEST_F(Bank, DamagedWavMembersAreRefused) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const std::string root = ::testing::TempDir() + "cqx-bank";
+        const std::string root = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-bank";
         plat::MakeDirectories(root + "/UI");
         ArkWriter w;
         w.Add("rack.wav", HandWav(tone));

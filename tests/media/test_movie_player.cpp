@@ -1,6 +1,7 @@
 // The movie player on the headless platform's virtual clock: pacing, the
 // end of a movie, cutting it short, late frames, the clock with and without
 // a sound device, what it restores, and damaged movies.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -38,6 +39,8 @@ protected:
     void TearDown() override {
         plat::SetHeadlessWaveOutDevices(-1);
         plat::Uninstall();
+        if (!path.empty())
+            std::remove(path.c_str());
     }
 
     // A movie of `frames` frames the null decoder plays, as a loose file.
@@ -46,7 +49,7 @@ protected:
         f.handler = "xxxx";
         f.frames = frames;
         const auto bytes = Build(f);
-        path = ::testing::TempDir() + "nullmovie.avi";
+        path = ::testing::TempDir() + std::to_string(getpid()) + "-nullmovie.avi";
         std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                      static_cast<std::streamsize>(bytes.size()));
         return std::u16string(path.begin(), path.end());
@@ -230,7 +233,7 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
     }
     ssDisplayS16 display;
     ASSERT_EQ(display.Init(nullptr, 240, 320, 16, nullptr), 0);
-    const std::string file = ::testing::TempDir() + "mutated.avi";
+    const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "-mutated.avi";
     const std::u16string wide(file.begin(), file.end());
     Mutator m(99);
     int played = 0;
@@ -249,6 +252,7 @@ TEST_F(MoviePlayer, MissingAndDamagedMoviesEndCleanly) {
         }
         p.Close();
     }
+    std::remove(file.c_str());
     EXPECT_GT(played, 30);
 
     // Thousands more of the small hand-made movie, mutated in every header

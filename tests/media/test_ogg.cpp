@@ -1,6 +1,7 @@
 // Ogg music streams: the rooms' music decodes with the integer decoder as
 // long seamless loops; a mono file plays on both channels; missing and
 // damaged members are refused cleanly; the game decodes with Tremor.
+#include <unistd.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -29,7 +30,7 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 // An archive "<root>/Test/test.ark" holding the given members.
 struct TestArchive {
     explicit TestArchive(const std::vector<std::pair<std::string, std::vector<uint8_t>>>& members) {
-        root = ::testing::TempDir() + "cqx-ogg-" +
+        root = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-ogg-" +
                ::testing::UnitTest::GetInstance()->current_test_info()->name();
         plat::MakeDirectories(root + "/Test");
         ArkWriter w;
@@ -197,7 +198,7 @@ TEST(OggMusic, DecodingBindsToTremor) {
     Dl_info info{};
     ASSERT_NE(dladdr(sym, &info), 0);
     EXPECT_NE(std::string(info.dli_fname).find("vorbisidec"), std::string::npos) << info.dli_fname;
-    const std::string out = ::testing::TempDir() + "cqx-ldd.txt";
+    const std::string out = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-ldd.txt";
     const std::string cmd = std::string("ldd '") + CQX_BINARY_DIR + "/cqx' > '" + out + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
     const std::vector<uint8_t> text = ReadFile(out);
@@ -211,7 +212,7 @@ TEST(OggMusic, DecodingBindsToTremor) {
         EXPECT_LT(tremor, vorbis) << libs;
     }
     // The game itself links no Vorbis library but Tremor.
-    const std::string needed = ::testing::TempDir() + "cqx-needed.txt";
+    const std::string needed = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-needed.txt";
     ASSERT_EQ(std::system(("readelf -d '" + std::string(CQX_BINARY_DIR) + "/cqx' > '" + needed + "'").c_str()), 0);
     const std::vector<uint8_t> ntext = ReadFile(needed);
     const std::string direct(ntext.begin(), ntext.end());

@@ -1,6 +1,7 @@
 // The headless wave-out device: plays written headers in order on the
 // virtual clock, reports each on the polling thread, keeps the played
 // position, refuses what it cannot play, and records what it played.
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -160,7 +161,7 @@ TEST_F(WaveOut, ResetReturnsEverythingWithoutReports) {
 // The recording holds what was played at the time it was played, silence
 // included, at the device volume.
 TEST_F(WaveOut, RecordsWhatItPlayedOnTheClock) {
-    const std::string path = ::testing::TempDir() + "waveout-record.wav";
+    const std::string path = ::testing::TempDir() + std::to_string(getpid()) + "-waveout-record.wav";
     plat::SetWaveOutRecording(path);
     h->SetTickCount(1000);
     ASSERT_EQ(Open(), plat::kWaveOk);
