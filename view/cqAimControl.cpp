@@ -250,14 +250,17 @@ bool cqAimControl::HitQuad(const ssVertex* quad, int32_t x, int32_t y)
     ssMatrix worldView, full;
     m_Display->MatrixMultiply(&worldView, &stick->m_Matrix, &m_Display->m_Transforms[ssTransformView]);
     m_Display->MatrixMultiply(&full, &worldView, &m_Display->m_Transforms[ssTransformProjection]);
-    ssScreenVertex out[4] = {};
-    m_Display->TransformVertexArray(out, quad, 4, &full);
     int count = 0;
     for (int i = 0; i < 4; ++i) {
-        if (out[i].w <= 0)
+        const int32_t pt[3] = {quad[i].x, quad[i].y, quad[i].z};
+        int32_t sx = 0, sy = 0, depth = 0;
+        int64_t key = 0;
+        if (!m_Game->ProjectPoint(pt, &sx, &sy, &depth, &key, full.m))
             continue;
-        m_Projected[count][0] = out[i].sx >> 16;
-        m_Projected[count][1] = out[i].sy >> 16;
+        int32_t px = sx >> 16, py = sy >> 16;
+        FrameToScreen(m_Display, px, py);
+        m_Projected[count][0] = px;
+        m_Projected[count][1] = py;
         ++count;
     }
     if (count < 4)

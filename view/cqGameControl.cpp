@@ -658,6 +658,33 @@ void cqGameControl::Render()
     m_RedrawFlags = 0;
 }
 
+void cqGameControl::DrawPocketCall()
+{
+    const int pocket = cqSelectedPocket(m_CallPocket);
+    if (pocket >= 0 && pocket < 6) {
+        if (!m_Display->m_TransformsValid)
+            m_Display->UpdateTransforms();
+        int32_t x = 0, y = 0, depth = 0;
+        int64_t key = 0;
+        if (m_Game->ProjectPoint(m_Game->m_PocketCentre[pocket], &x, &y, &depth, &key,
+                                 m_Display->m_Transforms[ssTransformWorldViewProj].m)) {
+            const int32_t u = 4, half = u + u / 2;
+            int32_t px = x >> 16, py = y >> 16;
+            FrameToScreen(m_Display, px, py);
+            const ssRect r = {px - half, py - half, px + half, py + half};
+            m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
+        }
+    }
+    ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+    if (font == nullptr)
+        return;
+    const uint32_t white = m_Display->ConvertColor(0xFFFFFF), black = m_Display->ConvertColor(0);
+    m_Display->DrawTextNorm(font, 0x5333, 0x8888, u"Select pocket for 8-Ball", -1, white, 31, black, 0, 1, 0,
+                            0, nullptr, 0, 0);
+    m_Display->DrawTextNorm(font, 0x4800, 0x9777, u"Then Press Aim/Shoot Button", -1, white, 31, black, 0, 1,
+                            0, 0, nullptr, 0, 0);
+}
+
 void cqGameControl::EndShotPhase(bool applyRules)
 {
     m_ShotPhase = 0;
