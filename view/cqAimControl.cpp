@@ -178,11 +178,26 @@ void cqAimControl::StoreSample(int32_t value, uint32_t time)
     m_SampleValue[slot] = value;
     m_SampleTime[slot] = time;
     m_SampleIndex = (m_SampleIndex + 1) & 15u;
+    if (m_SampleCount < 16)
+        ++m_SampleCount;
+}
+
+void cqAimControl::ClearSamples()
+{
+    // A fresh ring: a stroke never reads the samples of an older one.
+    for (int i = 0; i < 16; ++i) {
+        m_SampleValue[i] = m_GrabBase;
+        m_SampleTime[i] = 0;
+    }
+    m_SampleIndex = 0;
+    m_SampleCount = 0;
 }
 
 void cqAimControl::GetStrokeDelta(int32_t& value, uint32_t& time) const
 {
-    const uint32_t newest = (m_SampleIndex + 15u) & 15u, older = (m_SampleIndex + 13u) & 15u;
+    // Two samples back; a stroke of fewer samples reads its first one.
+    const uint32_t back = m_SampleCount >= 3 ? 3u : (m_SampleCount == 2 ? 2u : 1u);
+    const uint32_t newest = (m_SampleIndex + 15u) & 15u, older = (m_SampleIndex + 16u - back) & 15u;
     value = m_SampleValue[older] - m_SampleValue[newest];
     time = m_SampleTime[newest] - m_SampleTime[older];
 }
@@ -309,7 +324,7 @@ uint32_t cqAimControl::OnStylusDown(const ssEvent& ev)
         v->m_Changed = 1;
     }
     m_Armed = 0;
-    m_SampleIndex = 0;
+    ClearSamples();
     return 0;
 }
 
@@ -491,7 +506,7 @@ uint32_t cqAimControl::OnKeyDown(const ssEvent& ev)
             // A fresh grab by key starts from the resting draw-back.
             m_StrokeFinished = 0;
             m_GrabBase = m.drawBack;
-            m_SampleIndex = 0;
+            ClearSamples();
         }
         m_ShaftGrabbed = 1;
         m_Game->m_Scene.shaftGrabbed = 1;

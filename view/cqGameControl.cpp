@@ -152,6 +152,9 @@ void cqGameControl::Start(uint32_t mode)
     HideOverlay();
     UpdateBarButtons(0);
     m_FlightDuration = mode == 2 ? 1500 : 4000;
+    // No shot of this session exists to undo or replay yet.
+    m_UndoAvailable = 0;
+    m_ReplayAvailable = 0;
     m_PendingTurnStart = 1;
 }
 
@@ -159,8 +162,13 @@ bool cqGameControl::IsCommandAllowed(uint32_t c) const
 {
     const bool practice = m_Game == nullptr || m_Game->m_PlayMode == 0;
     switch (c) {
-    case cqCmdMoveBall:
+    case cqCmdReplay:
+        // A replay would abandon or restrike a shot, a rewind or the
+        // computer's turn that is under way.
+        return m_ReplayAvailable && !IsBlocked();
     case cqCmdUndo:
+        return practice && m_UndoAvailable && !m_ShotPhase && !m_RewindRunning && !m_ReplayRunning;
+    case cqCmdMoveBall:
         return practice;
     case cqCmdBallInHand:
         if (practice)
@@ -306,6 +314,11 @@ void cqGameControl::SetMode(uint32_t command)
         }
         SetStateWord(cqStateCallingPocket);
         m_Highlight = 5;
+        {
+            const int pocket = cqSelectedPocket(m_CallPocket);
+            if (pocket >= 0 && pocket < 6)
+                m_Game->m_CalledPocket = static_cast<uint8_t>(pocket);
+        }
         break;
     case cqCmdReplay:
         StartReplay();
@@ -388,6 +401,9 @@ void cqGameControl::StartReplay()
     if (m_Game == nullptr)
         return;
     m_ShotPhase = 0;
+    m_RewindRunning = 0;
+    m_BallMotion->m_Rewind = 0;
+    m_Game->m_CompSim = 0;
     m_ReplayRunning = 1;
     m_Current = m_Computer;
     m_Computer->Reset();
@@ -437,7 +453,9 @@ void cqGameControl::FlyToAim()
 
 void cqGameControl::BeginTurn()
 {
-    if (m_Game == nullptr)
+    // After the match is over the next event ends it; the banner frame
+    // stays up.
+    if (m_Game == nullptr || (m_Game->m_Match.m_Flags & kFlagMatchOver))
         return;
     if (IsComputerTurn()) {
         SetMode(cqCmdComputerTurn);
@@ -523,7 +541,7 @@ void cqGameControl::TranslateKey(ssEvent& ev)
         } else if (IsKey(vk, cqKeyStroke) && !blocked && m_Current != m_Aim && !flying) {
             m_ViewMode = 0;
             command(cqCmdAimCycle);
-        } else if (IsKey(vk, cqKeyReplay) && m_ReplayAvailable && !flying) {
+        } else if (IsKey(vk, cqKeyReplay) && m_ReplayAvailable && !flying && !blocked) {
             command(cqCmdReplay);
         } else if (IsKey(vk, cqKeyFinish)) {
             toCommandEvent(cqCmdFinish);
@@ -541,7 +559,9 @@ void cqGameControl::TranslateKey(ssEvent& ev)
             if (!blocked)
                 toCommandEvent(6);
         } else if (IsKey(vk, cqKeyTracking)) {
-            if (ev.time - m_TrackingKeyTime > 250) {
+            // Never during a shot: a tracking run would restrike the ring
+            // the playback reads.
+            if (!blocked && ev.time - m_TrackingKeyTime > 250) {
                 if (practice) {
                     m_TrackingEnabled = m_TrackingEnabled ? 0 : 1;
                     m_TrackingRefresh = m_TrackingEnabled;
@@ -714,6 +734,11 @@ void cqGameControl::EndShotPhase(bool applyRules)
 
 void cqGameControl::OnShotTaken()
 {
+    // The shot is watched from the turn camera, never the held overview.
+    if (m_Overhead) {
+        m_Overhead = 0;
+        m_Current = m_Aim;
+    }
     m_TrackingRefresh = 0;
     SetBarEnabled(true);
     const int p = ShooterIndex();
@@ -765,7 +790,9 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     if (m_TrackingRefresh &&
         (m_Current == m_Aim || m_Current == m_MoveBall || m_Current == m_BallInHand || m_Current == m_Idle)) {
         if (!m_Aim->m_ShaftGrabbed) {
-            m_Game->m_Undo.power =
+            // The tracking lines' power lives apart from the undo copy, so a
+            // replay strikes the shot's own power.
+            m_TrackingPower =
                 static_cast<int32_t>(static_cast<int64_t>(PowerSliderValue()) * 0x2800000 / 99);
             m_Tracking->HandleEvent(ev);
         }
@@ -785,7 +812,10 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         break;
     }
     case cqCtlShotTaken:
-        OnShotTaken();
+        // A stroke while a shot or a rewind plays would overwrite the undo
+        // copy and restart the playback under it.
+        if (!m_ShotPhase)
+            OnShotTaken();
         break;
     case cqCtlFlightDone: {
         m_BallMotion->m_Rewind = 0;
