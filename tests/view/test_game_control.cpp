@@ -53,14 +53,7 @@ protected:
         keys.keys[16] = kB;
         keys.keys[28] = kT;
         root = new cqGameControl;
-        auto* view = new cqView;
-        view->m_Pool = &p;
-        view->SetDisplay(&scene.display);
-        p.m_View = view;
-        root->m_View = view;
-        root->m_Game = &p;
-        root->m_KeyTable = &keys;
-        root->Init(nullptr, &scene.display, nullptr, nullptr);
+        root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
         root->Start(0);
     }
     void TearDown() override
