@@ -24,11 +24,8 @@ public:
         m_Flying = false;
         return cqCtlFlightDone;
     }
-    uint32_t OnFinishRequest(uint32_t code) override
-    {
-        m_Flying = false;
-        return (code & 0xFFFF0000u) | cqCtlFinishAck;
-    }
+    // Snapped to its end: the next Update still reports the landing.
+    uint32_t OnFinishRequest(uint32_t code) override { return (code & 0xFFFF0000u) | cqCtlFinishAck; }
     bool m_Flying = false;
 };
 }  // namespace
