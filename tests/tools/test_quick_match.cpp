@@ -80,8 +80,11 @@ protected:
 
 std::string Script(const std::string& out)
 {
-    // The cue shaft lies below the cue ball in the aiming view.
+    // The coin toss of the headless clock gives the computer the break;
+    // the cue shaft lies below the cue ball in the aiming view.
     return "wait 9000\n"
+           "shot " + out + "/break.png\n"
+           "wait 8000\n"
            "shot " + out + "/aim.png\n"
            "pendown 158 205\n"
            "penmove 158 205 158 235 300\n"
@@ -97,19 +100,22 @@ std::string Script(const std::string& out)
 
 }  // namespace
 
-TEST_F(QuickMatch, BreakByStylusThenTheComputerPlays)
+TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
 {
     fs::create_directories(dir + "/a");
     fs::create_directories(dir + "/b");
     ASSERT_EQ(Run("a", Script(dir + "/a")), 0);
-    Picture aim, struck, computer, later;
-    ASSERT_TRUE(Load(dir + "/a/aim.png", aim));
-    ASSERT_TRUE(Load(dir + "/a/struck.png", struck));
-    ASSERT_TRUE(Load(dir + "/a/computer.png", computer));
-    ASSERT_TRUE(Load(dir + "/a/later.png", later));
+    const char* const names[] = {"break.png", "aim.png", "struck.png", "computer.png", "later.png"};
+    Picture pic[5];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Load(dir + "/a/" + names[i], pic[i])) << names[i];
+    const Picture &brk = pic[0], &aim = pic[1], &struck = pic[2], &computer = pic[3], &later = pic[4];
     ASSERT_EQ(aim.w, 320);
     ASSERT_EQ(aim.h, 240);
-    // Player 1 aims first: the marker is on the first row of the HUD.
+    // The computer breaks: the marker is on the second row of the HUD.
+    EXPECT_TRUE(MarkerAt(brk, 20));
+    EXPECT_FALSE(MarkerAt(brk, 8));
+    // Then the player aims.
     EXPECT_TRUE(MarkerAt(aim, 8));
     EXPECT_FALSE(MarkerAt(aim, 20));
     // The stroke struck: the table below the HUD changed (the camera and
@@ -122,7 +128,7 @@ TEST_F(QuickMatch, BreakByStylusThenTheComputerPlays)
 
     // The same script gives the same pictures.
     ASSERT_EQ(Run("b", Script(dir + "/b")), 0);
-    for (const char* name : {"aim.png", "struck.png", "computer.png", "later.png"}) {
+    for (const char* name : names) {
         Picture x, y;
         ASSERT_TRUE(Load(dir + "/a/" + name, x));
         ASSERT_TRUE(Load(dir + "/b/" + name, y));
