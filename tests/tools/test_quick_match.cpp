@@ -1,0 +1,176 @@
+// The real program, headless, straight into a Quick Play match of 9-Ball
+// against the computer: the player breaks by stylus alone (grab the cue,
+// pull back, push through), the computer takes its turns, and the pictures
+// show the shot happened and the turn passed. The same script gives the
+// same pictures.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes a pixel
+    const uint8_t* At(int x, int y) const { return &rgb[(static_cast<size_t>(y) * w + x) * 3]; }
+};
+
+bool Load(const std::string& path, Picture& p)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return false;
+    img.format = PNG_FORMAT_RGB;
+    p.w = static_cast<int>(img.width);
+    p.h = static_cast<int>(img.height);
+    p.rgb.resize(PNG_IMAGE_SIZE(img));
+    return png_image_finish_read(&img, nullptr, p.rgb.data(), 0, nullptr) != 0;
+}
+
+// Share of the pixels in a rectangle that differ between two pictures.
+double Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y1)
+{
+    int n = 0, d = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n)
+            d += std::memcmp(a.At(x, y), b.At(x, y), 3) != 0;
+    return n ? static_cast<double>(d) / n : 0;
+}
+
+// The turn marker (a yellow ball icon) beside a player's name.
+bool MarkerAt(const Picture& p, int y)
+{
+    for (int x = 2; x < 20; ++x) {
+        const uint8_t* c = p.At(x, y);
+        if (c[0] > 180 && c[1] > 150 && c[2] < 90)
+            return true;
+    }
+    return false;
+}
+
+class QuickMatch : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/cqxqmXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    int Run(const std::string& name, const std::string& script, const std::string& match = "9-ball")
+    {
+        const std::string path = dir + "/" + name + ".txt";
+        std::ofstream(path) << script;
+        const std::string cmd = "CQX_PLATFORM=headless CQX_QUICKMATCH=" + match + " CQX_HOME='" + dir + "/home-" +
+                                name + "' CQX_DATA='" CQX_TEST_DATA "' CQX_SCRIPT='" + path + "' '" CQX_PROGRAM
+                                "' >'" + dir + "/" + name + ".log' 2>&1";
+        return std::system(cmd.c_str());
+    }
+    std::string dir;
+};
+
+std::string Script(const std::string& out)
+{
+    // The coin toss of the headless clock gives the computer the break;
+    // the cue shaft lies below the cue ball in the aiming view.
+    return "wait 9000\n"
+           "shot " + out + "/break.png\n"
+           "wait 8000\n"
+           "shot " + out + "/aim.png\n"
+           "pendown 158 205\n"
+           "penmove 158 205 158 235 300\n"
+           "penmove 158 235 158 150 40\n"
+           "penup 158 150\n"
+           "wait 300\n"
+           "shot " + out + "/struck.png\n"
+           "wait 12000\n"
+           "shot " + out + "/computer.png\n"
+           "wait 12000\n"
+           "shot " + out + "/later.png\n";
+}
+
+}  // namespace
+
+TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
+{
+    fs::create_directories(dir + "/a");
+    fs::create_directories(dir + "/b");
+    ASSERT_EQ(Run("a", Script(dir + "/a")), 0);
+    const char* const names[] = {"break.png", "aim.png", "struck.png", "computer.png", "later.png"};
+    Picture pic[5];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Load(dir + "/a/" + names[i], pic[i])) << names[i];
+    const Picture &brk = pic[0], &aim = pic[1], &struck = pic[2], &computer = pic[3], &later = pic[4];
+    ASSERT_EQ(aim.w, 320);
+    ASSERT_EQ(aim.h, 240);
+    // The computer breaks: the marker is on the second row of the HUD.
+    EXPECT_TRUE(MarkerAt(brk, 20));
+    EXPECT_FALSE(MarkerAt(brk, 8));
+    // Then the player aims.
+    EXPECT_TRUE(MarkerAt(aim, 8));
+    EXPECT_FALSE(MarkerAt(aim, 20));
+    // The stroke struck: the table below the HUD changed (the camera and
+    // the balls).
+    EXPECT_GT(Changed(aim, struck, 0, 40, 320, 240), 0.3);
+    // The turn passed to the computer, which keeps playing.
+    EXPECT_TRUE(MarkerAt(computer, 20));
+    EXPECT_FALSE(MarkerAt(computer, 8));
+    EXPECT_GT(Changed(computer, later, 0, 40, 320, 240), 0.001);
+
+    // The same script gives the same pictures.
+    ASSERT_EQ(Run("b", Script(dir + "/b")), 0);
+    for (const char* name : names) {
+        Picture x, y;
+        ASSERT_TRUE(Load(dir + "/a/" + name, x));
+        ASSERT_TRUE(Load(dir + "/b/" + name, y));
+        EXPECT_EQ(x.rgb, y.rgb) << name;
+    }
+}
+
+// Practice by keys alone: the stroke key (the Game API B key, backspace on
+// the desktop) held and let go strikes; Enter skips the shot to its end.
+TEST_F(QuickMatch, PracticeShotByKeysAndSkip)
+{
+    const std::string out = dir + "/k";
+    fs::create_directories(out);
+    const std::string script = "wait 9000\n"
+                               "shot " + out + "/aim.png\n"
+                               "down backspace\n"
+                               "wait 500\n"
+                               "shot " + out + "/drawn.png\n"
+                               "up backspace\n"
+                               "wait 200\n"
+                               "shot " + out + "/moving.png\n"
+                               "press enter\n"
+                               "wait 100\n"
+                               "shot " + out + "/skipped.png\n"
+                               "wait 6000\n"
+                               "shot " + out + "/later.png\n";
+    ASSERT_EQ(Run("k", script, "9-ball:practice"), 0);
+    Picture aim, drawn, moving, skipped, later;
+    ASSERT_TRUE(Load(out + "/aim.png", aim));
+    ASSERT_TRUE(Load(out + "/drawn.png", drawn));
+    ASSERT_TRUE(Load(out + "/moving.png", moving));
+    ASSERT_TRUE(Load(out + "/skipped.png", skipped));
+    ASSERT_TRUE(Load(out + "/later.png", later));
+    // The held key draws the cue back: only the lower part (the cue)
+    // changes.
+    EXPECT_GT(Changed(aim, drawn, 100, 150, 220, 240), 0.01);
+    EXPECT_LT(Changed(aim, drawn, 0, 40, 320, 100), 0.01);
+    // Let go: the shot plays from the turn camera.
+    EXPECT_GT(Changed(aim, moving, 0, 40, 320, 240), 0.3);
+    // Enter ended it at once, and the camera goes back to aiming at the
+    // cue ball where it stopped.
+    EXPECT_GT(Changed(moving, skipped, 0, 40, 320, 240), 0.001);
+    EXPECT_GT(Changed(moving, later, 0, 40, 320, 240), 0.3);
+    EXPECT_GT(Changed(aim, later, 0, 40, 320, 240), 0.1);
+}

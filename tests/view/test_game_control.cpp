@@ -1,0 +1,477 @@
+// The root control of a match on a real table scene: its command
+// permissions and key table, aiming by drag and stroking by pull-back and
+// push-through with real stylus events, the computer's turn, the finish
+// handshake, undo and replay.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "app/cqSave.h"
+#include "base/ssRand.h"
+#include "pool/cqMatch.h"
+#include "pool/cqReferee.h"
+#include "ViewTestUtil.h"
+#include "view/cqAimControl.h"
+#include "view/cqGameControl.h"
+#include "view/cqTableScene.h"
+#include "view/cqTurnControls.h"
+
+namespace {
+
+constexpr uint32_t kEnter = 0x0D, kUp = 0x26, kDown = 0x28, kLeft = 0x25, kRight = 0x27, kA = 0xC1,
+                   kB = 0xC2, kT = 'T';
+
+class Match : public ::testing::Test {
+protected:
+    void Open(int playMode, int game = cqGameNineBall, int player = 0)
+    {
+        cqTableScene::Options o;
+        o.data = CQX_TEST_DATA;
+        o.width = 320;
+        o.height = 240;
+        std::string err;
+        ASSERT_TRUE(scene.Open(o, err)) << err;
+        cqPool& p = *scene.pool;
+        p.SetClock(&scene.clock);
+        p.m_Mute = 1;
+        p.InitRacks();
+        p.m_GameType = static_cast<uint16_t>(game);
+        p.m_PlayMode = static_cast<uint16_t>(playMode);
+        p.m_Skill = 6;
+        p.SetMoneyBall(game);
+        p.NewRack(game);
+        p.m_Match.m_Player = static_cast<uint8_t>(player);
+        p.SaveUndo();
+        keys.keys[5] = kEnter;
+        keys.keys[8] = kUp;
+        keys.keys[9] = kDown;
+        keys.keys[10] = kLeft;
+        keys.keys[11] = kRight;
+        keys.keys[15] = kA;
+        keys.keys[16] = kB;
+        keys.keys[28] = kT;
+        root = new cqGameControl;
+        root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
+        root->Start(0);
+    }
+    void TearDown() override
+    {
+        delete root;
+        scene.pool->m_View = &scene.view;
+    }
+    uint32_t Send(uint32_t msg, uint32_t w = 0, uint32_t l = 0)
+    {
+        const ssEvent ev{msg, w, l, scene.clock.now};
+        return root->HandleEvent(ev);
+    }
+    // One frame tick of 32 ms.
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            scene.clock.now += 32;
+            Send(ssMsgTick);
+        }
+    }
+    void Pen(uint32_t msg, int x, int y, uint32_t ms)
+    {
+        scene.clock.now += ms;
+        Send(msg, msg == ssMsgStylusUp ? 0u : 1u, static_cast<uint32_t>(x & 0xFFFF) | (static_cast<uint32_t>(y) << 16));
+    }
+    // Ticks until the shot phase ends (false after a minute of play).
+    bool PlayOut()
+    {
+        for (int i = 0; i < 2000 && root->m_ShotPhase; ++i)
+            Tick();
+        return !root->m_ShotPhase;
+    }
+    std::vector<std::array<int32_t, 3>> Layout() const
+    {
+        std::vector<std::array<int32_t, 3>> out;
+        for (const cqBallLayout& b : scene.pool->m_Layout)
+            out.push_back({b.pos[0], b.pos[2], b.state});
+        return out;
+    }
+    // Where the cue shaft lies on the screen.
+    void ShaftPoint(int& x, int& y)
+    {
+        cqAimControl* aim = root->Aim();
+        aim->HitShaftArea(-1000, -1000);
+        x = (aim->m_Projected[0][0] + aim->m_Projected[2][0]) / 2;
+        y = (aim->m_Projected[0][1] + aim->m_Projected[2][1]) / 2;
+    }
+
+    cqTableScene scene;
+    cqKeyTable keys;
+    cqGameControl* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Match, CommandPermissionsByModeTurnAndFlags)
+{
+    Open(cqPlayComputer);
+    cqPool& p = *scene.pool;
+    struct Case {
+        int mode, player, inHand, callNeeded, undo;
+        bool moveBall, undoAllowed, ballInHand, callPocket;
+    } cases[] = {
+        // practice: move ball, undo (with a shot to undo), ball in hand and call pocket always
+        {0, 0, 0, 0, 1, true, true, true, true},
+        {0, 0, 0, 0, 0, true, false, true, true},
+        // against the computer, the player's turn
+        {2, 0, 0, 0, 1, false, false, false, false},
+        {2, 0, 1, 1, 1, false, false, true, true},
+        // the computer's turn: no ball in hand for the player
+        {2, 1, 1, 0, 1, false, false, false, false},
+        // two players
+        {1, 1, 1, 0, 1, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        p.m_PlayMode = static_cast<uint16_t>(c.mode);
+        p.m_Match.m_Player = static_cast<uint8_t>(c.player);
+        p.m_Match.m_Flags = c.inHand ? cqFlagBallInHand : 0;
+        root->m_PocketCallNeeded = static_cast<uint8_t>(c.callNeeded);
+        root->m_UndoAvailable = static_cast<uint8_t>(c.undo);
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdMoveBall), c.moveBall) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdUndo), c.undoAllowed) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdBallInHand), c.ballInHand) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdCallPocket), c.callPocket) << c.mode << c.player;
+        EXPECT_TRUE(root->IsCommandAllowed(cqCmdAim));
+    }
+    // Replay only with a shot to replay and nothing under way.
+    p.m_PlayMode = 0;
+    root->m_ReplayAvailable = 1;
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdReplay));
+    root->m_ShotPhase = 1;
+    EXPECT_FALSE(root->IsCommandAllowed(cqCmdReplay));
+    root->m_ShotPhase = 0;
+}
+
+TEST_F(Match, KeyTableDrivesTheModesAndTheComputerTurnBlocksThem)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateAiming);
+    // The overview key takes the overhead camera; its key-up goes back.
+    Send(ssMsgKeyDown, kA);
+    EXPECT_EQ(root->m_Overhead, 1);
+    EXPECT_NE(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(root->m_View->m_Pitch, -0x10000);
+    Send(ssMsgKeyUp, kA);
+    EXPECT_EQ(root->m_Overhead, 0);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    // A command event goes up as a request and through the handshake.
+    Send(cqMsgCommand, cqCmdMoveView);
+    EXPECT_EQ(root->CurrentChild(), root->m_MoveView);
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateMovingView);
+    Send(ssMsgKeyDown, kB);   // the stroke key away from aim: back to aiming
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    // A key code 0 never matches an empty slot.
+    Send(cqMsgCommand, cqCmdMoveView);
+    Send(ssMsgKeyDown, 0);
+    EXPECT_EQ(root->CurrentChild(), root->m_MoveView);
+}
+
+TEST_F(Match, KeysAreDroppedOnTheComputersTurn)
+{
+    Open(cqPlayComputer, cqGameNineBall, 1);
+    Tick(1);
+    ASSERT_EQ(root->CurrentChild(), reinterpret_cast<cqControl*>(root->m_Computer));
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateComputerTurn);
+    Send(ssMsgKeyDown, kA);
+    Send(ssMsgKeyDown, kT);
+    EXPECT_EQ(root->m_Overhead, 0);
+    EXPECT_EQ(root->m_TrackingEnabled, 0);
+    EXPECT_EQ(root->CurrentChild(), reinterpret_cast<cqControl*>(root->m_Computer));
+}
+
+TEST_F(Match, DragAimsAndPullBackPushThroughStrikesWithTheStrokesSpeed)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    cqPool& p = *scene.pool;
+    // A drag away from the cue orbits the view; the aim follows its yaw.
+    const int32_t yaw0 = root->m_View->m_Yaw;
+    Pen(ssMsgStylusDown, 40, 60, 10);
+    Pen(ssMsgStylusMove, 45, 60, 30);
+    Pen(ssMsgStylusUp, 45, 60, 30);
+    EXPECT_EQ(root->m_View->m_Yaw, yaw0 + 16 * 5 * 5);
+    EXPECT_EQ(p.m_Match.aimAngle, static_cast<uint32_t>(yaw0 + 400) & 0x3FFFFu);
+    Tick(2);
+
+    // The stroke: grab the shaft, pull it back 20 pixels, push it through.
+    int x, y;
+    ShaftPoint(x, y);
+    Pen(ssMsgStylusDown, x, y, 10);
+    ASSERT_EQ(root->Aim()->m_ShaftGrabbed, 1);
+    const uint32_t t0 = scene.clock.now;
+    for (int k = 1; k <= 4; ++k)
+        Pen(ssMsgStylusMove, x, y + 5 * k, 20);
+    EXPECT_EQ(root->Aim()->m_Armed, 1);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    // Forward: the first move back below the grab point plus 2.0 ends the
+    // armed stroke and strikes.
+    Pen(ssMsgStylusMove, x, y + 10, 15);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    // Samples at stroke sensitivity 5: value = 2.0 - ((5 * (press y - y)) / 2,
+    // truncated) x 0x1000. Newest y + 10: 2.0 + 25 units; two samples
+    // earlier y + 15: 2.0 + 37 units, 35 ms before.
+    const int64_t dv = (37 - 25) * 0x1000;
+    const int64_t dt = 35;
+    EXPECT_EQ(p.m_Match.power, static_cast<int32_t>((dv << 16) / (dt * 600) * 5));
+    (void)t0;
+    EXPECT_EQ(p.m_Scene.stickVisible, 0);
+    const auto before = Layout();
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout()[0], before[0]) << "the cue ball moved";
+    EXPECT_EQ(root->m_UndoAvailable, 1);
+}
+
+TEST_F(Match, AForwardPushWithoutArmingNeverShoots)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    int x, y;
+    ShaftPoint(x, y);
+    Pen(ssMsgStylusDown, x, y, 10);
+    Pen(ssMsgStylusMove, x, y + 3, 20);   // 7 units: not armed
+    Pen(ssMsgStylusMove, x, y - 30, 20);
+    EXPECT_EQ(scene.pool->m_Match.drawBack, root->Aim()->m_GrabBase);
+    Pen(ssMsgStylusUp, x, y - 30, 20);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->Aim()->m_ShaftGrabbed, 0);
+}
+
+TEST_F(Match, ComputerTurnThinksOverTicksAndShoots)
+{
+    Open(cqPlayComputer, cqGameNineBall, 1);
+    // Not a break: the computer searches its shots.
+    scene.pool->m_Match.m_Flags = 0;
+    scene.pool->PutBall(0, 0x30000, -0x180000);
+    const auto rack = Layout();
+    bool shot = false, thoughtOverTicks = false;
+    for (int i = 0; i < 3000 && !shot; ++i) {
+        Tick();
+        if (root->m_Computer->m_State == 1 && i > 0)
+            thoughtOverTicks = true;
+        shot = root->m_ShotPhase != 0;
+    }
+    ASSERT_TRUE(shot) << "the computer struck";
+    EXPECT_TRUE(thoughtOverTicks);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout(), rack);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+}
+
+TEST_F(Match, EnterFinishesTheShotThenUndoRewindsAndReplayStrikesAgain)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    const auto rack = Layout();
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    Tick(2);
+    // Enter: the shot ends at once and the referee runs.
+    Send(ssMsgKeyDown, kEnter);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    const auto after = Layout();
+    EXPECT_NE(after, rack);
+    for (const cqBallLayout& b : p.m_Layout)
+        EXPECT_TRUE(b.state == cqStateRest || b.state == cqStateOffTable) << int(b.state);
+    Tick(3);
+    // Undo: the shot runs backwards to the rack.
+    Send(cqMsgCommand, cqCmdUndo);
+    EXPECT_EQ(root->m_RewindRunning, 1);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(root->m_RewindRunning, 0);
+    EXPECT_EQ(Layout(), rack);
+    EXPECT_EQ(root->m_ReplayAvailable, 1);
+    EXPECT_EQ(root->m_UndoAvailable, 0);
+    // Replay: the same shot again, to the same end.
+    Send(cqMsgCommand, cqCmdReplay);
+    for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+        Tick();
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(Layout(), after);
+}
+
+TEST_F(Match, EnterDuringARewindCompletesIt)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    const auto rack = Layout();
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    Tick(3);
+    Send(cqMsgCommand, cqCmdUndo);
+    Tick(3);
+    Send(ssMsgKeyDown, kEnter);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->m_RewindRunning, 0);
+    EXPECT_EQ(root->m_BallMotion->m_Rewind, 0);
+    EXPECT_EQ(Layout(), rack);
+    // The next shot plays forward.
+    root->Aim()->Shoot(0x1000000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout(), rack);
+}
+
+TEST_F(Match, TheStrokeKeyHeldAndReleasedShoots)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    const int32_t base = p.m_Match.drawBack;
+    // Held three ticks and let go unarmed: nothing, the cue back at rest.
+    for (int k = 0; k < 3; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    EXPECT_GT(p.m_Match.drawBack, base);
+    Send(ssMsgKeyUp, kB);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(p.m_Match.drawBack, base);
+    Tick(3);
+    // Held eleven ticks (a key-down a tick): the draw-back grows by
+    // 800 x max(1, held / 15) a tick and passes 1.25 at the eleventh.
+    int32_t expect = base;
+    for (int k = 0; k <= 10; ++k) {
+        Send(ssMsgKeyDown, kB);
+        expect += 800 * std::max(1, 32 * k / 15);
+        EXPECT_EQ(root->Aim()->m_Armed, k == 10 ? 1 : 0) << k;
+        scene.clock.now += 32;
+    }
+    EXPECT_EQ(p.m_Match.drawBack, expect);
+    Send(ssMsgKeyUp, kB);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    EXPECT_EQ(p.m_Match.power, expect * 8);
+    ASSERT_TRUE(PlayOut());
+}
+
+// Seeded random taps, drags and keys through a match of each game against
+// the computer: no crash, no hang, at rest no two balls overlap and every
+// ball is still or off the table, the current child is one of the root's,
+// and the match saved at the end loads again.
+class RandomMatch : public Match, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomMatch, RandomInputKeepsTheMatchSound)
+{
+    const int game = GetParam();
+    SeedRand(99u + static_cast<uint32_t>(game));
+    Open(cqPlayComputer, game);
+    cqPool& p = *scene.pool;
+    ssRand rng;
+    rng.Seed(1234u + static_cast<uint32_t>(game));
+    const uint32_t keyPool[] = {kEnter, kUp, kDown, kLeft, kRight, kA, kB, kT, 'Q', 0};
+    int shots = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const int r = rng.Next() % 100;
+        const int x = rng.Next() % 340 - 10, y = rng.Next() % 260 - 10;
+        if (r < 40) {
+            Tick();
+        } else if (r < 55) {
+            const uint32_t k = keyPool[rng.Next() % 10];
+            Send(ssMsgKeyDown, k);
+            if (rng.Next() % 2)
+                Send(ssMsgKeyUp, k);
+        } else if (r < 70) {
+            Pen(ssMsgStylusDown, x, y, 5);
+            Pen(ssMsgStylusUp, x, y, 5);
+        } else if (r < 90) {
+            Pen(ssMsgStylusDown, x, y, 5);
+            const int dx = rng.Next() % 61 - 30, dy = rng.Next() % 61 - 30;
+            for (int k = 1; k <= 4; ++k)
+                Pen(ssMsgStylusMove, x + dx * k / 4, y + dy * k / 4, static_cast<uint32_t>(rng.Next() % 40));
+            Pen(ssMsgStylusUp, x + dx, y + dy, 5);
+        } else if (r < 96) {
+            Send(cqMsgCommand, static_cast<uint32_t>(rng.Next() % 40));
+        } else if (root->CurrentChild() == root->Aim()) {
+            // The overlay's shoot button.
+            root->Aim()->Shoot(0x100000 + (rng.Next() % 0x2000) * 0x1000);
+            Send(cqMsgShotTaken);
+        }
+        shots += root->m_ShotPhase;
+        bool known = root->CurrentChild() == root;
+        for (uint32_t c = 0; c < root->m_ChildCount; ++c)
+            known = known || root->m_Children[c] == root->CurrentChild();
+        ASSERT_TRUE(known) << i;
+        if (p.m_Match.m_Flags & cqFlagMatchOver)
+            break;
+        // The computer's ball-in-hand slide glides the cue ball across the
+        // table to its spot; the spot itself is checked when it lands.
+        const bool sliding = root->CurrentChild() == root->m_Computer && root->m_Computer->m_State == 2;
+        if (root->m_ShotPhase || root->m_RewindRunning || sliding)
+            continue;
+        for (int a = 0; a < 16; ++a) {
+            const cqBallLayout& A = p.m_Layout[a];
+            ASSERT_TRUE(A.state == cqStateRest || A.state == cqStateOffTable || A.state == cqStateSpinning)
+                << "ball " << a << " state " << int(A.state) << " at event " << i;
+            if (A.state == cqStateOffTable)
+                continue;
+            for (int b = a + 1; b < 16; ++b) {
+                const cqBallLayout& B = p.m_Layout[b];
+                if (B.state == cqStateOffTable)
+                    continue;
+                const double dx = (A.pos[0] - B.pos[0]) / 65536.0, dz = (A.pos[2] - B.pos[2]) / 65536.0;
+                ASSERT_GT(dx * dx + dz * dz, 3.9) << "balls " << a << " and " << b << " at event " << i;
+            }
+        }
+    }
+    EXPECT_GT(shots, 0);
+    // The match as it stands saves and loads.
+    std::vector<uint8_t> stream(cqStreamSize);
+    p.SaveUndo();
+    p.SaveGameState(stream.data(), 128, 0);
+    EXPECT_EQ(cqCheckGameStream(stream.data()), nullptr);
+    cqPool other;
+    EXPECT_TRUE(other.LoadGameState(stream.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGames, RandomMatch, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST_F(Match, AimKeysKeepTheElevationBelowUprightAndTheTipOnTheBall)
+{
+    keys.keys[22] = 'R';
+    keys.keys[23] = 'F';
+    keys.keys[19] = 'L';
+    keys.keys[20] = 'U';
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    for (int k = 0; k < 400; ++k) {
+        Send(ssMsgKeyDown, 'R');
+        scene.clock.now += 32;
+        ASSERT_LT(p.m_Match.elevation, 0x10000u) << k;
+    }
+    EXPECT_EQ(p.m_Match.elevation, 0xFFFFu);
+    Send(ssMsgKeyUp, 'R');
+    for (int k = 0; k < 400; ++k) {
+        Send(ssMsgKeyDown, 'F');
+        scene.clock.now += 32;
+    }
+    EXPECT_EQ(p.m_Match.elevation, 0u);
+    Send(ssMsgKeyUp, 'F');
+    // English right and up held: the tip stops on the circle of radius
+    // 0.75 less 16 units, each offset limited by the other.
+    for (int k = 0; k < 200; ++k) {
+        Send(ssMsgKeyDown, k % 2 ? 'L' : 'U');
+        scene.clock.now += 32;
+    }
+    const double x = p.m_Match.tip[0] / 65536.0, y = p.m_Match.tip[1] / 65536.0;
+    EXPECT_LT(x, 0);    // entry 19 moves the tip toward negative x
+    EXPECT_LT(y, 0);    // entry 20 toward negative y
+    EXPECT_LE(x * x + y * y, 0.75 * 0.75);
+    EXPECT_GT(x * x + y * y, 0.74 * 0.74);
+    // The stroke parameter is the depth of the contact point.
+    EXPECT_NEAR(p.m_Match.strokeParam / 65536.0, std::sqrt(1.0 - x * x - y * y), 1e-3);
+}
