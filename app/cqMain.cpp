@@ -5,6 +5,7 @@
 #include "app/Backlight.h"
 #include "app/cqMenus.h"
 #include "app/cqScreen.h"
+#include "view/cqGameControl.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
 #include "media/cqGameAudio.h"
@@ -132,6 +133,14 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
         m_Menus = menus.get();
         m_OwnMenus = std::move(menus);
     }
+    // The match's menu key opens the in-game menu on the dialog stack.
+    g_GameMenuOpener = [](cqMain* app, int mode) {
+        cqMenuHost* menus = app->Menus();
+        if (menus == nullptr)
+            return false;
+        menus->PushGameMenu(static_cast<uint32_t>(mode));
+        return !menus->IsEmpty();
+    };
     if (m_Match == nullptr) {
         m_OwnMatch = cqNewMatchHost(*this);
         m_Match = m_OwnMatch.get();

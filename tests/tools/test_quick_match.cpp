@@ -46,14 +46,17 @@ double Changed(const Picture& a, const Picture& b, int x0, int y0, int x1, int y
     return n ? static_cast<double>(d) / n : 0;
 }
 
-// The turn marker (a yellow ball icon) beside a player's name.
-bool MarkerAt(const Picture& p, int y)
+// Whose turn the HUD shows: the player to shoot has the name in yellow
+// (the ball icon beside it shows the ball on, whatever its colour).
+bool TurnMarked(const Picture& p, int player)
 {
-    for (int x = 2; x < 20; ++x) {
-        const uint8_t* c = p.At(x, y);
-        if (c[0] > 180 && c[1] > 150 && c[2] < 90)
-            return true;
-    }
+    const int top = player == 0 ? 2 : 18;
+    for (int y = top; y < top + 15; ++y)
+        for (int x = 20; x < 80; ++x) {
+            const uint8_t* c = p.At(x, y);
+            if (c[0] >= 160 && c[1] >= 140 && c[2] < 90)
+                return true;
+        }
     return false;
 }
 
@@ -112,18 +115,18 @@ TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
     const Picture &brk = pic[0], &aim = pic[1], &struck = pic[2], &computer = pic[3], &later = pic[4];
     ASSERT_EQ(aim.w, 320);
     ASSERT_EQ(aim.h, 240);
-    // The computer breaks: the marker is on the second row of the HUD.
-    EXPECT_TRUE(MarkerAt(brk, 20));
-    EXPECT_FALSE(MarkerAt(brk, 8));
+    // The computer breaks: the second name of the HUD is lit.
+    EXPECT_TRUE(TurnMarked(brk, 1));
+    EXPECT_FALSE(TurnMarked(brk, 0));
     // Then the player aims.
-    EXPECT_TRUE(MarkerAt(aim, 8));
-    EXPECT_FALSE(MarkerAt(aim, 20));
+    EXPECT_TRUE(TurnMarked(aim, 0));
+    EXPECT_FALSE(TurnMarked(aim, 1));
     // The stroke struck: the table below the HUD changed (the camera and
     // the balls).
     EXPECT_GT(Changed(aim, struck, 0, 40, 320, 240), 0.3);
     // The turn passed to the computer, which keeps playing.
-    EXPECT_TRUE(MarkerAt(computer, 20));
-    EXPECT_FALSE(MarkerAt(computer, 8));
+    EXPECT_TRUE(TurnMarked(computer, 1));
+    EXPECT_FALSE(TurnMarked(computer, 0));
     EXPECT_GT(Changed(computer, later, 0, 40, 320, 240), 0.001);
 
     // The same script gives the same pictures.
@@ -173,4 +176,30 @@ TEST_F(QuickMatch, PracticeShotByKeysAndSkip)
     EXPECT_GT(Changed(moving, skipped, 0, 40, 320, 240), 0.001);
     EXPECT_GT(Changed(moving, later, 0, 40, 320, 240), 0.3);
     EXPECT_GT(Changed(aim, later, 0, 40, 320, 240), 0.1);
+}
+
+// The menu key opens the in-game menu over the match; Enter on its first
+// entry (Resume) closes it and the match is back as it was.
+TEST_F(QuickMatch, MenuKeyOpensTheInGameMenuAndResumeReturns)
+{
+    const std::string out = dir + "/m";
+    fs::create_directories(out);
+    const std::string script = "wait 9000\n"
+                               "shot " + out + "/aim.png\n"
+                               "press escape\n"
+                               "wait 300\n"
+                               "shot " + out + "/menu.png\n"
+                               "press enter\n"
+                               "wait 300\n"
+                               "shot " + out + "/resumed.png\n";
+    ASSERT_EQ(Run("m", script, "9-ball:practice"), 0);
+    Picture aim, menu, resumed;
+    ASSERT_TRUE(Load(out + "/aim.png", aim));
+    ASSERT_TRUE(Load(out + "/menu.png", menu));
+    ASSERT_TRUE(Load(out + "/resumed.png", resumed));
+    // The menu covers the middle of the table.
+    EXPECT_GT(Changed(aim, menu, 100, 60, 220, 180), 0.5);
+    // Resumed: the menu is gone and the aiming view is back.
+    EXPECT_GT(Changed(menu, resumed, 100, 60, 220, 180), 0.5);
+    EXPECT_LT(Changed(aim, resumed, 0, 40, 320, 240), 0.05);
 }
