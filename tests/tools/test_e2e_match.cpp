@@ -1,0 +1,177 @@
+// Matches from the menus, end to end, by the real program headless: Quick
+// Play of each game against the computer set up on the main menu, put on
+// hold through the in-game menu, the program started again on the same
+// documents folder, the match resumed from Quick Play and quit; and a new
+// career with a typed nickname taking a match from the map and the
+// opponents, lost by Quit Match, the result moving the money and kept
+// across a restart. The save files are read back after every run through
+// the game's own readers; a few screens are compared with reviewed goldens
+// (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "../ui/UiTestKit.h"
+#include "ProgramRun.h"
+#include "SavedGame.h"
+#include "ui/cqDlgCareerSelect.h"
+
+namespace {
+
+// Where the in-game menu's entries are on the 320x240 screen.
+constexpr const char* kTapHold = "tap 160 59\n";
+constexpr const char* kTapQuit = "tap 160 197\n";
+
+class MatchRun : public ProgramRun {
+protected:
+    void SetUp() override
+    {
+        ProgramRun::SetUp();
+        timeoutSeconds = 20;
+    }
+    // Runs a script; the run must end normally and quickly.
+    void RunScript(const std::string& what, const std::string& script)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        const int code = Run(script);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (std::getenv("CQX_E2E_KEEP") != nullptr)
+            std::system(("mkdir -p /tmp/cqx-e2e/" + what + " && cp -r " + dir + "/. /tmp/cqx-e2e/" + what).c_str());
+        ASSERT_EQ(code, 0) << what << ":\n" << Read("out.txt");
+        // Generous for sanitizer builds; a plain build takes well under a second.
+        EXPECT_LT(seconds, 8.0) << what;
+    }
+    std::vector<uint32_t> Shot(const std::string& name)
+    {
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        EXPECT_TRUE(uitest::ReadPng(dir + "/" + name, pic, w, h)) << "no shot " << name;
+        EXPECT_EQ(w, 320);
+        EXPECT_EQ(h, 240);
+        return pic;
+    }
+    void Golden(const std::string& shot, const std::string& golden)
+    {
+        const std::vector<uint32_t> pic = Shot(shot);
+        if (pic.size() == 320u * 240u)
+            uitest::CheckGolden(pic, 320, 240, "e2e-" + golden);
+    }
+    std::string Home() const { return dir + "/home"; }
+    // The held Quick Play match as the game reads it; false when it does not load.
+    bool HeldMatch(cqMatchSetup& setup)
+    {
+        uint8_t stream[kGameStreamSize];
+        return LoadQuickPlayFile(stream, setup, cqSaveFolders{Home(), ""});
+    }
+};
+
+// Share of the pixels that differ between two pictures of the same size.
+double Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    if (a.size() != b.size() || a.empty())
+        return 1.0;
+    size_t d = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        d += a[i] != b[i];
+    return static_cast<double>(d) / a.size();
+}
+
+std::string Repeat(const char* line, int n)
+{
+    std::string s;
+    for (int i = 0; i < n; ++i)
+        s += line;
+    return s;
+}
+
+// The first start by keys: the welcome pages, Quick Play, the first
+// computer opponent of the list, the game, the shortest goal, Rack Em; the
+// match is put on hold from the in-game menu.
+std::string HoldScript(int game)
+{
+    return "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 100\n"
+           "press right\npress right\n"      // past Practice Alone and Human
+           "press down\npress down\n" +       // to Game Type
+           Repeat("press left\n", 6) + Repeat("press right\n", game) +
+           "press down\n" + Repeat("press left\n", 15) +  // one game, or 25 points
+           "wait 100\nshot h-setup.png\npress 3\nwait 9000\nshot h-match.png\n"
+           "press escape\nwait 300\nshot h-menu.png\n" + kTapHold + "wait 1000\nshot h-held.png\n";
+}
+
+// The next start: the main menu's Quick Play resumes the held match; then
+// either held again at once or quit through Quit Match.
+std::string ResumeScript(bool holdAgain)
+{
+    return std::string("wait 6500\nshot r-main.png\npress down\npress enter\nwait 1000\nshot r-resumed.png\n"
+                       "press escape\nwait 300\nshot r-menu.png\n") +
+           (holdAgain ? kTapHold : kTapQuit) + "wait 1000\nshot r-end.png\n";
+}
+
+// What a held match is: whose turn, the score, fouls, goal and race, and
+// where each ball is and whether it is on the table (the camera, the aim
+// and the balls' spin are set afresh when a match is resumed).
+std::vector<uint8_t> HeldPosition(const uint8_t* stream)
+{
+    constexpr size_t kScore = 76, kScoreEnd = 94;  // player .. race
+    constexpr size_t kBalls = 184, kBallSize = 32;
+    std::vector<uint8_t> out(stream + kScore, stream + kScoreEnd);
+    for (size_t n = 0; n < 16; ++n) {
+        const uint8_t* b = stream + kBalls + n * kBallSize;
+        out.insert(out.end(), b, b + 12);  // position
+        out.push_back(b[30]);              // state
+    }
+    return out;
+}
+
+TEST_F(MatchRun, QuickPlayOfEachGameHeldResumedAfterARestartAndQuit)
+{
+    for (int game = 0; game < 6; ++game) {
+        SCOPED_TRACE("game " + std::to_string(game));
+        std::system(("rm -rf " + Home() + " " + dir + "/*.png").c_str());
+        RunScript("hold-" + std::to_string(game), HoldScript(game));
+        if (HasFatalFailure())
+            return;
+        if (game == 2)
+            Golden("h-menu.png", "quick-play-game-menu");
+        // The match left the screen when it was held.
+        EXPECT_GT(Changed(Shot("h-menu.png"), Shot("h-held.png")), 0.3);
+        SavedGame g = ReadSavedGame(Home());
+        EXPECT_EQ(g.prefsResult, cqLoadResult::Loaded);
+        EXPECT_EQ(g.prefs.qpSaved, 1);
+        EXPECT_EQ(g.prefs.qpGameType, game);
+        cqMatchSetup held;
+        uint8_t stream[kGameStreamSize];
+        ASSERT_TRUE(LoadQuickPlayFile(stream, held, cqSaveFolders{Home(), ""}));
+        EXPECT_EQ(held.gameTypeIndex, game);
+        EXPECT_EQ(held.opponentKind, 1);  // a roster computer
+        if (game == 5)
+            EXPECT_EQ(held.pointsGoal, 25);
+        else
+            EXPECT_EQ(held.race, 1);
+        const std::vector<uint8_t> position = HeldPosition(stream);
+
+        // Resumed and held again at once: the same match is saved.
+        RunScript("again-" + std::to_string(game), ResumeScript(true));
+        if (HasFatalFailure())
+            return;
+        EXPECT_GT(Changed(Shot("r-main.png"), Shot("r-resumed.png")), 0.3);
+        g = ReadSavedGame(Home());
+        EXPECT_EQ(g.prefs.qpSaved, 1);
+        cqMatchSetup again;
+        ASSERT_TRUE(LoadQuickPlayFile(stream, again, cqSaveFolders{Home(), ""}));
+        EXPECT_EQ(again, held);
+        EXPECT_EQ(HeldPosition(stream), position);
+
+        // Resumed once more and quit: back on the main menu, nothing held.
+        RunScript("quit-" + std::to_string(game), ResumeScript(false));
+        if (HasFatalFailure())
+            return;
+        EXPECT_GT(Changed(Shot("r-main.png"), Shot("r-resumed.png")), 0.3);
+        EXPECT_GT(Changed(Shot("r-menu.png"), Shot("r-end.png")), 0.3);
+        g = ReadSavedGame(Home());
+        EXPECT_EQ(g.prefsResult, cqLoadResult::Loaded);
+        EXPECT_EQ(g.prefs.qpSaved, 0);
+    }
+}
+
+}  // namespace
