@@ -61,6 +61,15 @@ void PushCareerResult(ssDlgMan& man, cqMain& app, const char16_t* text)
         return;
     }
     dlg->SetMessage(text);
+    // The popup shows over the screen below it, which was pushed while the
+    // surface still held the table: that screen is drawn first, and the
+    // next frame presents the whole surface.
+    if (man.Top() >= 0) {
+        app.m_Display->BeginDraw();
+        man.PaintTop();
+        app.m_Display->EndDraw();
+        app.m_Display->m_FullCopy = 1;
+    }
     man.PushDialog(dlg, 0);
 }
 

@@ -174,4 +174,63 @@ TEST_F(MatchRun, QuickPlayOfEachGameHeldResumedAfterARestartAndQuit)
     }
 }
 
+// The first start by keys: the welcome pages, Career Play, New Career,
+// "ACE" typed on the on-screen keyboard, 10 Ball, Hard, Done. Then by
+// stylus: the career chosen and started (its opening movie skipped), the
+// map's first room, Chalky (the only bet the wallet covers), Rack Em; the
+// match quit from the in-game menu; the result box and its Continue.
+const char* const kCareerLost =
+    "wait 6500\npress 3\npress 9\npress enter\npress enter\n"
+    "press down\npress enter\npress right\npress right\npress enter\npress right\npress right\npress enter\n"
+    "press right\npress right\npress right\npress right\npress right\npress right\npress enter\n"
+    "press down\npress right\npress right\npress right\npress down\npress right\npress right\n"
+    "press 3\nwait 100\nshot select.png\n"
+    "tap 100 95\ntap 247 222\nwait 300\ntap 247 222\nwait 300\nshot map.png\n"
+    "tap 247 222\nwait 300\ntap 60 154\nwait 100\nshot opponents.png\n"
+    "tap 222 226\nwait 9000\nshot match.png\n"
+    "press escape\nwait 300\nshot menu.png\n"
+    "tap 160 197\nwait 3000\nshot result.png\n"
+    "tap 120 152\nwait 300\nshot after.png\n";
+
+// The next start: the career listed, its map and its room's opponents.
+const char* const kCareerKept = "wait 6500\npress enter\nwait 100\nshot select.png\n"
+                                "tap 100 95\ntap 247 222\nwait 300\nshot map.png\n"
+                                "tap 247 222\nwait 300\nshot opponents.png\n";
+
+TEST_F(MatchRun, NewCareerLosesAMatchByQuitAndTheMoneyMovesAndIsKept)
+{
+    RunScript("career-lost", kCareerLost);
+    ASSERT_FALSE(HasFatalFailure());
+    Golden("menu.png", "career-game-menu");
+    // The result box over the map the match went back to.
+    Golden("result.png", "career-result-nearly-broke");
+    EXPECT_NE(Shot("opponents.png"), Shot("match.png"));
+    EXPECT_EQ(Shot("after.png"), Shot("map.png"));
+
+    // Hard starts with $300; Chalky bets $250; the $50 left is below Hard's
+    // floor of $200, which a kind soul adds: $250.
+    auto check = [](const SavedGame& g) {
+        ASSERT_EQ(g.careersResult, cqLoadResult::Loaded);
+        ASSERT_EQ(g.careers.count, 1u);
+        const cqCareer& c = g.careers.slots[0];
+        EXPECT_STREQ(c.nickname, "ace");
+        EXPECT_EQ(c.gameTypeIndex, 3);
+        EXPECT_EQ(c.difficulty, kDifficultyHard);
+        EXPECT_EQ(c.stake, 250);
+        EXPECT_EQ(c.money, 250);
+        EXPECT_EQ(c.matchesPlayed, 1);
+        EXPECT_EQ(c.matchesWon, 0);
+        EXPECT_EQ(c.matchOnHold, 0);
+        EXPECT_EQ(c.roomReached, 0);
+        EXPECT_EQ(c.opponentRow, 1);  // Chalky, the row below the boss
+    };
+    check(ReadSavedGame(Home()));
+
+    RunScript("career-kept", kCareerKept);
+    ASSERT_FALSE(HasFatalFailure());
+    // The opponents screen shows the wallet of $250.
+    Golden("opponents.png", "career-kept-opponents");
+    check(ReadSavedGame(Home()));
+}
+
 }  // namespace
