@@ -10,14 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "../ui/UiTestKit.h"
-#include "ProgramRun.h"
+#include "ShotRun.h"
 #include "SavedGame.h"
 #include "ui/cqDlgCareerSelect.h"
 
 namespace {
 
-class EndToEnd : public ProgramRun {
+class EndToEnd : public ShotRun {
 protected:
     // Runs a script of tests/fixtures/scripts; each run must end normally.
     void RunFixture(const std::string& name, const std::string& extraEnv = "")
@@ -32,21 +31,6 @@ protected:
         if (std::getenv("CQX_E2E_KEEP") != nullptr)
             std::system(("mkdir -p /tmp/cqx-e2e/" + name + " && cp -r " + dir + "/. /tmp/cqx-e2e/" + name).c_str());
         ASSERT_EQ(code, 0) << name << ":\n" << Read("out.txt");
-    }
-    std::vector<uint32_t> Shot(const std::string& name)
-    {
-        std::vector<uint32_t> pic;
-        int w = 0, h = 0;
-        EXPECT_TRUE(uitest::ReadPng(dir + "/" + name, pic, w, h)) << "no shot " << name;
-        EXPECT_EQ(w, 320);
-        EXPECT_EQ(h, 240);
-        return pic;
-    }
-    void Golden(const std::string& shot, const std::string& golden)
-    {
-        const std::vector<uint32_t> pic = Shot(shot);
-        if (pic.size() == 320u * 240u)
-            uitest::CheckGolden(pic, 320, 240, "e2e-" + golden);
     }
     // Each shot a different picture from the one before.
     void ExpectEachDiffers(const std::vector<std::string>& shots)

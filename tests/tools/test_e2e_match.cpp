@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../ui/UiTestKit.h"
-#include "ProgramRun.h"
+#include "ShotRun.h"
 #include "SavedGame.h"
 #include "ui/cqDlgCareerSelect.h"
 
@@ -22,11 +21,11 @@ namespace {
 constexpr const char* kTapHold = "tap 160 59\n";
 constexpr const char* kTapQuit = "tap 160 197\n";
 
-class MatchRun : public ProgramRun {
+class MatchRun : public ShotRun {
 protected:
     void SetUp() override
     {
-        ProgramRun::SetUp();
+        ShotRun::SetUp();
         timeoutSeconds = 20;
     }
     // Runs a script; the run must end normally and quickly.
@@ -40,21 +39,6 @@ protected:
         ASSERT_EQ(code, 0) << what << ":\n" << Read("out.txt");
         // Generous for sanitizer builds; a plain build takes well under a second.
         EXPECT_LT(seconds, 8.0) << what;
-    }
-    std::vector<uint32_t> Shot(const std::string& name)
-    {
-        std::vector<uint32_t> pic;
-        int w = 0, h = 0;
-        EXPECT_TRUE(uitest::ReadPng(dir + "/" + name, pic, w, h)) << "no shot " << name;
-        EXPECT_EQ(w, 320);
-        EXPECT_EQ(h, 240);
-        return pic;
-    }
-    void Golden(const std::string& shot, const std::string& golden)
-    {
-        const std::vector<uint32_t> pic = Shot(shot);
-        if (pic.size() == 320u * 240u)
-            uitest::CheckGolden(pic, 320, 240, "e2e-" + golden);
     }
     std::string Home() const { return dir + "/home"; }
     // The held Quick Play match as the game reads it; false when it does not load.
