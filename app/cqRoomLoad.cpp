@@ -233,6 +233,12 @@ void cqMain::StartGame(uint32_t startMode)
     cqPool& p = *Pool;
     if (p.m_GameType == cqGameNineBall || p.m_GameType == cqGameSixBall || p.m_GameType == cqGameTenBall)
         p.SetMoneyBall(p.m_GameType);
+    // The HUD names the players by their roster nicknames.
+    const uint16_t players[2] = {m_Setup.player1, m_Setup.player2};
+    for (int i = 0; i < 2; ++i) {
+        const cqRosterEntry* e = m_Roster.Get(players[i]);
+        p.m_PlayerNames[i] = e != nullptr ? e->nickname : nullptr;
+    }
     p.DrawHud();
     TracePrintf(2, u"Creating Control");
     auto* root = new cqGameControl;
