@@ -12,5 +12,6 @@ bool BuildUiArchive(ArkWriter& ark) {
     ok = AddUiToolkitArt(ark) && ok;
     ok = AddSoundEffects(ark) && ok;
     ok = AddBallArt(ark) && ok;
+    ok = AddButtonBarArt(ark) && ok;
     return ok && ark.Ok();
 }

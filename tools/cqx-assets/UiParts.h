@@ -17,3 +17,6 @@ bool AddUiToolkitArt(ArkWriter& ark);
 // Sounds.cpp: the thirteen sound effects "rack.wav", "b_easy.wav" ...
 // "p_hard.wav", 8-bit mono 8000 Hz canonical WAVs.
 bool AddSoundEffects(ArkWriter& ark);
+// BarArt.cpp: the match's button bar "ButtonBar.tga", "ButtonBarS.tga" (460 x
+// 28) and "BBar240.tga", "BBar240S.tga" (350 x 22): ten icon slices each.
+bool AddButtonBarArt(ArkWriter& ark);
