@@ -92,6 +92,8 @@ void cqGameControl::LoadButtonBar()
         r.bottom = H;
     }
     m_SlotCount = 7;
+    // A match starts with its bar enabled.
+    m_BarEnabled = 1;
 }
 
 // The slot holding the point (edges included), or -1.

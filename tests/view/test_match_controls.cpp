@@ -1,0 +1,157 @@
+// The children of the game control and its bar and overlay, driven through
+// the game control by real stylus and key events: flight, zoom, move view,
+// ball in hand, move ball, call pocket, cue angle, English, tracking lines.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/FixedMath.h"
+#include "tests/view/MatchRig.h"
+#include "ui/ssControls.h"
+#include "ui/ssScrollBar.h"
+#include "view/cqAimControl.h"
+#include "view/cqTrackingControl.h"
+#include "view/cqViewControls.h"
+
+namespace {
+
+// Distance between two balls' centres (16.16).
+int64_t Gap(const cqPool& p, int a, int b)
+{
+    const int64_t dx = p.m_Layout[a].pos[0] - p.m_Layout[b].pos[0];
+    const int64_t dz = p.m_Layout[a].pos[2] - p.m_Layout[b].pos[2];
+    return static_cast<int64_t>(Sqrt64(static_cast<uint64_t>(dx * dx + dz * dz)));
+}
+
+}  // namespace
+
+TEST(MatchControls, FirstFlightLandsOnTheAimingView)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    // The flight ends on the shooter's distance and pitch and the aim yaw.
+    const cqView& v = m.scene.view;
+    EXPECT_EQ(v.m_Distance, m.root->m_TurnDistance[0]);
+    EXPECT_EQ(v.m_Pitch, m.root->m_TurnPitch[0]);
+    EXPECT_EQ(v.m_Yaw & 0x3FFFF, m.root->m_Aim->m_AimYaw & 0x3FFFF);
+    EXPECT_EQ(v.m_OffsetX, 0);
+    EXPECT_EQ(v.m_OffsetY, 0);
+}
+
+TEST(MatchControls, FlightTurnsTheShortWayAndAFinishSnapsForGood)
+{
+    cqFlyViewControl fly;
+    struct Case {
+        int32_t from, to, delta;
+    } cases[] = {{0x3F000, 0x1000, 0x2000}, {0x1000, 0x3F000, -0x2000}, {0, 0x20000, 0x20000},
+                 {0x7F000, 0x1000, 0x2000}};   // an unwrapped start turns the short way too
+    const int32_t pose[3] = {0, 0, 0x280000};
+    for (const Case& c : cases) {
+        fly.Begin(pose, 0, c.from, pose, 0, c.to, 0, 1000);
+        EXPECT_EQ(fly.m_YawDelta, c.delta) << std::hex << c.from << " " << c.to;
+    }
+    // Half-way: the mean pose.
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    auto* f = dynamic_cast<cqFlyViewControl*>(m.root->m_Fly);
+    ASSERT_NE(f, nullptr);
+    const int32_t from[3] = {0, 0, 0x200000}, to[3] = {0x10000, 0, 0x400000};
+    const uint32_t now = m.t;
+    f->Begin(from, -2000, 0, to, -4000, 0x10000, now, now + 1000);
+    m.scene.clock.now = now + 500;
+    EXPECT_EQ(f->Update(ssEvent{0, 0, 0, now + 500}), 0u);
+    EXPECT_EQ(m.scene.view.m_Distance, 0x300000);
+    EXPECT_EQ(m.scene.view.m_Pitch, -3000);
+    EXPECT_EQ(m.scene.view.m_Yaw, 0x8000);
+    // A finish request shows the end pose and acknowledges at once; the
+    // flight then stays landed (no jump back to the clock's pose).
+    EXPECT_EQ(f->HandleEvent(ssEvent{0x8001, 11u << 16, 0, now + 500}), (11u << 16) | 0x8001);
+    EXPECT_EQ(m.scene.view.m_Distance, 0x400000);
+    EXPECT_EQ(f->Update(ssEvent{0, 0, 0, now + 600}), 6u);
+    EXPECT_EQ(m.scene.view.m_Distance, 0x400000);
+    // A flight already over ends at its first update.
+    f->Begin(from, 0, 0, to, 0, 0, now - 2000, now - 1000);
+    EXPECT_EQ(f->Update(ssEvent{0, 0, 0, now}), 6u);
+}
+
+TEST(MatchControls, EnterDuringTheFlightLandsItAndAimBecomesCurrent)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    m.Tick(3);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_Fly);
+    m.Send(ssMsgKeyDown, MatchRig::kEnter, 0, 8);
+    EXPECT_TRUE(m.Aiming());
+    const int32_t d = m.scene.view.m_Distance;
+    m.Tick(5);
+    EXPECT_TRUE(m.Aiming());
+    EXPECT_EQ(m.scene.view.m_Distance, d);
+}
+
+TEST(MatchControls, ZoomByDragAndKeysStaysInsideTheLimitsAndReturns)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    m.TapSlot(2);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_Zoom);
+    EXPECT_EQ(m.pool->m_ControlState, cqStateZoom);
+    const int32_t d0 = m.scene.view.m_Distance;
+    // Dragging up moves the camera away: 0x8000 per pixel.
+    m.Down(160, 120);
+    m.Move(160, 110);
+    EXPECT_EQ(m.scene.view.m_Distance, d0 + 10 * 0x8000);
+    EXPECT_EQ(cqZoomDistance(m.root->m_Zoom), m.scene.view.m_Distance);
+    // Far drags stop at the view's limits.
+    for (int i = 1; i <= 60; ++i)
+        m.Move(160, 110 - 20 * i);
+    EXPECT_GE(m.scene.view.m_Distance, 0xB40000);
+    EXPECT_LT(m.scene.view.m_Distance, 0xB40000 + 20 * 0x8000);
+    const int32_t far = m.scene.view.m_Distance;
+    m.Move(160, -1300);
+    EXPECT_EQ(m.scene.view.m_Distance, far);
+    // Lifting the stylus goes back to aim.
+    m.Up(160, -1300);
+    EXPECT_TRUE(m.Aiming());
+    // Keys: entry 8 closer, 9 farther, a fixed step; and a lower limit.
+    m.TapSlot(2);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_Zoom);
+    const int32_t before = m.scene.view.m_Distance;
+    m.Send(ssMsgKeyDown, MatchRig::kUp, 0, 8);
+    EXPECT_EQ(m.scene.view.m_Distance, before - 0x10000);
+    for (int i = 0; i < 400; ++i)
+        m.Send(ssMsgKeyDown, MatchRig::kUp, 0, 32);
+    EXPECT_GE(m.scene.view.m_Distance, 0x190001 - 0x10000);
+    EXPECT_LT(m.scene.view.m_Distance, 0x190001);
+}
+
+TEST(MatchControls, MoveViewPansByStylusAndOnlyLongKeyHolds)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    m.TapSlot(3);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_MoveView);
+    EXPECT_EQ(m.pool->m_ControlState, cqStateMovingView);
+    int32_t t0[3] = {m.scene.view.m_Target[0], m.scene.view.m_Target[1], m.scene.view.m_Target[2]};
+    m.Drag(160, 120, 170, 120, 1);
+    // 10 pixels right: (10 << 14) turned by the yaw.
+    int32_t d[3] = {10 << 14, 0, 0};
+    m.scene.view.RotateByYaw(d);
+    EXPECT_NEAR(m.scene.view.m_Target[0] - t0[0], d[0], 2);
+    EXPECT_NEAR(m.scene.view.m_Target[2] - t0[2], d[2], 2);
+    // A key tap shorter than 450 ms moves nothing; a long hold does.
+    for (int i = 0; i < 3; ++i)
+        t0[i] = m.scene.view.m_Target[i];
+    m.Hold(MatchRig::kRight, 400);
+    EXPECT_EQ(m.scene.view.m_Target[0], t0[0]);
+    EXPECT_EQ(m.scene.view.m_Target[2], t0[2]);
+    m.Hold(MatchRig::kRight, 1500);
+    EXPECT_TRUE(m.scene.view.m_Target[0] != t0[0] || m.scene.view.m_Target[2] != t0[2]);
+    // The target never leaves the table.
+    m.Hold(MatchRig::kRight, 20000);
+    EXPECT_LE(std::abs(m.scene.view.m_Target[0]), m.pool->m_HalfWidth);
+    EXPECT_LE(std::abs(m.scene.view.m_Target[2]), m.pool->m_HalfLength);
+}
