@@ -54,6 +54,7 @@ struct MatchRig {
         pool->m_Mute = 1;
         pool->m_PlayMode = playMode;
         pool->m_GameType = game;
+        pool->NewRack(game);
         const uint32_t k[32] = {kAim, kMoveView, 0, kInHand, 0, kEnter, kMenu, 0, kUp, kDown, kLeft, kRight,
                                 kZoomIn, kZoomOut, 0, kOverhead, kStroke, 0, 0, 0, 0, 0, 0, 0,
                                 0, 0, kReplay, 0, kTrack, 0, kNextView, kPrevView};

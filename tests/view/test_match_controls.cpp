@@ -155,3 +155,117 @@ TEST(MatchControls, MoveViewPansByStylusAndOnlyLongKeyHolds)
     EXPECT_LE(std::abs(m.scene.view.m_Target[0]), m.pool->m_HalfWidth);
     EXPECT_LE(std::abs(m.scene.view.m_Target[2]), m.pool->m_HalfLength);
 }
+
+TEST(MatchControls, CueAngleAndEnglishKeysStayInTheirLimits)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    // The view-mode cycle: English (index 1), then cue angle (index 2).
+    m.Press(MatchRig::kNextView);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_English);
+    EXPECT_EQ(m.pool->m_ControlState, cqStateEnglish);
+    cqMatchState& s = m.pool->m_Match;
+    // Left lowers tip x (like aim entry 19), up lowers tip y.
+    m.Hold(MatchRig::kLeft, 100);
+    EXPECT_LT(s.tip[0], 0);
+    m.Hold(MatchRig::kRight, 8000);
+    const int64_t r = 0x90000000ll;
+    EXPECT_GT(s.tip[0], 0);
+    EXPECT_LE(static_cast<int64_t>(s.tip[0]) * s.tip[0] + static_cast<int64_t>(s.tip[1]) * s.tip[1], r);
+    EXPECT_GE(s.tip[0], 0xC000 - 17);
+    m.Hold(MatchRig::kUp, 8000);
+    EXPECT_LT(s.tip[1], 0);
+    // Both offsets held inside radius 0.75: the other one limits each.
+    EXPECT_LE(static_cast<int64_t>(s.tip[0]) * s.tip[0] + static_cast<int64_t>(s.tip[1]) * s.tip[1], r);
+    EXPECT_EQ(s.strokeParam, static_cast<uint32_t>(cqAimControl::TipDepth(s.tip[0], s.tip[1])));
+    EXPECT_GE(s.drawBack, static_cast<int32_t>(s.strokeParam) + 0x8000);
+
+    m.Press(MatchRig::kNextView);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_Angle);
+    EXPECT_EQ(m.pool->m_ControlState, cqStateCueAngle);
+    // Down (entry 9) raises the butt; never past the limit below a quarter turn.
+    m.Hold(MatchRig::kDown, 8000);
+    EXPECT_EQ(s.elevation, cqMaxCueElevation);
+    EXPECT_LT(s.elevation, 0x10000u);
+    m.Hold(MatchRig::kUp, 8000);
+    EXPECT_EQ(s.elevation, 0u);
+    // A stylus drag orbits the camera.
+    const int32_t yaw = m.scene.view.m_Yaw;
+    m.Drag(100, 100, 110, 100, 2);
+    EXPECT_NE(m.scene.view.m_Yaw, yaw);
+}
+
+TEST(MatchControls, BallInHandPlacesTheCueBallLegallyOnly)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqPool& p = *m.pool;
+    // Only the cue ball and ball 1 on the table, ball 1 up the table.
+    for (int b = 2; b < 16; ++b)
+        p.m_Layout[b].state = cqStateOffTable;
+    p.m_Layout[0].pos[0] = 0;
+    p.m_Layout[0].pos[2] = -0x100000;
+    p.m_Layout[1].pos[0] = 0;
+    p.m_Layout[1].pos[2] = 0x80000;
+    p.m_Layout[1].state = cqStateRest;
+    m.TapSlot(0);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_BallInHand);
+    EXPECT_EQ(p.m_ControlState, cqStatePlacingCueBall);
+    // Find the drag direction that moves the ball towards +z in this view.
+    const int dirs[4][2] = {{0, -1}, {0, 1}, {-1, 0}, {1, 0}};
+    int best = 0;
+    int32_t bestZ = INT32_MIN;
+    for (int k = 0; k < 4; ++k) {
+        const int32_t z0 = p.m_Layout[0].pos[2], x0 = p.m_Layout[0].pos[0];
+        m.Drag(160, 120, 160 + dirs[k][0] * 3, 120 + dirs[k][1] * 3, 3);
+        if (m.Aiming())
+            m.TapSlot(0);
+        if (p.m_Layout[0].pos[2] - z0 > bestZ) {
+            bestZ = p.m_Layout[0].pos[2] - z0;
+            best = k;
+        }
+        p.m_Layout[0].pos[0] = x0;
+        p.m_Layout[0].pos[2] = z0;
+    }
+    ASSERT_GT(bestZ, 0);
+    const int32_t cam[3] = {m.scene.view.m_Target[0], 0, m.scene.view.m_Target[2]};
+    // Push it far past ball 1: it stops 0x80 short of contact.
+    m.Down(160, 120);
+    for (int i = 1; i <= 60; ++i)
+        m.Move(160 + dirs[best][0] * 5 * i, 120 + dirs[best][1] * 5 * i);
+    EXPECT_GE(Gap(p, 0, 1), 0x20000 + 0x40);
+    EXPECT_LE(Gap(p, 0, 1), 0x20000 + 0x100 + 0x2000);
+    EXPECT_LT(p.m_Layout[0].pos[2], p.m_Layout[1].pos[2]);
+    // The camera followed the ball.
+    EXPECT_TRUE(m.scene.view.m_Target[0] != cam[0] || m.scene.view.m_Target[2] != cam[2]);
+    // Lifting the stylus goes back to aim (command 19).
+    m.Up(160, 120);
+    EXPECT_TRUE(m.Aiming());
+
+    // Behind the head string: the ball stops at z = -(half length / 2).
+    p.m_Layout[1].pos[2] = 0x200000;
+    p.m_Layout[0].pos[2] = -0x200000 - p.m_HalfLength / 2;
+    p.m_Match.m_Flags |= 4;
+    m.TapSlot(0);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_BallInHand);
+    m.Down(160, 120);
+    for (int i = 1; i <= 60; ++i)
+        m.Move(160 + dirs[best][0] * 5 * i, 120 + dirs[best][1] * 5 * i);
+    m.Up(160, 120);
+    EXPECT_EQ(p.m_Layout[0].pos[2], -(p.m_HalfLength / 2));
+
+    // Keys: a short tap moves nothing, a long hold moves the ball, and it
+    // never leaves the cloth.
+    p.m_Match.m_Flags &= ~4;
+    m.TapSlot(0);
+    const int32_t x0 = p.m_Layout[0].pos[0], z0 = p.m_Layout[0].pos[2];
+    m.Hold(MatchRig::kLeft, 250);
+    EXPECT_EQ(p.m_Layout[0].pos[0], x0);
+    EXPECT_EQ(p.m_Layout[0].pos[2], z0);
+    m.Hold(MatchRig::kLeft, 30000);
+    EXPECT_TRUE(p.m_Layout[0].pos[0] != x0 || p.m_Layout[0].pos[2] != z0);
+    EXPECT_LE(std::abs(p.m_Layout[0].pos[0]), p.m_HalfWidth - 0x10000);
+    EXPECT_LE(std::abs(p.m_Layout[0].pos[2]), p.m_HalfLength - 0x10000);
+}
