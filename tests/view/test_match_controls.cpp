@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "base/FixedMath.h"
 #include "tests/view/MatchRig.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
 #include "view/cqAimControl.h"
+#include "view/cqBallSprite.h"
 #include "view/cqTrackingControl.h"
 #include "view/cqViewControls.h"
 
@@ -268,4 +270,133 @@ TEST(MatchControls, BallInHandPlacesTheCueBallLegallyOnly)
     EXPECT_TRUE(p.m_Layout[0].pos[0] != x0 || p.m_Layout[0].pos[2] != z0);
     EXPECT_LE(std::abs(p.m_Layout[0].pos[0]), p.m_HalfWidth - 0x10000);
     EXPECT_LE(std::abs(p.m_Layout[0].pos[2]), p.m_HalfLength - 0x10000);
+}
+
+TEST(MatchControls, CallPocketByTapAndByKeys)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(1, 2));   // two players, 8-Ball
+    ASSERT_TRUE(m.WaitFor([&] { return m.Aiming(); }));
+    cqPool& p = *m.pool;
+    // A stale call from before must not survive entering the control.
+    p.m_CalledPocket = 3;
+    m.root->m_PocketCallNeeded = 1;
+    m.root->UpdateBarButtons(0);
+    ASSERT_EQ(m.root->m_ButtonIds[5], 7);
+    m.TapSlot(5);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_CallPocket);
+    EXPECT_EQ(p.m_ControlState, cqStateCallingPocket);
+    EXPECT_TRUE(m.root->m_Overhead);
+    m.Tick();
+    EXPECT_EQ(p.m_CalledPocket, 0);
+    // A tap anywhere calls the nearest pocket by the hot-spot table.
+    struct Tap {
+        int x, y, pocket;
+    } taps[] = {{160, 197, 5}, {20, 50, 0}, {25, 190, 1}, {300, 190, 3}, {300, 40, 2}, {160, 40, 4}, {150, 120, 5}};   // the last: a tie, to the lower hot-spot
+    for (const Tap& t : taps) {
+        m.Tap(t.x, t.y);
+        EXPECT_EQ(p.m_CalledPocket, t.pocket) << t.x << "," << t.y;
+    }
+    // Key-ups walk the hot-spots by the table (entries 8 9 10 11).
+    m.Tap(20, 50);   // hot-spot 0
+    const struct {
+        uint32_t key;
+        int spot;
+    } walk[] = {{MatchRig::kUp, 5}, {MatchRig::kLeft, 5}, {MatchRig::kRight, 2}, {MatchRig::kUp, 3},
+                {MatchRig::kLeft, 4}, {MatchRig::kDown, 5}, {MatchRig::kDown, 0}, {MatchRig::kRight, 1}};
+    for (const auto& w : walk) {
+        m.Press(w.key);
+        EXPECT_EQ(cqSelectedPocket(m.root->m_CallPocket), w.spot);
+        EXPECT_EQ(p.m_CalledPocket, cqCallPocketControl::kPocketOf[w.spot]);
+    }
+    // The aim button leaves the overhead view and aims.
+    m.TapSlot(1);
+    EXPECT_TRUE(m.Aiming());
+    EXPECT_FALSE(m.root->m_Overhead);
+}
+
+TEST(MatchControls, MoveBallPicksTheNearestSpriteAndDragsIt)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqPool& p = *m.pool;
+    m.TapSlot(5);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_MoveBall);
+    m.Tick();
+    auto* mb = dynamic_cast<cqMoveBallControl*>(m.root->m_MoveBall);
+    ASSERT_NE(mb, nullptr);
+    ASSERT_TRUE(mb->m_AnyBall);
+    // Take ball 9's sprite (frame pixels) back to a logical point and press
+    // there: ball 9 is picked.
+    const cqBallSprite* s = p.m_BallSprites[9];
+    ASSERT_NE(s, nullptr);
+    int lx = 0, ly = 0;
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x) {
+            const ssPoint q = m.scene.display.RotatePoint(x, y);
+            if (q.x == s->m_X && q.y == s->m_Y) {
+                lx = x;
+                ly = y;
+            }
+        }
+    EXPECT_EQ(mb->PickBall(lx, ly), 9);
+    const int32_t x9 = p.m_Layout[9].pos[0], z9 = p.m_Layout[9].pos[2];
+    m.Down(lx, ly);
+    EXPECT_EQ(p.m_Striker, 9);
+    EXPECT_EQ(p.m_Scene.stickVisible, 0);
+    // Dragging it into the rack never makes it overlap.
+    for (int i = 1; i <= 30; ++i)
+        m.Move(lx + 3 * i, ly);
+    m.Up(lx + 90, ly);
+    EXPECT_EQ(p.m_Scene.stickVisible, 1);
+    EXPECT_TRUE(p.m_Layout[9].pos[0] != x9 || p.m_Layout[9].pos[2] != z9);
+    for (int b = 0; b < 16; ++b)
+        if (b != 9 && p.m_Layout[b].state != cqStateOffTable)
+            EXPECT_GE(Gap(p, 9, b), 0x20000) << b;
+    // Releasing the stylus over the overview did not leave it.
+    EXPECT_TRUE(m.root->m_Overhead);
+}
+
+TEST(MatchControls, TrackingLinesFollowTheTrialShotToTheEnd)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqPool& p = *m.pool;
+    m.root->SetPowerSlider(60);
+    m.Press(MatchRig::kTrack);
+    ASSERT_TRUE(m.root->m_TrackingEnabled);
+    auto* tr = dynamic_cast<cqTrackingControl*>(m.root->m_Tracking);
+    ASSERT_NE(tr, nullptr);
+    EXPECT_EQ(tr->m_Power, 60ll * 0x2800000 / 99);
+    // Run the trial to its end through the ticks.
+    ASSERT_TRUE(m.WaitFor([&] { return !p.m_HaveBatch; }, 800));
+    cqMatchState saved = p.m_Match;
+    cqBallLayout layout[16];
+    std::memcpy(layout, p.m_Layout, sizeof layout);
+    // The physics' own run of the same shot.
+    p.StartShotWithPower(tr->m_Power);
+    p.m_Mute = 1;
+    p.RunShot(nullptr, nullptr);
+    const cqBallState* end = p.CurFrame();
+    int moved = 0;
+    for (int b = 0; b < 16; ++b) {
+        const ssLineStrip& t = tr->m_Tracks[b];
+        const ssVertex& last = tr->m_Vertices[b][t.segments];
+        if (t.segments > 0)
+            ++moved;
+        if (end[b].state == cqStateOffTable)
+            continue;   // a pocketed ball's line ends where its last event left it
+        EXPECT_EQ(last.x, end[b].pos[0]) << b;
+        EXPECT_EQ(last.z, end[b].pos[2]) << b;
+        EXPECT_EQ(t.indices[t.segments], t.segments);
+    }
+    EXPECT_GE(moved, 1);
+    EXPECT_GT(tr->m_Tracks[0].segments, 1u);
+    EXPECT_EQ(tr->m_Tracks[3].flags, 1u);
+    EXPECT_EQ(tr->m_Tracks[11].flags, ssLineTwoColours);
+    EXPECT_EQ(tr->m_Tracks[11].colour, tr->m_Tracks[3].colour);
+    std::memcpy(p.m_Layout, layout, sizeof layout);
+    p.m_Match = saved;
 }
