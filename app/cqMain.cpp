@@ -132,6 +132,10 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
         m_Menus = menus.get();
         m_OwnMenus = std::move(menus);
     }
+    if (m_Match == nullptr) {
+        m_OwnMatch = cqNewMatchHost(*this);
+        m_Match = m_OwnMatch.get();
+    }
     TracePrintf(2, u"Init Complete");
     return 0;
 }
@@ -314,6 +318,9 @@ void cqMain::Shutdown() {
         m_Screen->ReleaseTitleImage(m_TitleImage2);
     }
     m_TitleImage = m_TitleImage2 = nullptr;
+    if (m_OwnMatch && m_Match == m_OwnMatch.get())
+        m_Match = nullptr;
+    m_OwnMatch.reset();
     // The screens hold the display's fonts and images: they go first.
     if (m_OwnMenus) {
         m_OwnMenus.reset();
@@ -383,6 +390,9 @@ void cqMain::HandleEvent(ssEvent& ev) {
         const int w = m_Screen != nullptr ? m_Screen->VWidth() : 320;
         const int h = m_Screen != nullptr ? m_Screen->VHeight() : 240;
         MapStylus(ev.lParam, rotation, w, h, m_StylusScaleX, m_StylusScaleY);
+        if (static_cast<int32_t>(ev.time - m_LastStylusTime) <= 0 && m_LastStylusTime != 0)
+            ev.time = m_LastStylusTime + 1;
+        m_LastStylusTime = ev.time;
     } else if (ev.message == ssMsgKeyDown || ev.message == ssMsgKeyUp) {
         if (m_AlnumKeyboard)
             ev.wParam = MapAlnumKey(ev.wParam);
@@ -519,8 +529,10 @@ void cqMain::HandleState(ssEvent& ev) {
             if (m_Screen != nullptr)
                 m_Screen->ReleaseTitleImage(m_TitleImage2);
             m_TitleImage2 = nullptr;
-            GoToMainMenu();
-            PlayMovieFromEnvironment();
+            if (!StartQuickMatchFromEnvironment()) {
+                GoToMainMenu();
+                PlayMovieFromEnvironment();
+            }
         }
         break;
 

@@ -140,6 +140,9 @@ public:
     int32_t m_ViewNear = 0;
     int32_t m_ViewFar = 0;
     int32_t m_ViewDistance = 0x280000;
+    // Time of the last stylus event: each later one is at least 1 ms after
+    // it, so a stroke never reads two samples at one time.
+    uint32_t m_LastStylusTime = 0;
     float m_StylusScaleX = 1.0f;
     float m_StylusScaleY = 1.0f;
     uint32_t m_SuspendTick = 0;
@@ -183,6 +186,17 @@ public:
     // usable save.
     bool ResumeQuickPlayGame();
 
+    // Rooms and matches (cqRoomLoad.cpp).
+    static const char16_t* RoomName(int room);
+    void LoadRoom(int room);
+    void UnloadRoom();
+    int InitPool();
+    void StartGame(uint32_t startMode);
+    void EndGame();
+    // CQX_QUICKMATCH: a Quick Play match of the named game after the title
+    // images; false when it is not set or names no game.
+    bool StartQuickMatchFromEnvironment();
+
 private:
     void HandleState(ssEvent& ev);
     void EndMatch();
@@ -205,12 +219,16 @@ private:
     std::unique_ptr<cqMenuHost> m_OwnMenus;
     std::unique_ptr<cqAudioHost> m_OwnAudio;
     std::unique_ptr<cqMoviePlayback> m_OwnMovie;
+    std::unique_ptr<cqMatchHost> m_OwnMatch;
     cqMenuHost* m_Menus = nullptr;
     cqMatchHost* m_Match = nullptr;
     cqMoviePlayback* m_MoviePlayer = nullptr;
     cqAudioHost* m_AudioHost = nullptr;
     cqScreenHost* m_Screen = nullptr;
 };
+
+// The match host that loads rooms and runs matches through the root control.
+std::unique_ptr<cqMatchHost> cqNewMatchHost(cqMain& app);
 
 // The one application object.
 extern cqMain* g_App;

@@ -178,11 +178,26 @@ void cqAimControl::StoreSample(int32_t value, uint32_t time)
     m_SampleValue[slot] = value;
     m_SampleTime[slot] = time;
     m_SampleIndex = (m_SampleIndex + 1) & 15u;
+    if (m_SampleCount < 16)
+        ++m_SampleCount;
+}
+
+void cqAimControl::ClearSamples()
+{
+    // A fresh ring: a stroke never reads the samples of an older one.
+    for (int i = 0; i < 16; ++i) {
+        m_SampleValue[i] = m_GrabBase;
+        m_SampleTime[i] = 0;
+    }
+    m_SampleIndex = 0;
+    m_SampleCount = 0;
 }
 
 void cqAimControl::GetStrokeDelta(int32_t& value, uint32_t& time) const
 {
-    const uint32_t newest = (m_SampleIndex + 15u) & 15u, older = (m_SampleIndex + 13u) & 15u;
+    // Two samples back; a stroke of fewer samples reads its first one.
+    const uint32_t back = m_SampleCount >= 3 ? 3u : (m_SampleCount == 2 ? 2u : 1u);
+    const uint32_t newest = (m_SampleIndex + 15u) & 15u, older = (m_SampleIndex + 16u - back) & 15u;
     value = m_SampleValue[older] - m_SampleValue[newest];
     time = m_SampleTime[newest] - m_SampleTime[older];
 }
@@ -250,14 +265,17 @@ bool cqAimControl::HitQuad(const ssVertex* quad, int32_t x, int32_t y)
     ssMatrix worldView, full;
     m_Display->MatrixMultiply(&worldView, &stick->m_Matrix, &m_Display->m_Transforms[ssTransformView]);
     m_Display->MatrixMultiply(&full, &worldView, &m_Display->m_Transforms[ssTransformProjection]);
-    ssScreenVertex out[4] = {};
-    m_Display->TransformVertexArray(out, quad, 4, &full);
     int count = 0;
     for (int i = 0; i < 4; ++i) {
-        if (out[i].w <= 0)
+        const int32_t pt[3] = {quad[i].x, quad[i].y, quad[i].z};
+        int32_t sx = 0, sy = 0, depth = 0;
+        int64_t key = 0;
+        if (!m_Game->ProjectPoint(pt, &sx, &sy, &depth, &key, full.m))
             continue;
-        m_Projected[count][0] = out[i].sx >> 16;
-        m_Projected[count][1] = out[i].sy >> 16;
+        int32_t px = sx >> 16, py = sy >> 16;
+        FrameToScreen(m_Display, px, py);
+        m_Projected[count][0] = px;
+        m_Projected[count][1] = py;
         ++count;
     }
     if (count < 4)
@@ -306,7 +324,7 @@ uint32_t cqAimControl::OnStylusDown(const ssEvent& ev)
         v->m_Changed = 1;
     }
     m_Armed = 0;
-    m_SampleIndex = 0;
+    ClearSamples();
     return 0;
 }
 
@@ -488,7 +506,7 @@ uint32_t cqAimControl::OnKeyDown(const ssEvent& ev)
             // A fresh grab by key starts from the resting draw-back.
             m_StrokeFinished = 0;
             m_GrabBase = m.drawBack;
-            m_SampleIndex = 0;
+            ClearSamples();
         }
         m_ShaftGrabbed = 1;
         m_Game->m_Scene.shaftGrabbed = 1;

@@ -62,11 +62,12 @@ public:
     int32_t m_GrabBase = 0x20000;
     uint8_t m_StrokeFinished = 1;
     int32_t m_Pitch = -3072;
-    int32_t m_Distance = 0x2500000;
+    int32_t m_Distance = 0x250000;
     uint8_t m_Armed = 0;
     int32_t m_SampleValue[16] = {};
     uint32_t m_SampleTime[16] = {};
     uint32_t m_SampleIndex = 0;
+    uint32_t m_SampleCount = 0;   // samples since the grab (at most 16)
     int32_t m_AimYaw = 0;
     int32_t m_TargetHeight = 0x20000;
     int32_t m_MoveCount = 0;
@@ -79,6 +80,7 @@ private:
     void SetCueTargetFromBall();
     void AimAtBall(int ball);
     void StoreSample(int32_t value, uint32_t time);
+    void ClearSamples();
     void ReleaseStroke();
     void NoteStrokeMove();
     void SetStickTexture(int index);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app/cqSave.h"
+#include "gfx/ssDisplayS16.h"
 
 cqControl::cqControl() { Reset(); }
 
@@ -178,3 +179,16 @@ uint32_t cqControl::OnFinishRequest(uint32_t code)
 }
 
 uint32_t cqControl::Update(const ssEvent&) { return 0; }
+
+void cqControl::FrameToScreen(const ssDisplayS16* d, int32_t& x, int32_t& y)
+{
+    if (d == nullptr)
+        return;
+    const int32_t W = d->m_Width, H = d->m_Height, px = x, py = y;
+    switch (d->m_Rotate & 3) {
+    case 1: x = H - py - 1; y = px; break;
+    case 2: x = W - px - 1; y = H - py - 1; break;
+    case 3: x = py; y = W - px - 1; break;
+    default: break;
+    }
+}

@@ -87,6 +87,11 @@ public:
     static int32_t StylusX(const ssEvent& ev) { return static_cast<int16_t>(ev.lParam & 0xFFFF); }
     static int32_t StylusY(const ssEvent& ev) { return static_cast<int16_t>(ev.lParam >> 16); }
 
+    // A point of the physical frame (as the scene's projection gives it)
+    // turned into the logical screen the stylus reports, by the display's
+    // rotation.
+    static void FrameToScreen(const ssDisplayS16* display, int32_t& x, int32_t& y);
+
     // Fields, in the order every control carries them.
     uint32_t m_State = 0;
     int32_t m_StylusX = 0;

@@ -152,6 +152,9 @@ void cqGameControl::Start(uint32_t mode)
     HideOverlay();
     UpdateBarButtons(0);
     m_FlightDuration = mode == 2 ? 1500 : 4000;
+    // No shot of this session exists to undo or replay yet.
+    m_UndoAvailable = 0;
+    m_ReplayAvailable = 0;
     m_PendingTurnStart = 1;
 }
 
@@ -159,8 +162,13 @@ bool cqGameControl::IsCommandAllowed(uint32_t c) const
 {
     const bool practice = m_Game == nullptr || m_Game->m_PlayMode == 0;
     switch (c) {
-    case cqCmdMoveBall:
+    case cqCmdReplay:
+        // A replay would abandon or restrike a shot, a rewind or the
+        // computer's turn that is under way.
+        return m_ReplayAvailable && !IsBlocked();
     case cqCmdUndo:
+        return practice && m_UndoAvailable && !m_ShotPhase && !m_RewindRunning && !m_ReplayRunning;
+    case cqCmdMoveBall:
         return practice;
     case cqCmdBallInHand:
         if (practice)
@@ -306,6 +314,11 @@ void cqGameControl::SetMode(uint32_t command)
         }
         SetStateWord(cqStateCallingPocket);
         m_Highlight = 5;
+        {
+            const int pocket = cqSelectedPocket(m_CallPocket);
+            if (pocket >= 0 && pocket < 6)
+                m_Game->m_CalledPocket = static_cast<uint8_t>(pocket);
+        }
         break;
     case cqCmdReplay:
         StartReplay();
@@ -388,6 +401,9 @@ void cqGameControl::StartReplay()
     if (m_Game == nullptr)
         return;
     m_ShotPhase = 0;
+    m_RewindRunning = 0;
+    m_BallMotion->m_Rewind = 0;
+    m_Game->m_CompSim = 0;
     m_ReplayRunning = 1;
     m_Current = m_Computer;
     m_Computer->Reset();
@@ -437,7 +453,9 @@ void cqGameControl::FlyToAim()
 
 void cqGameControl::BeginTurn()
 {
-    if (m_Game == nullptr)
+    // After the match is over the next event ends it; the banner frame
+    // stays up.
+    if (m_Game == nullptr || (m_Game->m_Match.m_Flags & kFlagMatchOver))
         return;
     if (IsComputerTurn()) {
         SetMode(cqCmdComputerTurn);
@@ -523,7 +541,7 @@ void cqGameControl::TranslateKey(ssEvent& ev)
         } else if (IsKey(vk, cqKeyStroke) && !blocked && m_Current != m_Aim && !flying) {
             m_ViewMode = 0;
             command(cqCmdAimCycle);
-        } else if (IsKey(vk, cqKeyReplay) && m_ReplayAvailable && !flying) {
+        } else if (IsKey(vk, cqKeyReplay) && m_ReplayAvailable && !flying && !blocked) {
             command(cqCmdReplay);
         } else if (IsKey(vk, cqKeyFinish)) {
             toCommandEvent(cqCmdFinish);
@@ -541,7 +559,9 @@ void cqGameControl::TranslateKey(ssEvent& ev)
             if (!blocked)
                 toCommandEvent(6);
         } else if (IsKey(vk, cqKeyTracking)) {
-            if (ev.time - m_TrackingKeyTime > 250) {
+            // Never during a shot: a tracking run would restrike the ring
+            // the playback reads.
+            if (!blocked && ev.time - m_TrackingKeyTime > 250) {
                 if (practice) {
                     m_TrackingEnabled = m_TrackingEnabled ? 0 : 1;
                     m_TrackingRefresh = m_TrackingEnabled;
@@ -658,6 +678,33 @@ void cqGameControl::Render()
     m_RedrawFlags = 0;
 }
 
+void cqGameControl::DrawPocketCall()
+{
+    const int pocket = cqSelectedPocket(m_CallPocket);
+    if (pocket >= 0 && pocket < 6) {
+        if (!m_Display->m_TransformsValid)
+            m_Display->UpdateTransforms();
+        int32_t x = 0, y = 0, depth = 0;
+        int64_t key = 0;
+        if (m_Game->ProjectPoint(m_Game->m_PocketCentre[pocket], &x, &y, &depth, &key,
+                                 m_Display->m_Transforms[ssTransformWorldViewProj].m)) {
+            const int32_t u = 4, half = u + u / 2;
+            int32_t px = x >> 16, py = y >> 16;
+            FrameToScreen(m_Display, px, py);
+            const ssRect r = {px - half, py - half, px + half, py + half};
+            m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
+        }
+    }
+    ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+    if (font == nullptr)
+        return;
+    const uint32_t white = m_Display->ConvertColor(0xFFFFFF), black = m_Display->ConvertColor(0);
+    m_Display->DrawTextNorm(font, 0x5333, 0x8888, u"Select pocket for 8-Ball", -1, white, 31, black, 0, 1, 0,
+                            0, nullptr, 0, 0);
+    m_Display->DrawTextNorm(font, 0x4800, 0x9777, u"Then Press Aim/Shoot Button", -1, white, 31, black, 0, 1,
+                            0, 0, nullptr, 0, 0);
+}
+
 void cqGameControl::EndShotPhase(bool applyRules)
 {
     m_ShotPhase = 0;
@@ -687,6 +734,11 @@ void cqGameControl::EndShotPhase(bool applyRules)
 
 void cqGameControl::OnShotTaken()
 {
+    // The shot is watched from the turn camera, never the held overview.
+    if (m_Overhead) {
+        m_Overhead = 0;
+        m_Current = m_Aim;
+    }
     m_TrackingRefresh = 0;
     SetBarEnabled(true);
     const int p = ShooterIndex();
@@ -738,7 +790,9 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     if (m_TrackingRefresh &&
         (m_Current == m_Aim || m_Current == m_MoveBall || m_Current == m_BallInHand || m_Current == m_Idle)) {
         if (!m_Aim->m_ShaftGrabbed) {
-            m_Game->m_Undo.power =
+            // The tracking lines' power lives apart from the undo copy, so a
+            // replay strikes the shot's own power.
+            m_TrackingPower =
                 static_cast<int32_t>(static_cast<int64_t>(PowerSliderValue()) * 0x2800000 / 99);
             m_Tracking->HandleEvent(ev);
         }
@@ -758,7 +812,10 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         break;
     }
     case cqCtlShotTaken:
-        OnShotTaken();
+        // A stroke while a shot or a rewind plays would overwrite the undo
+        // copy and restart the playback under it.
+        if (!m_ShotPhase)
+            OnShotTaken();
         break;
     case cqCtlFlightDone: {
         m_BallMotion->m_Rewind = 0;

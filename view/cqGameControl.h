@@ -218,6 +218,8 @@ public:
     int32_t m_SavedYaw = 0, m_SavedPitch = 0;
     uint32_t m_Room = 0;
     uint32_t m_FlightDuration = 4000;
+    // The power the tracking lines use (16.16), apart from the undo copy.
+    int32_t m_TrackingPower = 0;
     // The slider positions while the overlay has no widgets of its own.
     int32_t m_PowerSliderValue = 0;
     int32_t m_AngleSliderValue = 0;

@@ -39,7 +39,9 @@ uint32_t cqBallMotionControl::Finish(uint32_t code)
 {
     if (m_Game != nullptr) {
         if (m_Rewind) {
-            // A rewind cut short still ends at the position before the shot.
+            // A rewind cut short completes: the position before the shot.
+            m_Game->SeekPlayback(0);
+            m_Game->m_ShotInProgress = 0;
             m_Game->RestoreUndo();
         } else {
             m_Game->SkipPlayback();

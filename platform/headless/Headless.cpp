@@ -133,6 +133,19 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
             c.kind = Command::Drag;
             c.ms = static_cast<uint32_t>(ms);
             script.push_back(c);
+        } else if (word == "pendown" || word == "penup") {
+            if (!readInt(s, c.x1) || !readInt(s, c.y1))
+                return fail(word + " needs X Y");
+            c.kind = word == "pendown" ? Command::PenDown : Command::PenUp;
+            script.push_back(c);
+        } else if (word == "penmove") {
+            int ms;
+            if (!readInt(s, c.x1) || !readInt(s, c.y1) || !readInt(s, c.x2) || !readInt(s, c.y2) ||
+                !readInt(s, ms) || ms < 0)
+                return fail("penmove needs X1 Y1 X2 Y2 MS");
+            c.kind = Command::PenMove;
+            c.ms = static_cast<uint32_t>(ms);
+            script.push_back(c);
         } else if (word == "shot") {
             if (!(s >> c.file))
                 return fail("shot needs a file name");
@@ -208,8 +221,16 @@ bool HeadlessBackend::RunCommand() {
         StylusDown(c.x1, c.y1);
         StylusUp(c.x1, c.y1);
         break;
-    case Command::Drag:
+    case Command::PenDown:
         StylusDown(c.x1, c.y1);
+        break;
+    case Command::PenUp:
+        StylusUp(c.x1, c.y1);
+        break;
+    case Command::PenMove:
+    case Command::Drag:
+        if (c.kind == Command::Drag)
+            StylusDown(c.x1, c.y1);
         m_Dragging = true;
         m_Drag = c;
         m_DragStart = m_Now;
@@ -266,8 +287,11 @@ bool HeadlessBackend::Pump(uint32_t deadline, bool haveDeadline) {
             m_Waiting = false;
             if (m_Dragging) {
                 m_Dragging = false;
-                StylusUp(m_Drag.x2, m_Drag.y2);
-                return true;
+                // A pen move keeps the button down; a drag lifts it.
+                if (m_Drag.kind == Command::Drag) {
+                    StylusUp(m_Drag.x2, m_Drag.y2);
+                    return true;
+                }
             }
             if (tickFirst)
                 return true;

@@ -48,7 +48,7 @@ protected:
 
 private:
     struct Command {
-        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit, Destroy } kind;
+        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit, Destroy, PenDown, PenMove, PenUp } kind;
         uint32_t key = 0;
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         uint32_t ms = 0;

@@ -1,0 +1,326 @@
+// Room and match loading: the room's box, table, cue and balls, the game
+// object prepared for the kind of start asked for, the root control and the
+// view of a match, and the match host the game flow hands events to.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "app/cqMain.h"
+#include "app/cqMatchSetup.h"
+#include "base/Trace.h"
+#include "base/ssString.h"
+#include "gfx/ssDisplayS16.h"
+#include "gfx/ssTexture.h"
+#include "pool/ShotRunner.h"
+#include "pool/cqReferee.h"
+#include "view/cqBallSprite.h"
+#include "view/cqGameControl.h"
+#include "view/cqModel.h"
+#include "view/cqRoom.h"
+#include "view/cqTableModel.h"
+#include "view/cqView.h"
+
+namespace {
+
+struct RoomInfo {
+    const char16_t* name;
+    int32_t halfWidth, halfLength;
+    float nearFactor, farFactor;
+};
+const RoomInfo kRooms[6] = {
+    {u"Kelvane", 0x130000, 0x260000, 0.8f, 5.7f},    {u"Drossway", 0x130000, 0x260000, 0.8f, 5.7f},
+    {u"Mirrowgate", 0x130000, 0x260000, 0.8f, 5.7f}, {u"Sallowmere", 0x163800, 0x2C7000, 1.4f, 5.6f},
+    {u"Tarrowick", 0x163800, 0x2C7000, 1.4f, 5.6f},  {u"Quillshore", 0x163800, 0x2C7000, 1.4f, 5.6f},
+};
+
+struct BallInit {
+    int x, y, radius, r, g, b;
+};
+const BallInit kBalls[9] = {
+    {100, 160, 22, 255, 255, 255}, {40, 160, 22, 255, 255, 0}, {400, 160, 22, 0, 0, 255},
+    {460, 160, 22, 255, 0, 0},     {340, 160, 22, 189, 0, 189}, {160, 160, 22, 255, 132, 0},
+    {60, 90, 34, 0, 132, 132},     {220, 160, 22, 173, 82, 82}, {280, 160, 22, 23, 23, 23},
+};
+
+// The match host of the game flow: hands events to the root control and
+// starts, holds and ends matches through the application.
+class cqRoomMatchHost : public cqMatchHost {
+public:
+    explicit cqRoomMatchHost(cqMain& app) : m_App(app) {}
+    int HandleEvent(ssEvent& ev) override
+    {
+        auto* root = static_cast<cqGameControl*>(m_App.m_GameControl);
+        if (root == nullptr)
+            return 0;
+        return cqCtlKind(root->HandleEvent(ev)) == cqCtlMatchOver ? 1 : 0;
+    }
+    void StartGame(uint32_t startMode) override { m_App.StartGame(startMode); }
+    void EndGame() override { m_App.EndGame(); }
+    void ApplyMatchResult() override { m_App.ApplyMatchResult(); }
+    void SaveMatch(bool career) override
+    {
+        if (career)
+            m_App.SaveCareerGame();
+        else
+            m_App.SaveQuickPlayGame();
+    }
+    void RenderFullFrame() override
+    {
+        auto* root = static_cast<cqGameControl*>(m_App.m_GameControl);
+        if (root == nullptr || m_App.m_Display == nullptr)
+            return;
+        root->MarkViewChanged();
+        m_App.m_Display->m_FullCopy = 1;
+        root->m_RedrawFlags = 2;
+        root->Render();
+    }
+    // The flow's menu music plays through cqMain::PlayRoomMusic already.
+    void PlayRoomMusic(const char16_t*) override {}
+
+private:
+    cqMain& m_App;
+};
+
+}  // namespace
+
+std::unique_ptr<cqMatchHost> cqNewMatchHost(cqMain& app) { return std::make_unique<cqRoomMatchHost>(app); }
+
+const char16_t* cqMain::RoomName(int room) { return kRooms[room >= 0 && room < 6 ? room : 0].name; }
+
+void cqMain::LoadRoom(int room)
+{
+    if (room < 0 || room > 5)
+        room = 0;
+    const RoomInfo& info = kRooms[room];
+    TracePrintf(2, u"Loading Room %d", room);
+    StopMusic();
+    ssDisplayS16* d = m_Display.get();
+    cqPool& p = *Pool;
+    p.SetTableSize(info.halfWidth, info.halfLength);
+    m_ViewNear = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.nearFactor);
+    m_ViewFar = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.farFactor);
+    p.InitPocketGeometry();
+
+    m_Room = new cqRoom;
+    m_Room->Load(d, 288, 288, 80, info.name);
+    p.m_Room = m_Room;
+
+    const std::u16string ark = std::u16string(info.name) + u".ark";
+    m_Table = new cqTableModel;
+    m_Table->SetPool(&p);
+    p.m_TableModel = m_Table;
+    ssTexture* tableTex = d->LoadTexture(u"Table.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    ssTexture* pocketTex = d->LoadTexture(u"pocket.tga", u"ui", m_ResArchive.c_str(), ssTexFmtAlpha8, 0, 0);
+    m_Table->SetTextures(d, tableTex, pocketTex);
+    m_Table->Load(u"Table.cqo", u"Rooms", ark.c_str());
+    m_Table->InitDiamonds();
+
+    m_Numbers = d->LoadTexture(u"Numbers.tga", u"ui", m_ResArchive.c_str(), ssTexFmtShade8, 0, 0);
+    m_BallLightMap = d->LoadTexture(u"BallLightMap.tga", u"ui", m_ResArchive.c_str(), ssTexFmtAlpha8, 1, 0);
+    m_BallShadow = d->LoadTexture(u"BallShadow.tga", u"ui", m_ResArchive.c_str(), ssTexFmtAlpha8, 0, 0);
+    TracePrintf(2, u"Got Table, Numbers, Shadow");
+
+    ssTexture* stickTex = d->LoadTexture(u"Stick.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    m_Stick = new cqModel;
+    m_Stick->Init(d, stickTex);
+    m_Stick->Load(u"Stick.cqo", u"Rooms", ark.c_str());
+    p.m_CueModel = m_Stick;
+    m_Stick->m_Textures[1] = d->LoadTexture(u"StickShoot.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    m_Stick->m_Textures[2] = d->LoadTexture(u"StickTip.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+
+    m_Setup.room = static_cast<uint16_t>(room);
+    TracePrintf(2, u"Init Pool");
+    InitPool();
+    TracePrintf(2, u"Init Pool Complete");
+    ApplyMatchSetup(m_StartMode == 0);
+    if (m_Setup.opponentKind != cqOpponentFixedSkill)
+        p.m_Skill = GetOpponentSkill(m_Setup.player2);
+    p.m_UserView = m_Prefs.userView;
+    p.InitRacks();
+    p.InitPocketGeometry();
+    p.InitTableGeometry();
+    p.SetupRailGroups();
+    if (m_StartMode == 0) {
+        // A new match opens on a fresh rack of its game.
+        p.NewRack(p.m_GameType);
+        p.SaveUndo();
+    }
+
+    for (int n = 0; n < 16; ++n) {
+        auto* s = new cqBallSprite;
+        s->SetResources(d, m_Numbers, m_BallShadow, m_BallLightMap);
+        m_BallSprites[n] = s;
+        p.m_BallSprites[n] = s;
+    }
+    for (int n = 0; n < 16; ++n) {
+        const BallInit& b = kBalls[n <= 8 ? n : n - 8];
+        if (n >= 9)
+            m_BallSprites[n]->ShareShadeTable(*m_BallSprites[n - 8]);
+        m_BallSprites[n]->Init(n, b.x, b.y, b.radius, b.r, b.g, b.b);
+    }
+    // The scene draws with the display's focal length and frame size.
+    p.m_Scene.focal = p.m_Focal;
+    p.m_Scene.frameWidth = d->m_Width;
+    p.m_Scene.frameHeight = d->m_Height;
+    p.m_Scene.roomGraphics = m_Prefs.roomGraphics;
+    TracePrintf(2, u"Balls Created");
+    p.CreateBallIcons();
+    PlayRoomMusic(info.name);
+    TracePrintf(2, u"Load Room Complete");
+}
+
+void cqMain::UnloadRoom()
+{
+    ssDisplayS16* d = m_Display.get();
+    if (Pool != nullptr)
+        Pool->DestroyBallIcons();
+    if (m_Stick != nullptr) {
+        for (int i = 0; i < 3; ++i) {
+            if (m_Stick->m_Textures[i] != nullptr && d != nullptr)
+                d->ReleaseTexture(m_Stick->m_Textures[i]);
+            m_Stick->m_Textures[i] = nullptr;
+        }
+        m_Stick->Free();
+        delete m_Stick;
+        m_Stick = nullptr;
+    }
+    for (int n = 0; n < 16; ++n) {
+        delete m_BallSprites[n];
+        m_BallSprites[n] = nullptr;
+        if (Pool != nullptr)
+            Pool->m_BallSprites[n] = nullptr;
+    }
+    if (m_Room != nullptr) {
+        m_Room->Free();
+        delete m_Room;
+        m_Room = nullptr;
+    }
+    if (m_Table != nullptr) {
+        m_Table->Free();
+        delete m_Table;
+        m_Table = nullptr;
+    }
+    for (ssTexture** t : {&m_Numbers, &m_BallLightMap, &m_BallShadow}) {
+        if (*t != nullptr && d != nullptr)
+            d->ReleaseTexture(*t);
+        *t = nullptr;
+    }
+    if (Pool != nullptr) {
+        Pool->m_Room = nullptr;
+        Pool->m_TableModel = nullptr;
+        Pool->m_CueModel = nullptr;
+    }
+    if (d != nullptr)
+        d->ReleaseVertexBuffers();
+}
+
+int cqMain::InitPool()
+{
+    cqPool& p = *Pool;
+    p.ResetMatch();
+    p.ResetTableView();
+    p.InitPhysics();
+    p.ResetShotState();
+    if (m_StartMode == 0) {
+        p.SaveUndo();
+    } else if (m_StartMode == 3) {
+        ResumeCareerGame();
+    }
+    p.RestoreUndo();
+    return 1;
+}
+
+void cqMain::StartGame(uint32_t startMode)
+{
+    m_StartMode = startMode;
+    LoadRoom(m_Setup.room);
+    m_LastFrameFull = 1;
+    cqPool& p = *Pool;
+    if (p.m_GameType == cqGameNineBall || p.m_GameType == cqGameSixBall || p.m_GameType == cqGameTenBall)
+        p.SetMoneyBall(p.m_GameType);
+    p.DrawHud();
+    TracePrintf(2, u"Creating Control");
+    auto* root = new cqGameControl;
+    m_GameControl = root;
+    root->m_TurnDistance[0] = m_ViewDistance;
+    root->m_App = this;
+    root->m_KeyTable = &m_KeyTable;
+    uint32_t controlMode = 0;
+    if (startMode == 2 || startMode == 3) {
+        p.PrepareLoadedGame();
+        controlMode = 2;
+    }
+    TracePrintf(2, u"Creating View");
+    auto* view = new cqView;
+    m_View = view;
+    view->m_Pool = &p;
+    view->SetDisplay(m_Display.get());
+    p.m_View = view;
+    m_InMatch = 1;
+    root->m_Game = &p;
+    root->m_View = view;
+    root->m_Room = m_Setup.room;
+    root->m_Input = m_Input.get();
+    root->Init(nullptr, m_Display.get(), static_cast<ssWaveOut*>(m_Audio), PumpUntilSignalled);
+    p.m_RootControl = root;
+    root->Start(controlMode);
+    m_State = cqStateInMatch;
+    TracePrintf(2, u"Ready to Play");
+}
+
+void cqMain::EndGame()
+{
+    auto* root = static_cast<cqGameControl*>(m_GameControl);
+    if (root != nullptr) {
+        m_ViewDistance = root->m_TurnDistance[0];
+        delete root;   // the view goes with it
+    }
+    m_GameControl = nullptr;
+    m_View = nullptr;
+    if (Pool != nullptr) {
+        Pool->m_View = nullptr;
+        Pool->m_RootControl = nullptr;
+    }
+    m_InMatch = 0;
+    m_StartMode = 0;
+    UnloadRoom();
+    StopMusic();
+    PlayRoomMusic(u"Kelvane");
+}
+
+bool cqMain::StartQuickMatchFromEnvironment()
+{
+    const char* env = std::getenv("CQX_QUICKMATCH");
+    if (env == nullptr || *env == 0)
+        return false;
+    std::string spec = env, kind = "computer";
+    if (const size_t colon = spec.find(':'); colon != std::string::npos) {
+        kind = spec.substr(colon + 1);
+        spec.resize(colon);
+    }
+    const int game = cqGameFromName(spec);
+    if (game == 0) {
+        TracePrintf(2, u"CQX_QUICKMATCH: unknown game");
+        return false;
+    }
+    int index = cqIndexNineBall;
+    for (int i = 0; i < cqGameTypeIndexCount; ++i)
+        if (GameCodeOfIndex(i, 0) == game)
+            index = i;
+    m_Setup = cqMatchSetup{};
+    m_Setup.gameTypeIndex = static_cast<uint16_t>(index);
+    m_Setup.gameCode = static_cast<uint16_t>(game);
+    m_Setup.opponentKind = kind == "practice" ? cqOpponentPractice
+                           : kind == "human"  ? cqOpponentTwoPlayers
+                                              : cqOpponentComputer;
+    m_Setup.player1 = 128;
+    m_Setup.player2 = 0;
+    m_Setup.race = 1;
+    m_Setup.pointsGoal = 50;
+    m_Setup.room = 0;
+    m_CareerMatch = 0;
+    m_AfterMatch = 0;
+    m_StartModeRequest = 0;
+    m_State = cqStateAllocate;
+    return true;
+}

@@ -1,0 +1,331 @@
+// The root control of a match on a real table scene: its command
+// permissions and key table, aiming by drag and stroking by pull-back and
+// push-through with real stylus events, the computer's turn, the finish
+// handshake, undo and replay.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "app/cqSave.h"
+#include "pool/cqReferee.h"
+#include "ViewTestUtil.h"
+#include "view/cqAimControl.h"
+#include "view/cqGameControl.h"
+#include "view/cqTableScene.h"
+#include "view/cqTurnControls.h"
+
+namespace {
+
+constexpr uint32_t kEnter = 0x0D, kUp = 0x26, kDown = 0x28, kLeft = 0x25, kRight = 0x27, kA = 0xC1,
+                   kB = 0xC2, kT = 'T';
+
+class Match : public ::testing::Test {
+protected:
+    void Open(int playMode, int game = cqGameNineBall, int player = 0)
+    {
+        cqTableScene::Options o;
+        o.data = CQX_TEST_DATA;
+        o.width = 320;
+        o.height = 240;
+        std::string err;
+        ASSERT_TRUE(scene.Open(o, err)) << err;
+        cqPool& p = *scene.pool;
+        p.SetClock(&scene.clock);
+        p.m_Mute = 1;
+        p.InitRacks();
+        p.m_GameType = static_cast<uint16_t>(game);
+        p.m_PlayMode = static_cast<uint16_t>(playMode);
+        p.m_Skill = 6;
+        p.SetMoneyBall(game);
+        p.NewRack(game);
+        p.m_Match.m_Player = static_cast<uint8_t>(player);
+        p.SaveUndo();
+        keys.keys[5] = kEnter;
+        keys.keys[8] = kUp;
+        keys.keys[9] = kDown;
+        keys.keys[10] = kLeft;
+        keys.keys[11] = kRight;
+        keys.keys[15] = kA;
+        keys.keys[16] = kB;
+        keys.keys[28] = kT;
+        root = new cqGameControl;
+        auto* view = new cqView;
+        view->m_Pool = &p;
+        view->SetDisplay(&scene.display);
+        p.m_View = view;
+        root->m_View = view;
+        root->m_Game = &p;
+        root->m_KeyTable = &keys;
+        root->Init(nullptr, &scene.display, nullptr, nullptr);
+        root->Start(0);
+    }
+    void TearDown() override
+    {
+        delete root;
+        scene.pool->m_View = &scene.view;
+    }
+    uint32_t Send(uint32_t msg, uint32_t w = 0, uint32_t l = 0)
+    {
+        const ssEvent ev{msg, w, l, scene.clock.now};
+        return root->HandleEvent(ev);
+    }
+    // One frame tick of 32 ms.
+    void Tick(int n = 1)
+    {
+        for (int i = 0; i < n; ++i) {
+            scene.clock.now += 32;
+            Send(ssMsgTick);
+        }
+    }
+    void Pen(uint32_t msg, int x, int y, uint32_t ms)
+    {
+        scene.clock.now += ms;
+        Send(msg, msg == ssMsgStylusUp ? 0u : 1u, static_cast<uint32_t>(x & 0xFFFF) | (static_cast<uint32_t>(y) << 16));
+    }
+    // Ticks until the shot phase ends (false after a minute of play).
+    bool PlayOut()
+    {
+        for (int i = 0; i < 2000 && root->m_ShotPhase; ++i)
+            Tick();
+        return !root->m_ShotPhase;
+    }
+    std::vector<std::array<int32_t, 3>> Layout() const
+    {
+        std::vector<std::array<int32_t, 3>> out;
+        for (const cqBallLayout& b : scene.pool->m_Layout)
+            out.push_back({b.pos[0], b.pos[2], b.state});
+        return out;
+    }
+    // Where the cue shaft lies on the screen.
+    void ShaftPoint(int& x, int& y)
+    {
+        cqAimControl* aim = root->Aim();
+        aim->HitShaftArea(-1000, -1000);
+        x = (aim->m_Projected[0][0] + aim->m_Projected[2][0]) / 2;
+        y = (aim->m_Projected[0][1] + aim->m_Projected[2][1]) / 2;
+    }
+
+    cqTableScene scene;
+    cqKeyTable keys;
+    cqGameControl* root = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Match, CommandPermissionsByModeTurnAndFlags)
+{
+    Open(cqPlayComputer);
+    cqPool& p = *scene.pool;
+    struct Case {
+        int mode, player, inHand, callNeeded, undo;
+        bool moveBall, undoAllowed, ballInHand, callPocket;
+    } cases[] = {
+        // practice: move ball, undo (with a shot to undo), ball in hand and call pocket always
+        {0, 0, 0, 0, 1, true, true, true, true},
+        {0, 0, 0, 0, 0, true, false, true, true},
+        // against the computer, the player's turn
+        {2, 0, 0, 0, 1, false, false, false, false},
+        {2, 0, 1, 1, 1, false, false, true, true},
+        // the computer's turn: no ball in hand for the player
+        {2, 1, 1, 0, 1, false, false, false, false},
+        // two players
+        {1, 1, 1, 0, 1, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        p.m_PlayMode = static_cast<uint16_t>(c.mode);
+        p.m_Match.m_Player = static_cast<uint8_t>(c.player);
+        p.m_Match.m_Flags = c.inHand ? cqFlagBallInHand : 0;
+        root->m_PocketCallNeeded = static_cast<uint8_t>(c.callNeeded);
+        root->m_UndoAvailable = static_cast<uint8_t>(c.undo);
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdMoveBall), c.moveBall) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdUndo), c.undoAllowed) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdBallInHand), c.ballInHand) << c.mode << c.player;
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdCallPocket), c.callPocket) << c.mode << c.player;
+        EXPECT_TRUE(root->IsCommandAllowed(cqCmdAim));
+    }
+    // Replay only with a shot to replay and nothing under way.
+    p.m_PlayMode = 0;
+    root->m_ReplayAvailable = 1;
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdReplay));
+    root->m_ShotPhase = 1;
+    EXPECT_FALSE(root->IsCommandAllowed(cqCmdReplay));
+    root->m_ShotPhase = 0;
+}
+
+TEST_F(Match, KeyTableDrivesTheModesAndTheComputerTurnBlocksThem)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateAiming);
+    // The overview key takes the overhead camera; its key-up goes back.
+    Send(ssMsgKeyDown, kA);
+    EXPECT_EQ(root->m_Overhead, 1);
+    EXPECT_NE(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(root->m_View->m_Pitch, -0x10000);
+    Send(ssMsgKeyUp, kA);
+    EXPECT_EQ(root->m_Overhead, 0);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    // A command event goes up as a request and through the handshake.
+    Send(cqMsgCommand, cqCmdMoveView);
+    EXPECT_EQ(root->CurrentChild(), root->m_MoveView);
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateMovingView);
+    Send(ssMsgKeyDown, kB);   // the stroke key away from aim: back to aiming
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    // A key code 0 never matches an empty slot.
+    Send(cqMsgCommand, cqCmdMoveView);
+    Send(ssMsgKeyDown, 0);
+    EXPECT_EQ(root->CurrentChild(), root->m_MoveView);
+}
+
+TEST_F(Match, KeysAreDroppedOnTheComputersTurn)
+{
+    Open(cqPlayComputer, cqGameNineBall, 1);
+    Tick(1);
+    ASSERT_EQ(root->CurrentChild(), reinterpret_cast<cqControl*>(root->m_Computer));
+    EXPECT_EQ(scene.pool->m_ControlState, cqStateComputerTurn);
+    Send(ssMsgKeyDown, kA);
+    Send(ssMsgKeyDown, kT);
+    EXPECT_EQ(root->m_Overhead, 0);
+    EXPECT_EQ(root->m_TrackingEnabled, 0);
+    EXPECT_EQ(root->CurrentChild(), reinterpret_cast<cqControl*>(root->m_Computer));
+}
+
+TEST_F(Match, DragAimsAndPullBackPushThroughStrikesWithTheStrokesSpeed)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    cqPool& p = *scene.pool;
+    // A drag away from the cue orbits the view; the aim follows its yaw.
+    const int32_t yaw0 = root->m_View->m_Yaw;
+    Pen(ssMsgStylusDown, 40, 60, 10);
+    Pen(ssMsgStylusMove, 45, 60, 30);
+    Pen(ssMsgStylusUp, 45, 60, 30);
+    EXPECT_EQ(root->m_View->m_Yaw, yaw0 + 16 * 5 * 5);
+    EXPECT_EQ(p.m_Match.aimAngle, static_cast<uint32_t>(yaw0 + 400) & 0x3FFFFu);
+    Tick(2);
+
+    // The stroke: grab the shaft, pull it back 20 pixels, push it through.
+    int x, y;
+    ShaftPoint(x, y);
+    Pen(ssMsgStylusDown, x, y, 10);
+    ASSERT_EQ(root->Aim()->m_ShaftGrabbed, 1);
+    const uint32_t t0 = scene.clock.now;
+    for (int k = 1; k <= 4; ++k)
+        Pen(ssMsgStylusMove, x, y + 5 * k, 20);
+    EXPECT_EQ(root->Aim()->m_Armed, 1);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    // Forward: the first move back below the grab point plus 2.0 ends the
+    // armed stroke and strikes.
+    Pen(ssMsgStylusMove, x, y + 10, 15);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    // Samples at stroke sensitivity 5: value = 2.0 - ((5 * (press y - y)) / 2,
+    // truncated) x 0x1000. Newest y + 10: 2.0 + 25 units; two samples
+    // earlier y + 15: 2.0 + 37 units, 35 ms before.
+    const int64_t dv = (37 - 25) * 0x1000;
+    const int64_t dt = 35;
+    EXPECT_EQ(p.m_Match.power, static_cast<int32_t>((dv << 16) / (dt * 600) * 5));
+    (void)t0;
+    EXPECT_EQ(p.m_Scene.stickVisible, 0);
+    const auto before = Layout();
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout()[0], before[0]) << "the cue ball moved";
+    EXPECT_EQ(root->m_UndoAvailable, 1);
+}
+
+TEST_F(Match, AForwardPushWithoutArmingNeverShoots)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    int x, y;
+    ShaftPoint(x, y);
+    Pen(ssMsgStylusDown, x, y, 10);
+    Pen(ssMsgStylusMove, x, y + 3, 20);   // 7 units: not armed
+    Pen(ssMsgStylusMove, x, y - 30, 20);
+    EXPECT_EQ(scene.pool->m_Match.drawBack, root->Aim()->m_GrabBase);
+    Pen(ssMsgStylusUp, x, y - 30, 20);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->Aim()->m_ShaftGrabbed, 0);
+}
+
+TEST_F(Match, ComputerTurnThinksOverTicksAndShoots)
+{
+    Open(cqPlayComputer, cqGameNineBall, 1);
+    // Not a break: the computer searches its shots.
+    scene.pool->m_Match.m_Flags = 0;
+    scene.pool->PutBall(0, 0x30000, -0x180000);
+    const auto rack = Layout();
+    bool shot = false, thoughtOverTicks = false;
+    for (int i = 0; i < 3000 && !shot; ++i) {
+        Tick();
+        if (root->m_Computer->m_State == 1 && i > 0)
+            thoughtOverTicks = true;
+        shot = root->m_ShotPhase != 0;
+    }
+    ASSERT_TRUE(shot) << "the computer struck";
+    EXPECT_TRUE(thoughtOverTicks);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout(), rack);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+}
+
+TEST_F(Match, EnterFinishesTheShotThenUndoRewindsAndReplayStrikesAgain)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    const auto rack = Layout();
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    Tick(2);
+    // Enter: the shot ends at once and the referee runs.
+    Send(ssMsgKeyDown, kEnter);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    const auto after = Layout();
+    EXPECT_NE(after, rack);
+    for (const cqBallLayout& b : p.m_Layout)
+        EXPECT_TRUE(b.state == cqStateRest || b.state == cqStateOffTable) << int(b.state);
+    Tick(3);
+    // Undo: the shot runs backwards to the rack.
+    Send(cqMsgCommand, cqCmdUndo);
+    EXPECT_EQ(root->m_RewindRunning, 1);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(root->m_RewindRunning, 0);
+    EXPECT_EQ(Layout(), rack);
+    EXPECT_EQ(root->m_ReplayAvailable, 1);
+    EXPECT_EQ(root->m_UndoAvailable, 0);
+    // Replay: the same shot again, to the same end.
+    Send(cqMsgCommand, cqCmdReplay);
+    for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+        Tick();
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(Layout(), after);
+}
+
+TEST_F(Match, EnterDuringARewindCompletesIt)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    const auto rack = Layout();
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    Tick(3);
+    Send(cqMsgCommand, cqCmdUndo);
+    Tick(3);
+    Send(ssMsgKeyDown, kEnter);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->m_RewindRunning, 0);
+    EXPECT_EQ(root->m_BallMotion->m_Rewind, 0);
+    EXPECT_EQ(Layout(), rack);
+    // The next shot plays forward.
+    root->Aim()->Shoot(0x1000000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_NE(Layout(), rack);
+}
