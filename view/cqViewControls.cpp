@@ -607,7 +607,7 @@ void cqBeginFlight(cqControl* fly, const cqFlight& f)
 int cqSelectedPocket(cqControl* callPocket)
 {
     auto* c = dynamic_cast<cqCallPocketControl*>(callPocket);
-    return c ? static_cast<int>(c->m_Selected % 6) : 0;
+    return c ? static_cast<int>(cqCallPocketControl::kPocketOf[c->m_Selected % 6]) : 0;
 }
 
 void cqStopMotion(cqControl* control)

@@ -306,7 +306,8 @@ TEST(MatchControls, CallPocketByTapAndByKeys)
                 {MatchRig::kLeft, 4}, {MatchRig::kDown, 5}, {MatchRig::kDown, 0}, {MatchRig::kRight, 1}};
     for (const auto& w : walk) {
         m.Press(w.key);
-        EXPECT_EQ(cqSelectedPocket(m.root->m_CallPocket), w.spot);
+        EXPECT_EQ(dynamic_cast<cqCallPocketControl*>(m.root->m_CallPocket)->m_Selected, static_cast<uint32_t>(w.spot));
+        EXPECT_EQ(cqSelectedPocket(m.root->m_CallPocket), cqCallPocketControl::kPocketOf[w.spot]);
         EXPECT_EQ(p.m_CalledPocket, cqCallPocketControl::kPocketOf[w.spot]);
     }
     // The aim button leaves the overhead view and aims.
@@ -351,9 +352,11 @@ TEST(MatchControls, MoveBallPicksTheNearestSpriteAndDragsIt)
     m.Up(lx + 90, ly);
     EXPECT_EQ(p.m_Scene.stickVisible, 1);
     EXPECT_TRUE(p.m_Layout[9].pos[0] != x9 || p.m_Layout[9].pos[2] != z9);
-    for (int b = 0; b < 16; ++b)
-        if (b != 9 && p.m_Layout[b].state != cqStateOffTable)
+    for (int b = 0; b < 16; ++b) {
+        if (b != 9 && p.m_Layout[b].state != cqStateOffTable) {
             EXPECT_GE(Gap(p, 9, b), 0x20000) << b;
+        }
+    }
     // Releasing the stylus over the overview did not leave it.
     EXPECT_TRUE(m.root->m_Overhead);
 }
