@@ -41,10 +41,11 @@ void Style(ssWindow* w)
     w->SetBevelColors(bevel);
 }
 
+// The toolkit's show commands: 5 shows, 0 hides.
 void Show(ssWindow* w, bool on)
 {
     if (w)
-        w->Show(on ? 1 : 0);
+        w->Show(on ? 5 : 0);
 }
 
 // Slider positions to cue controls, in 64 bits (a 32-bit product of the
@@ -150,6 +151,7 @@ void cqGameControl::OnBarStylus(ssEvent& ev)
         const int slot = BarSlotAt(*this, x, y);
         if (slot < 0) {
             m_Highlight = m_SavedHighlight;
+            m_PressedId = kNoButton;
             return;
         }
         m_RedrawFlags = 2;
@@ -181,7 +183,10 @@ void cqGameControl::DrawButtonBar()
 {
     if (!m_Display || !m_BarImage || !m_BarImagePressed || m_BarHeight <= 0)
         return;
-    m_SavedHighlight = m_Highlight;
+    // A frame drawn while a slot is held keeps the highlight to go back to,
+    // so a press released over another slot restores it.
+    if (m_PressedId == kNoButton)
+        m_SavedHighlight = m_Highlight;
     const int w = m_SliceWidth;
     const int W = m_Display->m_VWidth;
     for (int i = 0; i < 7; ++i) {

@@ -403,3 +403,158 @@ TEST(MatchControls, TrackingLinesFollowTheTrialShotToTheEnd)
     std::memcpy(p.m_Layout, layout, sizeof layout);
     p.m_Match = saved;
 }
+
+namespace {
+
+ssPoint Centre(const ssWindow* w) { return {(w->m_Screen.left + w->m_Screen.right) / 2, (w->m_Screen.top + w->m_Screen.bottom) / 2}; }
+
+}  // namespace
+
+TEST(MatchBar, PressAndReleaseOnOneSlotOnly)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    const ssRect* s = m.root->m_SlotRects;
+    // Slots of 46 pixels from the 460-pixel image; the last ends at 7w - 2.
+    EXPECT_EQ(m.root->m_SlotWidth, 46);
+    EXPECT_EQ(s[0].left, 0);
+    EXPECT_EQ(s[1].left, 45);
+    EXPECT_EQ(s[6].right, 46 * 7 - 2);
+    EXPECT_EQ(s[0].top, 240 - m.root->m_BarHeight);
+    EXPECT_EQ(m.root->HitTestBar(s[2].right, s[2].bottom), m.root->m_ButtonIds[2]);
+    EXPECT_EQ(m.root->HitTestBar(100, 100), -1);
+    // Down on move view, up on rotate view: nothing, the highlight back.
+    const int hl = m.root->m_Highlight;
+    m.Down((s[3].left + s[3].right) / 2, 230);
+    m.Up((s[4].left + s[4].right) / 2, 230);
+    EXPECT_TRUE(m.Aiming());
+    EXPECT_EQ(m.root->m_Highlight, hl);
+    // Down on ball in hand, a move off the bar, up back on it: the press
+    // was given up ("none" is not the id of slot 0).
+    m.Down(20, 230);
+    m.Move(20, 100);
+    m.Up(20, 230);
+    EXPECT_TRUE(m.Aiming());
+    // A plain tap sends its command and highlights the slot.
+    m.TapSlot(4);
+    EXPECT_EQ(m.root->CurrentChild(), reinterpret_cast<cqControl*>(m.root->m_RotateView));
+    EXPECT_EQ(m.root->m_Highlight, 4);
+    // A blank slot (id 9) sends command 19, which is no command at all.
+    ASSERT_EQ(m.root->m_ButtonIds[6], 9);
+    m.TapSlot(6);
+    EXPECT_EQ(m.root->CurrentChild(), reinterpret_cast<cqControl*>(m.root->m_RotateView));
+}
+
+TEST(MatchBar, ButtonIdsFollowThePlayModeAndTheMatch)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(1));
+    ASSERT_TRUE(m.ReachAim());
+    cqGameControl& r = *m.root;
+    struct Case {
+        uint16_t mode;
+        bool blocked, inHand, undo, replay, call;
+        int ids[7];
+    } cases[] = {
+        {0, false, false, false, false, false, {0, 1, 2, 3, 4, 5, 9}},
+        {0, false, false, true, true, false, {0, 1, 2, 3, 4, 5, 6}},
+        {0, false, false, false, true, false, {0, 1, 2, 3, 4, 5, 8}},
+        {0, true, false, true, true, false, {9, 1, 2, 3, 4, 5, 6}},
+        {1, false, false, false, false, false, {9, 1, 2, 3, 4, 9, 9}},
+        {1, false, true, true, true, false, {0, 1, 2, 3, 4, 9, 8}},
+        {1, true, true, false, true, false, {9, 9, 9, 9, 9, 9, 8}},
+        {1, false, false, false, false, true, {9, 1, 2, 3, 4, 7, 9}},
+        {1, true, false, false, false, true, {9, 9, 9, 9, 9, 9, 9}},
+    };
+    for (const Case& c : cases) {
+        m.pool->m_PlayMode = c.mode;
+        r.m_ShotPhase = c.blocked ? 1 : 0;
+        m.pool->m_Match.m_Flags = c.inHand ? 2 : 0;
+        r.m_UndoAvailable = c.undo;
+        r.m_ReplayAvailable = c.replay;
+        r.m_PocketCallNeeded = c.call;
+        r.UpdateBarButtons(0);
+        for (int i = 0; i < 7; ++i)
+            EXPECT_EQ(r.m_ButtonIds[i], c.ids[i]) << "mode " << c.mode << " blocked " << c.blocked << " slot " << i;
+    }
+    r.m_ShotPhase = 0;
+}
+
+TEST(MatchOverlay, ButtonsAndSlidersThroughTheStylus)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqGameControl& r = *m.root;
+    cqPool& p = *m.pool;
+    ASSERT_NE(r.m_Panel, nullptr);
+    ASSERT_NE(r.m_TrackButton, nullptr);
+    m.Tick();
+    // Without tracking lines "S" and the power slider stay hidden.
+    EXPECT_FALSE(r.m_ShootButton->IsVisible());
+    EXPECT_FALSE(r.m_PowerSlider->IsVisible());
+    EXPECT_TRUE(r.m_OverviewButton->IsVisible());
+    // The buttons sit just above the bar; "?" below the HUD's top bar.
+    EXPECT_NEAR(r.m_OverviewButton->m_Screen.bottom, 240 - r.m_BarHeight, 1);
+    EXPECT_EQ(r.m_OverviewButton->m_Screen.left, 0);
+    EXPECT_EQ(r.m_AngleButton->m_Screen.left, r.m_OverviewButton->m_Screen.right);
+    EXPECT_LT(r.m_MenuButton->m_Screen.top, 20);
+    // "A" shows the angle slider at the live elevation; pressing its track
+    // moves it and the elevation follows, never to a quarter turn.
+    p.m_Match.elevation = 10 * 768;
+    ssPoint a = Centre(r.m_AngleButton);
+    m.Tap(a.x, a.y);
+    ASSERT_TRUE(r.m_AngleSliderShown);
+    m.Tick();
+    EXPECT_TRUE(r.m_AngleSlider->IsVisible());
+    EXPECT_EQ(r.m_AngleSlider->GetPos(), 10);
+    r.SetAngleSlider(90);
+    m.Tick();
+    EXPECT_EQ(p.m_Match.elevation, cqMaxCueElevation);
+    r.SetAngleSlider(30);
+    m.Tick();
+    EXPECT_EQ(p.m_Match.elevation, 30u * 768);
+    // "T" turns tracking on: "S" and the power slider appear.
+    ssPoint t = Centre(r.m_TrackButton);
+    m.Tap(t.x, t.y);
+    ASSERT_TRUE(r.m_TrackingEnabled);
+    m.Tick();
+    EXPECT_TRUE(r.m_ShootButton->IsVisible());
+    EXPECT_TRUE(r.m_PowerSlider->IsVisible());
+    // A press on the power slider is the panel's: the cue under it is not
+    // grabbed, and the release does not reach the aim control.
+    ssPoint ps = Centre(r.m_PowerSlider);
+    m.Down(ps.x, ps.y);
+    EXPECT_FALSE(r.m_Aim->m_ShaftGrabbed);
+    EXPECT_FALSE(r.m_Aim->m_Pressed);
+    m.Up(ps.x, ps.y);
+    // "S" shoots with the slider's power, in 64 bits (99 is 640.0).
+    r.SetPowerSlider(99);
+    ssPoint s = Centre(r.m_ShootButton);
+    m.Down(s.x, s.y);
+    EXPECT_EQ(p.m_Match.power, 0x2800000);
+    EXPECT_EQ(p.m_Match.elevation, 0u);   // the shot phase starts level
+    EXPECT_TRUE(r.m_ShotPhase);
+    m.Up(s.x, s.y);
+}
+
+TEST(MatchOverlay, OverviewWhileTheStylusIsHeld)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqGameControl& r = *m.root;
+    m.Tick();
+    const int32_t yaw = m.scene.view.m_Yaw, dist = m.scene.view.m_Distance;
+    ssPoint o = Centre(r.m_OverviewButton);
+    m.Down(o.x, o.y);
+    EXPECT_TRUE(r.m_Overhead);
+    EXPECT_EQ(m.scene.view.m_Pitch, -0x10000);
+    // Lifted anywhere: the camera comes back.
+    m.Up(200, 100);
+    EXPECT_FALSE(r.m_Overhead);
+    EXPECT_TRUE(m.Aiming());
+    EXPECT_EQ(m.scene.view.m_Yaw, yaw);
+    EXPECT_EQ(m.scene.view.m_Distance, dist);
+}
