@@ -6,6 +6,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
 #include "view/cqBallSprite.h"
+#include "view/cqRoom.h"
 #include "view/cqControls.h"
 #include "view/cqView.h"
 
@@ -364,10 +365,35 @@ void cqCallPocketControl::PickNearest(int32_t x, int32_t y)
     CallSelected();
 }
 
+void cqCallPocketControl::PlaceOnPockets()
+{
+    if (!m_Game || !m_Display || !GetView())
+        return;
+    // Table to clip space: the room's world matrix, then view and projection.
+    ssMatrix world;
+    ssDisplay::SetIdentity(&world);
+    if (m_Game->m_Room)
+        world = m_Game->m_Room->m_Matrix;
+    ssMatrix viewProj, all;
+    m_Display->MatrixMultiply(&viewProj, &m_Display->m_Transforms[ssTransformView],
+                              &m_Display->m_Transforms[ssTransformProjection]);
+    m_Display->MatrixMultiply(&all, &world, &viewProj);
+    for (int i = 0; i < 6; ++i) {
+        int32_t x = 0, y = 0;
+        if (!m_Game->ProjectPoint(m_Game->m_PocketCentre[kPocketOf[i]], &x, &y, nullptr, nullptr, all.m))
+            continue;
+        int32_t px = x >> 16, py = y >> 16;
+        FrameToScreen(m_Display, px, py);
+        m_HotSpot[i][0] = px;
+        m_HotSpot[i][1] = py;
+    }
+}
+
 uint32_t cqCallPocketControl::OnStylusDown(const ssEvent& ev)
 {
     m_Game->m_Scene.stickVisible = 0;
     TakeStylus(ev, m_StylusX, m_StylusY);
+    PlaceOnPockets();
     PickNearest(m_StylusX, m_StylusY);
     return 0;
 }

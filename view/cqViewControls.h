@@ -78,6 +78,11 @@ public:
     // Hot-spot index to the game's pocket number.
     static constexpr uint8_t kPocketOf[6] = {0, 1, 5, 3, 2, 4};
     void Layout();
+    // Moves each hot-spot onto its pocket as the camera shows it (the
+    // design layout assumes one framing of the overhead view; another
+    // screen shape or table would put the spots beside the pockets).
+    // Spots whose pocket cannot be projected keep their place.
+    void PlaceOnPockets();
     void PickNearest(int32_t x, int32_t y);
     // The called pocket follows the selection (also when the control
     // becomes current, so no stale call survives from an earlier match).

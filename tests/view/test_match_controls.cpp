@@ -289,16 +289,26 @@ TEST(MatchControls, CallPocketByTapAndByKeys)
     EXPECT_TRUE(m.root->m_Overhead);
     m.Tick();
     EXPECT_EQ(p.m_CalledPocket, 0);
-    // A tap anywhere calls the nearest pocket by the hot-spot table.
-    struct Tap {
-        int x, y, pocket;
-    } taps[] = {{160, 197, 5}, {20, 50, 0}, {25, 190, 1}, {300, 190, 3}, {300, 40, 2}, {160, 40, 4}, {150, 120, 5}};   // the last: a tie, to the lower hot-spot
-    for (const Tap& t : taps) {
-        m.Tap(t.x, t.y);
-        EXPECT_EQ(p.m_CalledPocket, t.pocket) << t.x << "," << t.y;
+    // The hot-spots lie on the pockets as the overhead camera shows them:
+    // each within a few pixels of one of the six mouths of the picture.
+    auto* cp = dynamic_cast<cqCallPocketControl*>(m.root->m_CallPocket);
+    ASSERT_NE(cp, nullptr);
+    m.Tap(160, 120);
+    const int mouths[6][2] = {{19, 45}, {160, 42}, {301, 45}, {19, 195}, {160, 197}, {301, 195}};
+    for (int i = 0; i < 6; ++i) {
+        int near = 0;
+        for (const auto& q : mouths)
+            near += std::abs(cp->m_HotSpot[i][0] - q[0]) <= 12 && std::abs(cp->m_HotSpot[i][1] - q[1]) <= 12;
+        EXPECT_EQ(near, 1) << i << ": " << cp->m_HotSpot[i][0] << "," << cp->m_HotSpot[i][1];
+    }
+    // A tap calls the nearest one, by its pocket number.
+    for (int i = 0; i < 6; ++i) {
+        m.Tap(cp->m_HotSpot[i][0] + 3, cp->m_HotSpot[i][1] - 2);
+        EXPECT_EQ(p.m_CalledPocket, cqCallPocketControl::kPocketOf[i]) << i;
     }
     // Key-ups walk the hot-spots by the table (entries 8 9 10 11).
-    m.Tap(20, 50);   // hot-spot 0
+    m.Tap(cp->m_HotSpot[0][0], cp->m_HotSpot[0][1]);
+    ASSERT_EQ(cp->m_Selected, 0u);
     const struct {
         uint32_t key;
         int spot;
