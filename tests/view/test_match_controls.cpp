@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/FixedMath.h"
+#include "platform/Platform.h"
 #include "tests/view/MatchRig.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
@@ -567,4 +568,57 @@ TEST(MatchOverlay, OverviewWhileTheStylusIsHeld)
     EXPECT_TRUE(m.Aiming());
     EXPECT_EQ(m.scene.view.m_Yaw, yaw);
     EXPECT_EQ(m.scene.view.m_Distance, dist);
+}
+
+namespace {
+
+// FNV-1a of the picture's rows [top, bottom).
+uint64_t BandHash(const std::vector<uint32_t>& px, int w, int top, int bottom)
+{
+    uint64_t h = 1469598103934665603ull;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 0; x < w; ++x) {
+            h ^= px[static_cast<size_t>(y) * w + x] & 0xFFFFFF;
+            h *= 1099511628211ull;
+        }
+    return h;
+}
+
+// The bar and the overlay as the player sees them (also written as a PNG
+// beside the tests for a look).
+uint64_t BarPicture(int width, int height, bool tracking, const char* name, int& top)
+{
+    MatchRig m;
+    if (!m.Open(0, 3, width, height) || !m.ReachAim())
+        return 0;
+    if (tracking) {
+        m.root->SetPowerSlider(60);
+        m.Press(MatchRig::kTrack);
+        ssPoint a = Centre(m.root->m_AngleButton);
+        m.Tap(a.x, a.y);
+        m.root->SetAngleSlider(20);
+    }
+    m.TapSlot(4);
+    m.TapSlot(1);
+    m.scene.view.m_Changed = 1;
+    m.Tick();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = m.scene.Upright(w, h);
+    plat::WritePng(std::string(CQX_BINARY_DIR) + "/" + name + ".png", px.data(), w, h);
+    top = m.root->m_OverviewButton ? m.root->m_OverviewButton->m_Screen.top : h - m.root->m_BarHeight;
+    return BandHash(px, w, top, h);
+}
+
+}  // namespace
+
+// Goldens reviewed by eye: the bar with aim lit and the overlay with its
+// sliders (320 x 240), and the small bar of a 240 x 240 screen.
+TEST(MatchBar, GoldenPictures)
+{
+    int top = 0;
+    const uint64_t wide = BarPicture(240, 320, true, "golden_bar_overlay", top);
+    EXPECT_EQ(top, 190);
+    EXPECT_EQ(wide, 0x87d91279113882dfull) << std::hex << wide;
+    const uint64_t small = BarPicture(240, 240, false, "golden_bar_240", top);
+    EXPECT_EQ(small, 0xb1c9672fa5785282ull) << std::hex << small;
 }
