@@ -126,10 +126,9 @@ uint32_t cqMoveViewControl::OnStylusDown(const ssEvent& ev)
 
 uint32_t cqMoveViewControl::OnStylusUp(const ssEvent&) { return 0; }
 
-uint32_t cqMoveViewControl::OnKeyDown(const ssEvent& ev)
+void cqMoveViewControl::ArrowDirections(const ssEvent& ev, int& xdir, int& ydir) const
 {
-    const int32_t t = static_cast<int32_t>(KeyHeldTime(ev.time));
-    int xdir = 0, ydir = 0;
+    xdir = ydir = 0;
     if (IsKey(ev.wParam, 11))
         xdir = 1;
     else if (IsKey(ev.wParam, 10))
@@ -138,6 +137,13 @@ uint32_t cqMoveViewControl::OnKeyDown(const ssEvent& ev)
         ydir = -1;
     else if (IsKey(ev.wParam, 9))
         ydir = 1;
+}
+
+uint32_t cqMoveViewControl::OnKeyDown(const ssEvent& ev)
+{
+    const int32_t t = static_cast<int32_t>(KeyHeldTime(ev.time));
+    int xdir = 0, ydir = 0;
+    ArrowDirections(ev, xdir, ydir);
     const int32_t s = (t / 135) * (t / 450);
     if (s && (xdir || ydir))
         Pan(-s * xdir, -s * ydir);
@@ -208,23 +214,10 @@ uint32_t cqBallInHandControl::OnKeyDown(const ssEvent& ev)
 {
     const int32_t t = static_cast<int32_t>(KeyHeldTime(ev.time));
     int xdir = 0, ydir = 0;
-    if (IsKey(ev.wParam, 11))
-        xdir = 1;
-    else if (IsKey(ev.wParam, 10))
-        xdir = -1;
-    else if (IsKey(ev.wParam, 8))
-        ydir = -1;
-    else if (IsKey(ev.wParam, 9))
-        ydir = 1;
+    ArrowDirections(ev, xdir, ydir);
     const int32_t s = (t / 90) * (t / 300);
     if (s && (xdir || ydir))
         MoveBall(s * xdir, s * ydir);
-    return 0;
-}
-
-uint32_t cqBallInHandControl::OnKeyUp(const ssEvent& ev)
-{
-    NoteKeyUp(ev.time);
     return 0;
 }
 

@@ -39,6 +39,10 @@ public:
     uint32_t OnKeyUp(const ssEvent& ev) override;
     // dx, dy in pixels.
     void Pan(int32_t dx, int32_t dy);
+
+protected:
+    // The arrow entries: right +x, left -x, up -y, down +y (one at a time).
+    void ArrowDirections(const ssEvent& ev, int& xdir, int& ydir) const;
 };
 
 // Moves one ball (the cue ball, or any ball with the any-ball flag) by a
@@ -53,7 +57,6 @@ public:
     uint32_t OnStylusDown(const ssEvent& ev) override;
     uint32_t OnStylusUp(const ssEvent& ev) override;
     uint32_t OnKeyDown(const ssEvent& ev) override;
-    uint32_t OnKeyUp(const ssEvent& ev) override;
     void MoveBall(int32_t dx, int32_t dy);
 
     uint32_t m_Selected = 0;
