@@ -390,7 +390,7 @@ void cqMain::HandleEvent(ssEvent& ev) {
         const int w = m_Screen != nullptr ? m_Screen->VWidth() : 320;
         const int h = m_Screen != nullptr ? m_Screen->VHeight() : 240;
         MapStylus(ev.lParam, rotation, w, h, m_StylusScaleX, m_StylusScaleY);
-        if (static_cast<int32_t>(ev.time - m_LastStylusTime) <= 0 && m_LastStylusTime != 0)
+        if (static_cast<int32_t>(ev.time - m_LastStylusTime) <= 0)
             ev.time = m_LastStylusTime + 1;
         m_LastStylusTime = ev.time;
     } else if (ev.message == ssMsgKeyDown || ev.message == ssMsgKeyUp) {

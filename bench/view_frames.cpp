@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchData.h"
 #include "base/ssRand.h"
 #include "pool/ShotRunner.h"
 #include "view/cqTableScene.h"
@@ -43,16 +44,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string DataFolder()
-{
-    if (const char* d = std::getenv("CQX_DATA"))
-        return d;
-    char exe[4096] = {};
-    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
-    std::string path = n > 0 ? std::string(exe, static_cast<size_t>(n)) : std::string();
-    path = path.substr(0, path.find_last_of('/'));      // build/bench
-    return path.substr(0, path.find_last_of('/')) + "/data";
-}
+std::string DataFolder() { return BenchDataFolder(); }
 
 struct Profile {
     const char* name;

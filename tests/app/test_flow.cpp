@@ -583,3 +583,20 @@ TEST_F(Flow, CareerMoviesOpenOrGoStraightToTheMap) {
     EXPECT_EQ(app->m_State, static_cast<uint32_t>(cqStateMenus));
     EXPECT_EQ(g_Log, (std::vector<std::string>{"push.main", "push.map"}));
 }
+
+// Several stylus moves in one millisecond reach the match at distinct
+// times, so a stroke never reads two samples as simultaneous (infinite
+// speed); other events keep the clock's time.
+TEST_F(Flow, StylusEventsAtDistinctTimes) {
+    app->m_State = cqStateInMatch;
+    match.got.clear();
+    WndProc(plat::kMsgLButtonDown, 1, 0x10002);
+    for (int i = 0; i < 4; ++i)
+        WndProc(plat::kMsgMouseMove, 1, 0x10003 + i);
+    WndProc(plat::kMsgLButtonUp, 0, 0x10009);
+    ASSERT_EQ(match.got.size(), 6u);
+    for (size_t i = 1; i < match.got.size(); ++i)
+        EXPECT_GT(static_cast<int32_t>(match.got[i].time - match.got[i - 1].time), 0) << i;
+    WndProc(plat::kMsgKeyDown, 65, 1);
+    EXPECT_EQ(match.got.back().time, app->GetTime());
+}

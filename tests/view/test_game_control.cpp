@@ -329,3 +329,35 @@ TEST_F(Match, EnterDuringARewindCompletesIt)
     ASSERT_TRUE(PlayOut());
     EXPECT_NE(Layout(), rack);
 }
+
+TEST_F(Match, TheStrokeKeyHeldAndReleasedShoots)
+{
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    const int32_t base = p.m_Match.drawBack;
+    // Held three ticks and let go unarmed: nothing, the cue back at rest.
+    for (int k = 0; k < 3; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    EXPECT_GT(p.m_Match.drawBack, base);
+    Send(ssMsgKeyUp, kB);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(p.m_Match.drawBack, base);
+    Tick(3);
+    // Held eleven ticks (a key-down a tick): the draw-back grows by
+    // 800 x max(1, held / 15) a tick and passes 1.25 at the eleventh.
+    int32_t expect = base;
+    for (int k = 0; k <= 10; ++k) {
+        Send(ssMsgKeyDown, kB);
+        expect += 800 * std::max(1, 32 * k / 15);
+        EXPECT_EQ(root->Aim()->m_Armed, k == 10 ? 1 : 0) << k;
+        scene.clock.now += 32;
+    }
+    EXPECT_EQ(p.m_Match.drawBack, expect);
+    Send(ssMsgKeyUp, kB);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    EXPECT_EQ(p.m_Match.power, expect * 8);
+    ASSERT_TRUE(PlayOut());
+}
