@@ -622,3 +622,62 @@ TEST(MatchBar, GoldenPictures)
     const uint64_t small = BarPicture(240, 240, false, "golden_bar_240", top);
     EXPECT_EQ(small, 0xb1c9672fa5785282ull) << std::hex << small;
 }
+
+// Seeded random taps, drags and keys through a practice match: no crash, and
+// after every event every ball on the table lies on the cloth and no two
+// resting balls overlap (ball in hand and move ball included).
+TEST(MatchControls, RandomInputKeepsTheTableLegal)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    cqPool& p = *m.pool;
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 214013u + 2531011u;
+        return ((seed >> 16) & 0x7FFF) % n;
+    };
+    const uint32_t keyList[] = {MatchRig::kUp, MatchRig::kDown, MatchRig::kLeft, MatchRig::kRight, MatchRig::kNextView,
+                                MatchRig::kPrevView, MatchRig::kZoomIn, MatchRig::kZoomOut, MatchRig::kInHand,
+                                MatchRig::kMoveView, MatchRig::kAim, MatchRig::kTrack, MatchRig::kOverhead, MatchRig::kEnter};
+    for (int step = 0; step < 1500; ++step) {
+        switch (rnd(6)) {
+        case 0:
+            m.Tick(1 + static_cast<int>(rnd(4)));
+            break;
+        case 1:
+            m.Tap(static_cast<int>(rnd(320)), static_cast<int>(rnd(240)));
+            break;
+        case 2: {
+            const int x = static_cast<int>(rnd(320)), y = static_cast<int>(rnd(240));
+            m.Drag(x, y, x + static_cast<int>(rnd(81)) - 40, y + static_cast<int>(rnd(81)) - 40, 4);
+            break;
+        }
+        case 3:
+            m.TapSlot(static_cast<int>(rnd(7)));
+            break;
+        default: {
+            const uint32_t k = keyList[rnd(sizeof keyList / sizeof keyList[0])];
+            if (k == MatchRig::kEnter)
+                m.Press(k);
+            else
+                m.Hold(k, 32 * rnd(20));
+            break;
+        }
+        }
+        ASSERT_LT(m.pool->m_ControlState, 18) << step;
+        if (m.root->m_ShotPhase)
+            continue;
+        for (int a = 0; a < 16; ++a) {
+            const cqBallLayout& b = p.m_Layout[a];
+            if (b.state == cqStateOffTable)
+                continue;
+            ASSERT_LE(std::abs(b.pos[0]), p.m_HalfWidth) << step << " ball " << a;
+            ASSERT_LE(std::abs(b.pos[2]), p.m_HalfLength) << step << " ball " << a;
+            for (int c = a + 1; c < 16; ++c) {
+                if (p.m_Layout[c].state != cqStateOffTable) {
+                    ASSERT_GE(Gap(p, a, c), 0x20000 - 0x100) << step << " balls " << a << "," << c;
+                }
+            }
+        }
+    }
+}
