@@ -31,6 +31,10 @@ cqTrackingControl::~cqTrackingControl()
 {
     if (m_Game && m_Game->m_Scene.tracking == this)
         m_Game->m_Scene.tracking = nullptr;
+    // The display keeps the buffers; none may stay keyed by a freed array.
+    for (ssVertexBuffer* b : m_Buffers)
+        if (m_Display && b)
+            m_Display->SetVertexBufferKey(b, nullptr);
 }
 
 int cqTrackingControl::Init(cqControl* parent, ssDisplayS16* display, ssWaveOut* audio, EventWaitFn wait)

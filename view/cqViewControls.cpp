@@ -8,6 +8,7 @@
 #include "view/cqBallSprite.h"
 #include "view/cqRoom.h"
 #include "view/cqControls.h"
+#include "view/cqGameControl.h"
 #include "view/cqView.h"
 
 namespace {
@@ -30,6 +31,16 @@ void OrbitFollowing(cqView* view, const int32_t delta[3])
     view->m_FollowElevation = 1;
     view->Orbit(delta);
     view->m_FollowElevation = saved;
+}
+
+// Shows or hides the cue stick through the game control (which tells the
+// application and the scene), or the scene alone without one.
+void ShowCue(cqControl& c, bool on)
+{
+    if (auto* root = dynamic_cast<cqGameControl*>(c.Root()))
+        root->ShowStick(on);
+    else if (c.m_Game)
+        c.m_Game->m_Scene.stickVisible = on ? 1 : 0;
 }
 
 void SetDirtyChanged(cqView* view)
@@ -272,7 +283,7 @@ int cqMoveBallControl::PickBall(int32_t x, int32_t y) const
 
 uint32_t cqMoveBallControl::OnStylusDown(const ssEvent& ev)
 {
-    m_Game->m_Scene.stickVisible = 0;
+    ShowCue(*this, false);
     TakeStylus(ev, m_StylusX, m_StylusY);
     const int b = m_AnyBall ? PickBall(m_StylusX, m_StylusY) : 0;
     m_Selected = b < 0 ? 0u : static_cast<uint32_t>(b);
@@ -300,7 +311,7 @@ uint32_t cqMoveBallControl::OnStylusDrag(const ssEvent& ev)
 
 uint32_t cqMoveBallControl::OnStylusUp(const ssEvent&)
 {
-    m_Game->m_Scene.stickVisible = 1;
+    ShowCue(*this, true);
     if (cqView* v = GetView())
         v->m_Changed = 1;
     return 0;
@@ -384,7 +395,7 @@ void cqCallPocketControl::PlaceOnPockets()
 
 uint32_t cqCallPocketControl::OnStylusDown(const ssEvent& ev)
 {
-    m_Game->m_Scene.stickVisible = 0;
+    ShowCue(*this, false);
     TakeStylus(ev, m_StylusX, m_StylusY);
     PlaceOnPockets();
     PickNearest(m_StylusX, m_StylusY);
@@ -393,7 +404,7 @@ uint32_t cqCallPocketControl::OnStylusDown(const ssEvent& ev)
 
 uint32_t cqCallPocketControl::OnStylusUp(const ssEvent&)
 {
-    m_Game->m_Scene.stickVisible = 1;
+    ShowCue(*this, true);
     if (cqView* v = GetView())
         v->m_Changed = 1;
     return 0;
