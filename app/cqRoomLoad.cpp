@@ -244,24 +244,17 @@ void cqMain::StartGame(uint32_t startMode)
     m_GameControl = root;
     root->m_TurnDistance[0] = m_ViewDistance;
     root->m_App = this;
-    root->m_KeyTable = &m_KeyTable;
     uint32_t controlMode = 0;
     if (startMode == 2 || startMode == 3) {
         p.PrepareLoadedGame();
         controlMode = 2;
     }
     TracePrintf(2, u"Creating View");
-    auto* view = new cqView;
-    m_View = view;
-    view->m_Pool = &p;
-    view->SetDisplay(m_Display.get());
-    p.m_View = view;
     m_InMatch = 1;
-    root->m_Game = &p;
-    root->m_View = view;
     root->m_Room = m_Setup.room;
     root->m_Input = m_Input.get();
-    root->Init(nullptr, m_Display.get(), static_cast<ssWaveOut*>(m_Audio), PumpUntilSignalled);
+    root->Attach(&p, m_Display.get(), &m_KeyTable, static_cast<ssWaveOut*>(m_Audio), PumpUntilSignalled);
+    m_View = root->m_View;
     p.m_RootControl = root;
     root->Start(controlMode);
     m_State = cqStateInMatch;

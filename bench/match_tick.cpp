@@ -48,14 +48,7 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
         p.m_Match.m_Player = 1;
         p.SaveUndo();
         auto* root = new cqGameControl;
-        auto* view = new cqView;
-        view->m_Pool = &p;
-        view->SetDisplay(&s.display);
-        p.m_View = view;
-        root->m_View = view;
-        root->m_Game = &p;
-        root->m_KeyTable = &keys;
-        root->Init(nullptr, &s.display, nullptr, nullptr);
+        root->Attach(&p, &s.display, &keys, nullptr, nullptr);
         root->Start(0);
         state.ResumeTiming();
         // Tick until the computer has chosen its shot.

@@ -372,14 +372,8 @@ uint32_t cqAimControl::OnStylusDrag(const ssEvent& ev)
         } else if (!m_Armed) {
             m.drawBack = m_GrabBase;
         } else {
-            m_Game->SaveUndo();
-            int32_t dv;
-            uint32_t dt;
-            GetStrokeDelta(dv, dt);
-            if (dv >= 0) {
-                StrokeShoot(StrokeSpeed(dv, dt, Sensitivity(m_App)));
+            if (EndArmedStroke())
                 return cqCtlShotTaken;
-            }
             ReleaseStroke();
         }
         return 0;
@@ -411,16 +405,8 @@ uint32_t cqAimControl::OnStylusUp(const ssEvent& ev)
         const int32_t value = (StylusY(ev) - m_StylusY) * 0x6000 + m_GrabBase;
         StoreSample(value, ev.time);
         m.drawBack = value;
-        if (m_Armed) {
-            m_Game->SaveUndo();
-            int32_t dv;
-            uint32_t dt;
-            GetStrokeDelta(dv, dt);
-            if (dv >= 0) {
-                StrokeShoot(StrokeSpeed(dv, dt, Sensitivity(m_App)));
-                return cqCtlShotTaken;
-            }
-        }
+        if (m_Armed && EndArmedStroke())
+            return cqCtlShotTaken;
     }
     ReleaseStroke();
     return 0;
@@ -429,40 +415,20 @@ uint32_t cqAimControl::OnStylusUp(const ssEvent& ev)
 // ---------------------------------------------------------------------------
 // Shooting.
 
-void cqAimControl::StrokeShoot(int32_t speed)
+bool cqAimControl::EndArmedStroke()
 {
-    if (m_Game == nullptr)
-        return;
-    cqMatchState& m = m_Game->m_Match;
-    const int32_t power = std::min(speed, kMaxPower);
-    cqView* v = GetView();
-    if (v != nullptr)
-        m.aimAngle = static_cast<uint32_t>(v->m_Yaw) & 0x3FFFFu;
-    SetAimDirection(false);
-    m.power = power;
-    m_Game->SetTimeScale(1);
-    m.m_ResultKind = 0;
-    m.drawBack = m_GrabBase;
-    m_StrokeFinished = 1;
-    m_ShaftGrabbed = 0;
-    m_TipGrabbed = 0;
-    m_Pressed = 0;
-    m_Armed = 0;
-    m_Game->m_Scene.shaftGrabbed = 0;
-    if (m_App != nullptr)
-        m_App->m_StickVisible = 0;
-    m_Game->m_Scene.stickVisible = 0;
-    m_Game->BeginShotLog();
-    SetStickTexture(0);
-    SetStickOnly(false);
-    m_MoveCount = 0;
+    m_Game->SaveUndo();
+    int32_t dv;
+    uint32_t dt;
+    GetStrokeDelta(dv, dt);
+    if (dv < 0)
+        return false;   // still pulling back: the stroke aborts
+    StrokeShoot(StrokeSpeed(dv, dt, Sensitivity(m_App)));
+    return true;
 }
 
-void cqAimControl::Shoot(int32_t power)
+void cqAimControl::Strike(int32_t power)
 {
-    if (m_Game == nullptr)
-        return;
-    m_Game->SaveUndo();
     cqMatchState& m = m_Game->m_Match;
     if (cqView* v = GetView())
         m.aimAngle = static_cast<uint32_t>(v->m_Yaw) & 0x3FFFFu;
@@ -477,6 +443,28 @@ void cqAimControl::Shoot(int32_t power)
     m_Game->m_Scene.stickVisible = 0;
     m_Game->BeginShotLog();
     m_MoveCount = 0;
+}
+
+void cqAimControl::StrokeShoot(int32_t speed)
+{
+    if (m_Game == nullptr)
+        return;
+    Strike(speed);
+    m_ShaftGrabbed = 0;
+    m_TipGrabbed = 0;
+    m_Pressed = 0;
+    m_Armed = 0;
+    m_Game->m_Scene.shaftGrabbed = 0;
+    SetStickTexture(0);
+    SetStickOnly(false);
+}
+
+void cqAimControl::Shoot(int32_t power)
+{
+    if (m_Game == nullptr)
+        return;
+    m_Game->SaveUndo();
+    Strike(power);
 }
 
 // ---------------------------------------------------------------------------
@@ -579,27 +567,34 @@ uint32_t cqAimControl::OnKeyUp(const ssEvent& ev)
 // ---------------------------------------------------------------------------
 // Turn set-up.
 
+void cqAimControl::PlaceCamera(bool followElevation)
+{
+    SetCueTargetFromBall();
+    cqView* v = GetView();
+    if (v == nullptr)
+        return;
+    for (int i = 0; i < 3; ++i)
+        v->m_Target[i] = m_CueTarget[i];
+    v->m_Yaw = static_cast<int32_t>(m_Game->m_Match.aimAngle);
+    v->m_Pitch = m_Pitch;
+    v->m_Distance = m_Distance;
+    v->m_OffsetX = 0;
+    v->m_OffsetY = 0;
+    const uint8_t keep = v->m_FollowElevation;
+    v->m_FollowElevation = followElevation ? 1 : 0;
+    v->UpdateMatrix();
+    v->Apply();
+    v->m_FollowElevation = keep;
+    v->m_Dirty = 1;
+    v->m_Changed = 1;
+}
+
 void cqAimControl::ResetShot(bool full)
 {
     if (m_Game == nullptr)
         return;
     cqMatchState& m = m_Game->m_Match;
-    SetCueTargetFromBall();
-    if (cqView* v = GetView()) {
-        for (int i = 0; i < 3; ++i)
-            v->m_Target[i] = m_CueTarget[i];
-        v->m_Yaw = static_cast<int32_t>(m.aimAngle);
-        v->m_Pitch = m_Pitch;
-        v->m_Distance = m_Distance;
-        v->m_OffsetX = 0;
-        v->m_OffsetY = 0;
-        v->m_FollowElevation = 1;
-        v->UpdateMatrix();
-        v->Apply();
-        v->m_FollowElevation = 0;
-        v->m_Dirty = 1;
-        v->m_Changed = 1;
-    }
+    PlaceCamera(true);
     m_StrokeFinished = 1;
     m_ShaftGrabbed = 0;
     m_TipGrabbed = 0;
@@ -625,15 +620,8 @@ void cqAimControl::Activate()
 {
     if (m_Game == nullptr)
         return;
-    SetCueTargetFromBall();
+    PlaceCamera(false);
     if (cqView* v = GetView()) {
-        for (int i = 0; i < 3; ++i)
-            v->m_Target[i] = m_CueTarget[i];
-        v->m_Yaw = static_cast<int32_t>(m_Game->m_Match.aimAngle);
-        v->m_Pitch = m_Pitch;
-        v->m_Distance = m_Distance;
-        v->UpdateMatrix();
-        v->Apply();
         m_AimYaw = v->m_Yaw;
         m_Pitch = v->m_Pitch;
     }

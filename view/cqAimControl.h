@@ -78,6 +78,12 @@ public:
 
 private:
     void SetCueTargetFromBall();
+    // The aiming camera on the cue ball at the aim angle, pitch and distance.
+    void PlaceCamera(bool followElevation);
+    // An armed stroke ends: true when it strikes, false when it aborts.
+    bool EndArmedStroke();
+    // What every shot does: aim from the view, power, shot log, cue hidden.
+    void Strike(int32_t power);
     void AimAtBall(int ball);
     void StoreSample(int32_t value, uint32_t time);
     void ClearSamples();

@@ -88,6 +88,21 @@ void cqGameControl::MarkViewChanged()
     }
 }
 
+void cqGameControl::Attach(cqPool* game, ssDisplayS16* display, const cqKeyTable* keys, ssWaveOut* audio,
+                           EventWaitFn wait)
+{
+    auto* view = new cqView;
+    view->m_Pool = game;
+    view->SetDisplay(display);
+    if (game != nullptr)
+        game->m_View = view;
+    delete m_View;
+    m_View = view;
+    m_Game = game;
+    m_KeyTable = keys;
+    Init(nullptr, display, audio, wait);
+}
+
 void cqGameControl::Start(uint32_t mode)
 {
     cqControl* kids[15] = {};
@@ -214,14 +229,14 @@ void cqGameControl::TakeOverhead()
     m_RedrawFlags = 2;
 }
 
-void cqGameControl::AimDistanceFromZoom()
+void cqGameControl::AimDistanceFromZoom(bool otherwiseShooter)
 {
     const int p = ShooterIndex();
     if (m_Current == m_Zoom) {
         const int32_t d = cqZoomDistance(m_Zoom);
         m_Aim->m_Distance = d;
         m_TurnDistance[p] = StandardDistance() ? kDefaultTurnDistance : d;
-    } else {
+    } else if (otherwiseShooter) {
         m_Aim->m_Distance = m_TurnDistance[p];
         m_Aim->m_Pitch = m_TurnPitch[p];
     }
@@ -264,16 +279,7 @@ void cqGameControl::SetMode(uint32_t command)
         MarkViewChanged();
         break;
     case cqCmdAim:
-        LeaveOverhead();
-        AimDistanceFromZoom();
-        m_Current = m_Aim;
-        m_Previous = m_Aim;
-        m_Aim->ResetShot(!m_RewindRunning);
-        cqClearBallSelection(m_BallInHand);
-        cqClearBallSelection(m_MoveBall);
-        SetStateWord(AimStateWord());
-        m_RedrawFlags = 2;
-        MarkViewChanged();
+        EnterAim(true, !m_RewindRunning);
         break;
     case cqCmdZoom:
         LeaveOverhead();
@@ -326,7 +332,7 @@ void cqGameControl::SetMode(uint32_t command)
     case cqCmdPrevious:
         if (m_Previous == m_Idle || m_Previous == nullptr)
             m_Previous = m_Aim;
-        AimDistanceFromZoom();
+        AimDistanceFromZoom(true);
         m_Current = m_Previous;
         break;
     case cqCmdEnglish:
@@ -340,16 +346,7 @@ void cqGameControl::SetMode(uint32_t command)
         SetStateWord(cqStateCueAngle);
         break;
     case cqCmdAimCycle:
-        LeaveOverhead();
-        AimDistanceFromZoom();
-        m_Current = m_Aim;
-        m_Previous = m_Aim;
-        m_Aim->ResetShot(false);
-        cqClearBallSelection(m_BallInHand);
-        cqClearBallSelection(m_MoveBall);
-        SetStateWord(AimStateWord());
-        m_RedrawFlags = 2;
-        MarkViewChanged();
+        EnterAim(false, false);
         break;
     case cqCmdComputerTurn:
         m_Current = m_Computer;
@@ -370,6 +367,20 @@ void cqGameControl::SetMode(uint32_t command)
         break;
     }
     UpdateBarButtons(command);
+}
+
+void cqGameControl::EnterAim(bool shooterView, bool fullReset)
+{
+    LeaveOverhead();
+    AimDistanceFromZoom(shooterView);
+    m_Current = m_Aim;
+    m_Previous = m_Aim;
+    m_Aim->ResetShot(fullReset);
+    cqClearBallSelection(m_BallInHand);
+    cqClearBallSelection(m_MoveBall);
+    SetStateWord(AimStateWord());
+    m_RedrawFlags = 2;
+    MarkViewChanged();
 }
 
 void cqGameControl::StartUndo()
@@ -633,7 +644,7 @@ void cqGameControl::StepViewMode(int step)
     if (IsBlocked() || m_Current == m_Fly)
         return;
     if (m_Current == m_Zoom)
-        AimDistanceFromZoom();
+        AimDistanceFromZoom(false);
     int index = m_ViewMode;
     for (int tries = 0; tries < m_ViewModeCount; ++tries) {
         index = (index + step + m_ViewModeCount) % m_ViewModeCount;

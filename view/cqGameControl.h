@@ -96,6 +96,11 @@ public:
 
     uint32_t HandleEvent(const ssEvent& ev) override;
 
+    // Makes the match's view of the game on the display, hands the game,
+    // the view and the key table to the root and initialises it as the root
+    // (no parent). The view is the root's: it goes with it.
+    void Attach(cqPool* game, ssDisplayS16* display, const cqKeyTable* keys, ssWaveOut* audio,
+                EventWaitFn wait);
     // Creates the children (with the shared pointers filled in), the bar and
     // the overlay; mode 0 a new game, 2 a saved match continued.
     void Start(uint32_t mode);
@@ -142,7 +147,11 @@ public:
     void MarkViewChanged();
     void LeaveOverhead();
     void TakeOverhead();
-    void AimDistanceFromZoom();
+    // With zoom current its distance becomes the aim distance (and the
+    // shooter's); otherwise, when asked, the shooter's distance and pitch.
+    void AimDistanceFromZoom(bool otherwiseShooter);
+    // Aim current (commands 11 and 22).
+    void EnterAim(bool shooterView, bool fullReset);
     int ShooterIndex() const;
     void StartUndo();
     void StartReplay();

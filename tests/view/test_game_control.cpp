@@ -9,6 +9,8 @@
 #include <memory>
 
 #include "app/cqSave.h"
+#include "base/ssRand.h"
+#include "pool/cqMatch.h"
 #include "pool/cqReferee.h"
 #include "ViewTestUtil.h"
 #include "view/cqAimControl.h"
@@ -51,14 +53,7 @@ protected:
         keys.keys[16] = kB;
         keys.keys[28] = kT;
         root = new cqGameControl;
-        auto* view = new cqView;
-        view->m_Pool = &p;
-        view->SetDisplay(&scene.display);
-        p.m_View = view;
-        root->m_View = view;
-        root->m_Game = &p;
-        root->m_KeyTable = &keys;
-        root->Init(nullptr, &scene.display, nullptr, nullptr);
+        root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
         root->Start(0);
     }
     void TearDown() override
@@ -361,3 +356,84 @@ TEST_F(Match, TheStrokeKeyHeldAndReleasedShoots)
     EXPECT_EQ(p.m_Match.power, expect * 8);
     ASSERT_TRUE(PlayOut());
 }
+
+// Seeded random taps, drags and keys through a match of each game against
+// the computer: no crash, no hang, at rest no two balls overlap and every
+// ball is still or off the table, the current child is one of the root's,
+// and the match saved at the end loads again.
+class RandomMatch : public Match, public ::testing::WithParamInterface<int> {};
+
+TEST_P(RandomMatch, RandomInputKeepsTheMatchSound)
+{
+    const int game = GetParam();
+    SeedRand(99u + static_cast<uint32_t>(game));
+    Open(cqPlayComputer, game);
+    cqPool& p = *scene.pool;
+    ssRand rng;
+    rng.Seed(1234u + static_cast<uint32_t>(game));
+    const uint32_t keyPool[] = {kEnter, kUp, kDown, kLeft, kRight, kA, kB, kT, 'Q', 0};
+    int shots = 0;
+    for (int i = 0; i < 5000; ++i) {
+        const int r = rng.Next() % 100;
+        const int x = rng.Next() % 340 - 10, y = rng.Next() % 260 - 10;
+        if (r < 40) {
+            Tick();
+        } else if (r < 55) {
+            const uint32_t k = keyPool[rng.Next() % 10];
+            Send(ssMsgKeyDown, k);
+            if (rng.Next() % 2)
+                Send(ssMsgKeyUp, k);
+        } else if (r < 70) {
+            Pen(ssMsgStylusDown, x, y, 5);
+            Pen(ssMsgStylusUp, x, y, 5);
+        } else if (r < 90) {
+            Pen(ssMsgStylusDown, x, y, 5);
+            const int dx = rng.Next() % 61 - 30, dy = rng.Next() % 61 - 30;
+            for (int k = 1; k <= 4; ++k)
+                Pen(ssMsgStylusMove, x + dx * k / 4, y + dy * k / 4, static_cast<uint32_t>(rng.Next() % 40));
+            Pen(ssMsgStylusUp, x + dx, y + dy, 5);
+        } else if (r < 96) {
+            Send(cqMsgCommand, static_cast<uint32_t>(rng.Next() % 40));
+        } else if (root->CurrentChild() == root->Aim()) {
+            // The overlay's shoot button.
+            root->Aim()->Shoot(0x100000 + (rng.Next() % 0x2000) * 0x1000);
+            Send(cqMsgShotTaken);
+        }
+        shots += root->m_ShotPhase;
+        bool known = root->CurrentChild() == root;
+        for (uint32_t c = 0; c < root->m_ChildCount; ++c)
+            known = known || root->m_Children[c] == root->CurrentChild();
+        ASSERT_TRUE(known) << i;
+        if (p.m_Match.m_Flags & cqFlagMatchOver)
+            break;
+        // The computer's ball-in-hand slide glides the cue ball across the
+        // table to its spot; the spot itself is checked when it lands.
+        const bool sliding = root->CurrentChild() == root->m_Computer && root->m_Computer->m_State == 2;
+        if (root->m_ShotPhase || root->m_RewindRunning || sliding)
+            continue;
+        for (int a = 0; a < 16; ++a) {
+            const cqBallLayout& A = p.m_Layout[a];
+            ASSERT_TRUE(A.state == cqStateRest || A.state == cqStateOffTable || A.state == cqStateSpinning)
+                << "ball " << a << " state " << int(A.state) << " at event " << i;
+            if (A.state == cqStateOffTable)
+                continue;
+            for (int b = a + 1; b < 16; ++b) {
+                const cqBallLayout& B = p.m_Layout[b];
+                if (B.state == cqStateOffTable)
+                    continue;
+                const double dx = (A.pos[0] - B.pos[0]) / 65536.0, dz = (A.pos[2] - B.pos[2]) / 65536.0;
+                ASSERT_GT(dx * dx + dz * dz, 3.9) << "balls " << a << " and " << b << " at event " << i;
+            }
+        }
+    }
+    EXPECT_GT(shots, 0);
+    // The match as it stands saves and loads.
+    std::vector<uint8_t> stream(cqStreamSize);
+    p.SaveUndo();
+    p.SaveGameState(stream.data(), 128, 0);
+    EXPECT_EQ(cqCheckGameStream(stream.data()), nullptr);
+    cqPool other;
+    EXPECT_TRUE(other.LoadGameState(stream.data()));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllGames, RandomMatch, ::testing::Values(1, 2, 3, 4, 5, 6));
