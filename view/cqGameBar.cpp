@@ -376,10 +376,10 @@ void cqGameControl::OverlayHandleEvent(ssEvent& ev)
         // A press the panel took is the panel's alone: the aim control never
         // sees it (the shaft under the power slider is not grabbed), and
         // its release and drags come back here.
-        if (child && child->IsVisible() && child->HitTest(p)) {
-            m_Panel->m_User = 1;
+        // A release that went elsewhere (the menu took it) leaves no hold behind.
+        m_Panel->m_User = child && child->IsVisible() && child->HitTest(p) ? 1 : 0;
+        if (m_Panel->m_User)
             Swallow(ev);
-        }
         auto pressed = [](ssButton* b) {
             if (!b || !b->m_Pressed)
                 return false;
