@@ -140,11 +140,6 @@ void cqMain::LoadRoom(int room)
     p.InitPocketGeometry();
     p.InitTableGeometry();
     p.SetupRailGroups();
-    if (m_StartMode == 0) {
-        // A new match opens on a fresh rack of its game.
-        p.NewRack(p.m_GameType);
-        p.SaveUndo();
-    }
 
     for (int n = 0; n < 16; ++n) {
         auto* s = new cqBallSprite;

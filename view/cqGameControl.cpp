@@ -1,6 +1,7 @@
 #include "view/cqGameControl.h"
 
 #include "app/cqMain.h"
+#include "base/ssRand.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
 #include "view/cqAimControl.h"
@@ -103,74 +104,117 @@ void cqGameControl::Attach(cqPool* game, ssDisplayS16* display, const cqKeyTable
     Init(nullptr, display, audio, wait);
 }
 
-void cqGameControl::Start(uint32_t mode)
+void cqGameControl::CreateControls()
 {
-    cqControl* kids[15] = {};
+    m_Idle = new cqControl;
     m_Aim = new cqAimControl;
-    m_RotateView = new cqRotateViewControl;
     m_Zoom = cqNewZoomViewControl();
     m_MoveView = cqNewMoveViewControl();
-    m_BallMotion = new cqBallMotionControl;
     m_BallInHand = cqNewBallInHandControl();
     m_MoveBall = cqNewMoveBallControl();
+    m_BallMotion = new cqBallMotionControl;
+    m_Computer = new cqComputerControl;
+    m_Computer->m_Room = m_Room;
+    m_Tracking = cqNewTrackingControl();
     m_Fly = cqNewFlyViewControl();
+    m_CallPocket = cqNewCallPocketControl();
+    m_RotateView = new cqRotateViewControl;
     m_English = cqNewEnglishControl();
     m_Angle = cqNewAngleControl();
-    m_Computer = new cqComputerControl;
-    m_CallPocket = cqNewCallPocketControl();
-    m_Idle = new cqControl;
-    m_Tracking = cqNewTrackingControl();
-    kids[0] = m_Aim;
-    kids[1] = m_RotateView;
-    kids[2] = m_Zoom;
-    kids[3] = m_MoveView;
-    kids[4] = m_BallMotion;
-    kids[5] = m_BallInHand;
-    kids[6] = m_MoveBall;
-    kids[7] = m_Fly;
-    kids[8] = m_English;
-    kids[9] = m_Angle;
-    kids[10] = m_Computer;
-    kids[11] = m_CallPocket;
-    kids[12] = m_Idle;
-    kids[13] = m_Tracking;
+    cqControl* const kids[] = {m_Idle,     m_Aim, m_Zoom,       m_MoveView,   m_BallInHand,
+                               m_MoveBall, m_BallMotion, m_Computer, m_Tracking, m_Fly,
+                               m_CallPocket, m_RotateView, m_English, m_Angle};
     for (cqControl* k : kids) {
-        if (k == nullptr)
-            continue;
-        k->Init(this, m_Display, m_Audio, m_EventWait);
         k->ShareFrom(*this);
+        k->Init(this, m_Display, m_Audio, m_EventWait);
         AddChild(k);
     }
-    m_Computer->m_Room = m_Room;
-    m_Previous = m_Aim;
+    m_Previous = m_Idle;
     m_Current = m_Idle;
-    if (m_Game != nullptr) {
-        m_Game->m_RootControl = this;
-        const int g = m_Game->m_GameType;
-        m_LowestBallGame = (g >= 3 && g <= 6) ? 1 : 0;
-    }
-    m_AutoLineUp = 1;
-    if (m_App != nullptr)
-        m_TurnDistance[0] = m_App->m_ViewDistance;
+}
+
+void cqGameControl::Start(uint32_t mode)
+{
+    if (m_Game == nullptr || m_View == nullptr)
+        return;
+    cqPool& p = *m_Game;
+    cqView& v = *m_View;
+    p.m_RootControl = this;
+    // 1. The children, the bar and the overlay.
+    CreateControls();
     LoadButtonBar();
     CreateOverlay();
+    m_UndoAvailable = 0;
+    m_ReplayAvailable = 0;
+    m_Now = m_Game->AppTime();
+    SetBarEnabled(true);
     m_RotateView->StopMotion();
-    m_Aim->m_AimYaw = m_Game != nullptr ? static_cast<int32_t>(m_Game->m_Match.aimAngle) : 0;
-    ResetCameraForTurn();
-    if (m_Game != nullptr) {
-        const cqMatchState& u = m_Game->m_Undo;
-        const int64_t power = mode == 2 ? u.power : (m_App != nullptr ? m_App->m_DefaultPower : 0x600000);
-        SetPowerSlider(static_cast<int32_t>(power * 99 / 0x2800000));
-        SetAngleSlider(static_cast<int32_t>(m_Game->m_Match.elevation / 768));
+    if (m_App != nullptr)
+        m_TurnDistance[0] = m_App->m_ViewDistance;
+    // 2. The rack of a new game; the lowest-ball games.
+    if (mode == 0)
+        p.NewRack(p.m_GameType);
+    const int g = p.m_GameType;
+    m_LowestBallGame = (g >= 3 && g <= 6) ? 1 : 0;
+    m_AutoLineUp = 1;
+    p.BeginShotLog();
+    v.m_FollowElevation = 0;
+    // 3. The computer to move.
+    if (IsComputerTurn()) {
+        m_Current = m_Computer;
+        SetMode(cqCmdComputerTurn);
+        m_Previous = m_Aim;
+        HideAngleSlider();
+        HideOverlay();
+        if (mode == 0)
+            BeginTurn();
+        UpdateBarButtons(0);
+        m_FlightDuration = 1500;
+        return;
     }
+    if (mode == 0) {
+        // 4. A new game: from the view down the table the camera flies to
+        // the breaker's aim.
+        m_Aim->m_AimYaw = 0;
+        p.m_Match.aimAngle = 0;
+        m_Aim->ResetShot(true);
+        v.m_Yaw = static_cast<int32_t>(static_cast<uint32_t>(v.m_Yaw) & 0x3FFFF);
+        v.m_Target[0] = 0;
+        v.m_Target[1] = 744608;
+        v.m_Target[2] = -6016164;
+        v.m_Distance = m_Room <= 2 ? 6055904 : 7555904;
+        v.m_Yaw = 0x20000;
+        v.UpdateMatrix();
+        v.Apply();
+        m_FrontRailGroup = 0;
+        m_FlightDuration = 4000;
+        HideAngleSlider();
+        HideOverlay();
+        SetPowerSlider(70);
+        m_Current = m_Aim;
+        m_Previous = m_Aim;
+        // The coin toss; in practice the one player always breaks.
+        if (p.m_PlayMode != 0)
+            p.m_Match.m_Player = Rand() < 16384 ? 1 : 0;
+        BeginTurn();
+        UpdateBarButtons(0);
+        m_FlightDuration = 1500;
+        return;
+    }
+    // 5. A match continued: aim at once from the shooter's view. Nothing of
+    // this session can be undone or replayed yet.
+    const int shooter = ShooterIndex();
+    m_Aim->m_Distance = m_TurnDistance[shooter];
+    m_Aim->m_Pitch = m_TurnPitch[shooter];
+    m_Current = m_Aim;
+    m_Previous = m_Aim;
+    m_Aim->Activate();
+    SetPowerSlider(static_cast<int32_t>(static_cast<int64_t>(p.m_Undo.power) * 99 / 0x2800000));
+    SetAngleSlider(static_cast<int32_t>(p.m_Match.elevation / 768));
     HideAngleSlider();
     HideOverlay();
     UpdateBarButtons(0);
-    m_FlightDuration = mode == 2 ? 1500 : 4000;
-    // No shot of this session exists to undo or replay yet.
-    m_UndoAvailable = 0;
-    m_ReplayAvailable = 0;
-    m_PendingTurnStart = 1;
+    m_FlightDuration = 1500;
 }
 
 bool cqGameControl::IsCommandAllowed(uint32_t c) const
@@ -781,7 +825,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     ssEvent ev = event;
     if (m_Current == m_Aim || m_Overhead)
         OverlayHandleEvent(ev);
-    m_Now = m_App != nullptr ? m_App->GetTime() : ev.time;
+    m_Now = m_Game->AppTime();
     m_RedrawFlags = 0;
     TranslateKey(ev);
 

@@ -104,6 +104,8 @@ public:
     // Creates the children (with the shared pointers filled in), the bar and
     // the overlay; mode 0 a new game, 2 a saved match continued.
     void Start(uint32_t mode);
+    // The children, in their creation order.
+    void CreateControls();
     bool IsCommandAllowed(uint32_t command) const;
     void SetMode(uint32_t command);
     void BeginTurn();

@@ -66,11 +66,11 @@ protected:
         dir = tmpl;
     }
     void TearDown() override { fs::remove_all(dir); }
-    int Run(const std::string& name, const std::string& script)
+    int Run(const std::string& name, const std::string& script, const std::string& match = "9-ball")
     {
         const std::string path = dir + "/" + name + ".txt";
         std::ofstream(path) << script;
-        const std::string cmd = "CQX_PLATFORM=headless CQX_QUICKMATCH=9-ball CQX_HOME='" + dir + "/home-" +
+        const std::string cmd = "CQX_PLATFORM=headless CQX_QUICKMATCH=" + match + " CQX_HOME='" + dir + "/home-" +
                                 name + "' CQX_DATA='" CQX_TEST_DATA "' CQX_SCRIPT='" + path + "' '" CQX_PROGRAM
                                 "' >'" + dir + "/" + name + ".log' 2>&1";
         return std::system(cmd.c_str());
@@ -80,8 +80,11 @@ protected:
 
 std::string Script(const std::string& out)
 {
-    // The cue shaft lies below the cue ball in the aiming view.
+    // The coin toss of the headless clock gives the computer the break;
+    // the cue shaft lies below the cue ball in the aiming view.
     return "wait 9000\n"
+           "shot " + out + "/break.png\n"
+           "wait 8000\n"
            "shot " + out + "/aim.png\n"
            "pendown 158 205\n"
            "penmove 158 205 158 235 300\n"
@@ -97,19 +100,22 @@ std::string Script(const std::string& out)
 
 }  // namespace
 
-TEST_F(QuickMatch, BreakByStylusThenTheComputerPlays)
+TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
 {
     fs::create_directories(dir + "/a");
     fs::create_directories(dir + "/b");
     ASSERT_EQ(Run("a", Script(dir + "/a")), 0);
-    Picture aim, struck, computer, later;
-    ASSERT_TRUE(Load(dir + "/a/aim.png", aim));
-    ASSERT_TRUE(Load(dir + "/a/struck.png", struck));
-    ASSERT_TRUE(Load(dir + "/a/computer.png", computer));
-    ASSERT_TRUE(Load(dir + "/a/later.png", later));
+    const char* const names[] = {"break.png", "aim.png", "struck.png", "computer.png", "later.png"};
+    Picture pic[5];
+    for (int i = 0; i < 5; ++i)
+        ASSERT_TRUE(Load(dir + "/a/" + names[i], pic[i])) << names[i];
+    const Picture &brk = pic[0], &aim = pic[1], &struck = pic[2], &computer = pic[3], &later = pic[4];
     ASSERT_EQ(aim.w, 320);
     ASSERT_EQ(aim.h, 240);
-    // Player 1 aims first: the marker is on the first row of the HUD.
+    // The computer breaks: the marker is on the second row of the HUD.
+    EXPECT_TRUE(MarkerAt(brk, 20));
+    EXPECT_FALSE(MarkerAt(brk, 8));
+    // Then the player aims.
     EXPECT_TRUE(MarkerAt(aim, 8));
     EXPECT_FALSE(MarkerAt(aim, 20));
     // The stroke struck: the table below the HUD changed (the camera and
@@ -122,10 +128,49 @@ TEST_F(QuickMatch, BreakByStylusThenTheComputerPlays)
 
     // The same script gives the same pictures.
     ASSERT_EQ(Run("b", Script(dir + "/b")), 0);
-    for (const char* name : {"aim.png", "struck.png", "computer.png", "later.png"}) {
+    for (const char* name : names) {
         Picture x, y;
         ASSERT_TRUE(Load(dir + "/a/" + name, x));
         ASSERT_TRUE(Load(dir + "/b/" + name, y));
         EXPECT_EQ(x.rgb, y.rgb) << name;
     }
+}
+
+// Practice by keys alone: the stroke key (the Game API B key, backspace on
+// the desktop) held and let go strikes; Enter skips the shot to its end.
+TEST_F(QuickMatch, PracticeShotByKeysAndSkip)
+{
+    const std::string out = dir + "/k";
+    fs::create_directories(out);
+    const std::string script = "wait 9000\n"
+                               "shot " + out + "/aim.png\n"
+                               "down backspace\n"
+                               "wait 500\n"
+                               "shot " + out + "/drawn.png\n"
+                               "up backspace\n"
+                               "wait 200\n"
+                               "shot " + out + "/moving.png\n"
+                               "press enter\n"
+                               "wait 100\n"
+                               "shot " + out + "/skipped.png\n"
+                               "wait 6000\n"
+                               "shot " + out + "/later.png\n";
+    ASSERT_EQ(Run("k", script, "9-ball:practice"), 0);
+    Picture aim, drawn, moving, skipped, later;
+    ASSERT_TRUE(Load(out + "/aim.png", aim));
+    ASSERT_TRUE(Load(out + "/drawn.png", drawn));
+    ASSERT_TRUE(Load(out + "/moving.png", moving));
+    ASSERT_TRUE(Load(out + "/skipped.png", skipped));
+    ASSERT_TRUE(Load(out + "/later.png", later));
+    // The held key draws the cue back: only the lower part (the cue)
+    // changes.
+    EXPECT_GT(Changed(aim, drawn, 100, 150, 220, 240), 0.01);
+    EXPECT_LT(Changed(aim, drawn, 0, 40, 320, 100), 0.01);
+    // Let go: the shot plays from the turn camera.
+    EXPECT_GT(Changed(aim, moving, 0, 40, 320, 240), 0.3);
+    // Enter ended it at once, and the camera goes back to aiming at the
+    // cue ball where it stopped.
+    EXPECT_GT(Changed(moving, skipped, 0, 40, 320, 240), 0.001);
+    EXPECT_GT(Changed(moving, later, 0, 40, 320, 240), 0.3);
+    EXPECT_GT(Changed(aim, later, 0, 40, 320, 240), 0.1);
 }
