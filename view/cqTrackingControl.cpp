@@ -174,7 +174,9 @@ void cqTrackingControl::RecordStep()
 
 void cqTrackingControl::Begin()
 {
-    if (!m_Game || !m_Game->m_Ring)
+    // Never while a real shot plays from the ring: the trial would strike
+    // the cue ball again in the middle of it.
+    if (!m_Game || !m_Game->m_Ring || m_Game->m_ShotInProgress)
         return;
     m_Game->m_Scene.tracking = this;
     m_Game->StartShotWithPower(m_Power);
@@ -200,6 +202,10 @@ int cqTrackingControl::Step()
 {
     if (!m_Begun || !m_Game || !m_Game->m_HaveBatch)
         return 0;
+    if (m_Game->m_ShotInProgress) {
+        m_Begun = false;
+        return 0;
+    }
     for (int i = 0; i < kEventsPerStep; ++i) {
         m_Game->m_Mute = 1;
         m_Game->m_CompSim = 1;
