@@ -681,3 +681,36 @@ TEST(MatchControls, RandomInputKeepsTheTableLegal)
         }
     }
 }
+
+// A long trial (the cue ball alone, full power, with draw) grows the cue
+// ball's line past 128 and 256 points: the arrays and the display buffer
+// grow by blocks and stay keyed, and the lines draw.
+TEST(MatchControls, LongTrackingLinesGrowInBlocks)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open());
+    ASSERT_TRUE(m.ReachAim());
+    cqPool& p = *m.pool;
+    for (int b = 1; b < 16; ++b)
+        p.m_Layout[b].state = cqStateOffTable;
+    p.m_Match.tip[1] = 0x8000;
+    m.root->SetPowerSlider(99);
+    m.Press(MatchRig::kTrack);
+    auto* tr = dynamic_cast<cqTrackingControl*>(m.root->m_Tracking);
+    ASSERT_NE(tr, nullptr);
+    ASSERT_TRUE(m.WaitFor([&] { return !p.m_HaveBatch; }, 2000));
+    const ssLineStrip& t = tr->m_Tracks[0];
+    ASSERT_GT(t.segments, 256u);
+    for (uint32_t i = 0; i <= t.segments; ++i)
+        ASSERT_EQ(t.indices[i], i);
+    ssVertexBuffer* vb = nullptr;
+    ASSERT_NE(m.scene.display.FindVertexBuffer(tr->m_Vertices[0].data(), &vb), nullptr);
+    EXPECT_GE(vb->count, t.segments + 1);
+    EXPECT_EQ(vb->count % cqTrackingControl::kBlock, 0u);
+    for (int b = 1; b < 16; ++b)
+        EXPECT_EQ(tr->m_Tracks[b].segments, 0u);
+    // Drawn with the frame (the shaft is not held).
+    m.scene.view.m_Changed = 1;
+    m.Tick();
+    EXPECT_TRUE(tr->Shown());
+}
