@@ -12,7 +12,10 @@
 
 namespace {
 constexpr int32_t kMaxPower = 0x2800000;
-constexpr uint32_t kMaxElevation = 0x10E00;
+// The cue is kept below a quarter turn upright: the strike and the view
+// read the elevation as an angle of the turn, where 90 degrees of 1/768
+// (0x10E00) would be past upright and strike backwards.
+constexpr uint32_t kMaxElevation = 0xFFFF;
 
 int32_t MaxI(int32_t a, int32_t b) { return a > b ? a : b; }
 

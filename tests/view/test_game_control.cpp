@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <memory>
 
@@ -437,3 +438,40 @@ TEST_P(RandomMatch, RandomInputKeepsTheMatchSound)
 }
 
 INSTANTIATE_TEST_SUITE_P(AllGames, RandomMatch, ::testing::Values(1, 2, 3, 4, 5, 6));
+
+TEST_F(Match, AimKeysKeepTheElevationBelowUprightAndTheTipOnTheBall)
+{
+    keys.keys[22] = 'R';
+    keys.keys[23] = 'F';
+    keys.keys[19] = 'L';
+    keys.keys[20] = 'U';
+    Open(cqPlayPractice);
+    Tick(3);
+    cqPool& p = *scene.pool;
+    for (int k = 0; k < 400; ++k) {
+        Send(ssMsgKeyDown, 'R');
+        scene.clock.now += 32;
+        ASSERT_LT(p.m_Match.elevation, 0x10000u) << k;
+    }
+    EXPECT_EQ(p.m_Match.elevation, 0xFFFFu);
+    Send(ssMsgKeyUp, 'R');
+    for (int k = 0; k < 400; ++k) {
+        Send(ssMsgKeyDown, 'F');
+        scene.clock.now += 32;
+    }
+    EXPECT_EQ(p.m_Match.elevation, 0u);
+    Send(ssMsgKeyUp, 'F');
+    // English right and up held: the tip stops on the circle of radius
+    // 0.75 less 16 units, each offset limited by the other.
+    for (int k = 0; k < 200; ++k) {
+        Send(ssMsgKeyDown, k % 2 ? 'L' : 'U');
+        scene.clock.now += 32;
+    }
+    const double x = p.m_Match.tip[0] / 65536.0, y = p.m_Match.tip[1] / 65536.0;
+    EXPECT_LT(x, 0);    // entry 19 moves the tip toward negative x
+    EXPECT_LT(y, 0);    // entry 20 toward negative y
+    EXPECT_LE(x * x + y * y, 0.75 * 0.75);
+    EXPECT_GT(x * x + y * y, 0.74 * 0.74);
+    // The stroke parameter is the depth of the contact point.
+    EXPECT_NEAR(p.m_Match.strokeParam / 65536.0, std::sqrt(1.0 - x * x - y * y), 1e-3);
+}
