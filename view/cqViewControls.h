@@ -10,10 +10,11 @@
 
 class cqPool;
 
-// The highest cue elevation the cue controls set: 85 degrees, below a
-// quarter turn (the strike takes the elevation as an angle; at a quarter
-// turn the cue would drive the ball into the cloth with no speed).
-constexpr uint32_t cqMaxCueElevation = 85 * 768;
+// The highest cue elevation the cue controls and the angle slider set:
+// just below a quarter turn, the aim keys' limit too (the strike takes the
+// elevation as an angle; at a quarter turn the cue would drive the ball
+// into the cloth with no speed at all).
+constexpr uint32_t cqMaxCueElevation = 0xFFFF;
 
 // Both cue controls handle the stylus like the rotate-view control (a drag
 // orbits the camera); only their keys differ.
