@@ -10,6 +10,9 @@
 #include "app/Backlight.h"
 #include "app/WinMain.h"
 #include "app/cqMain.h"
+#include "app/cqMatchSetup.h"
+#include "pool/cqReferee.h"
+#include "view/cqBallSprite.h"
 #include "base/ssString.h"
 #include "platform/headless/Headless.h"
 
@@ -599,4 +602,77 @@ TEST_F(Flow, StylusEventsAtDistinctTimes) {
         EXPECT_GT(static_cast<int32_t>(match.got[i].time - match.got[i - 1].time), 0) << i;
     WndProc(plat::kMsgKeyDown, 65, 1);
     EXPECT_EQ(match.got.back().time, app->GetTime());
+}
+
+// ---------------------------------------------------------------------------
+// Rooms and matches
+
+TEST_F(Flow, StartGameLoadsTheRoomAndEndGameFreesIt) {
+    struct Case {
+        uint16_t room;
+        int32_t halfWidth, halfLength, viewNear, viewFar;
+    } cases[] = {{2, 0x130000, 0x260000, 0x1E6666, 0xD89999}, {3, 0x163800, 0x2C7000, 0x3E3666, 0xF8D999}};
+    for (const Case& c : cases) {
+        app->m_Setup = cqMatchSetup{};
+        app->m_Setup.room = c.room;
+        app->m_Setup.gameTypeIndex = cqIndexNineBall;
+        app->m_Setup.opponentKind = cqOpponentPractice;
+        app->m_ViewDistance = 0x300000;
+        app->StartGame(0);
+        cqPool& p = *app->Pool;
+        EXPECT_EQ(p.m_HalfWidth, c.halfWidth) << c.room;
+        EXPECT_EQ(p.m_HalfLength, c.halfLength) << c.room;
+        EXPECT_EQ(app->m_ViewNear, c.viewNear) << c.room;
+        EXPECT_EQ(app->m_ViewFar, c.viewFar) << c.room;
+        EXPECT_EQ(app->m_State, cqStateInMatch);
+        EXPECT_EQ(app->m_InMatch, 1);
+        ASSERT_NE(app->m_GameControl, nullptr);
+        ASSERT_NE(app->m_View, nullptr);
+        ASSERT_NE(app->m_Room, nullptr);
+        ASSERT_NE(app->m_Table, nullptr);
+        ASSERT_NE(app->m_Stick, nullptr);
+        EXPECT_EQ(p.m_CueModel, app->m_Stick);
+        EXPECT_EQ(p.m_MoneyBall, 9);
+        // A new game of 9-Ball is racked; ball 14 draws with ball 6's shades.
+        EXPECT_EQ(p.m_Layout[9].state, cqStateRest);
+        EXPECT_EQ(p.m_Layout[14].state, cqStateOffTable);
+        ASSERT_NE(app->m_BallSprites[14], nullptr);
+        EXPECT_EQ(app->m_BallSprites[14]->m_Shade, app->m_BallSprites[6]->m_Shade);
+        app->EndGame();
+        EXPECT_EQ(app->m_GameControl, nullptr);
+        EXPECT_EQ(app->m_View, nullptr);
+        EXPECT_EQ(app->m_Room, nullptr);
+        EXPECT_EQ(app->m_Table, nullptr);
+        EXPECT_EQ(app->m_Stick, nullptr);
+        EXPECT_EQ(app->m_BallSprites[0], nullptr);
+        EXPECT_EQ(p.m_View, nullptr);
+        EXPECT_EQ(app->m_InMatch, 0);
+        EXPECT_EQ(app->m_ViewDistance, 0x300000);  // the player's distance comes back
+    }
+}
+
+TEST_F(Flow, QuickMatchFromTheEnvironmentAfterTheTitles) {
+    const struct {
+        const char* value;
+        bool starts;
+        uint16_t index, kind;
+    } cases[] = {{"9-ball", true, cqIndexNineBall, cqOpponentComputer},
+                 {"8-ball:practice", true, cqIndexEightBall, cqOpponentPractice},
+                 {"straight:human", true, cqIndexStraight, cqOpponentTwoPlayers},
+                 {"snooker", false, 0, 0},
+                 {"", false, 0, 0}};
+    for (const auto& c : cases) {
+        setenv("CQX_QUICKMATCH", c.value, 1);
+        app->m_State = cqStateTitle2;
+        EXPECT_EQ(app->StartQuickMatchFromEnvironment(), c.starts) << c.value;
+        if (c.starts) {
+            EXPECT_EQ(app->m_State, cqStateAllocate) << c.value;
+            EXPECT_EQ(app->m_Setup.gameTypeIndex, c.index) << c.value;
+            EXPECT_EQ(app->m_Setup.opponentKind, c.kind) << c.value;
+            EXPECT_EQ(app->m_StartModeRequest, 0u);
+        } else {
+            EXPECT_EQ(app->m_State, cqStateTitle2) << c.value;
+        }
+    }
+    unsetenv("CQX_QUICKMATCH");
 }
