@@ -63,6 +63,7 @@ struct cqSceneState {
     uint8_t shaftGrabbed = 0;
     uint8_t hudShown = 1;          // the HUD is drawn over resting balls
     uint8_t forceFull = 0;         // a save could not be made: the next frame is full
+    class cqTrackingControl* tracking = nullptr;  // the tracking lines of practice, or null
 };
 
 // The free camera record of the game object (three unit rows, a position,

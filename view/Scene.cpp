@@ -11,6 +11,7 @@
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
+#include "view/cqTrackingControl.h"
 #include "view/cqView.h"
 
 namespace {
@@ -513,6 +514,12 @@ void cqPool::RenderFrame(const char16_t*)
     // 14.
     if (m_CueModel)
         d->SetTransform(ssTransformWorld, &m_CueModel->m_Matrix);
+    // 15. Tracking lines, gone while the cue shaft is held.
+    if (S.tracking && S.tracking->Shown() && !S.shaftGrabbed) {
+        S.tracking->Draw();
+        if (m_CueModel)
+            d->SetTransform(ssTransformWorld, &m_CueModel->m_Matrix);
+    }
     // 16. HUD on full frames and the frame after, while the balls rest.
     if (!incremental && !S.ballsMoving && S.hudShown)
         DrawHud();

@@ -15,5 +15,6 @@ bool BuildUiArchive(ArkWriter& ark) {
     ok = AddSoundEffects(ark) && ok;
     ok = AddBallArt(ark) && ok;
     ok = AddCareerArt(ark) && ok;
+    ok = AddButtonBarArt(ark) && ok;
     return ok && ark.Ok();
 }

@@ -26,3 +26,6 @@ bool AddSoundEffects(ArkWriter& ark);
 // CareerArt.cpp: "CareerMap.tga", the room markers "1_small.tga" ... "6_small.tga",
 // "LockedRoom.tga" and the result popup's "Bill.tga".
 bool AddCareerArt(ArkWriter& ark);
+// BarArt.cpp: the match's button bar "ButtonBar.tga", "ButtonBarS.tga" (460 x
+// 28) and "BBar240.tga", "BBar240S.tga" (350 x 22): ten icon slices each.
+bool AddButtonBarArt(ArkWriter& ark);
