@@ -80,6 +80,15 @@ protected:
         scene.clock.now += ms;
         Send(msg, msg == ssMsgStylusUp ? 0u : 1u, static_cast<uint32_t>(x & 0xFFFF) | (static_cast<uint32_t>(y) << 16));
     }
+    // Ticks until the first turn's camera flight has landed and the aim
+    // control has the events (false after ten seconds of play).
+    bool UntilAim()
+    {
+        for (int i = 0; i < 320 && root->CurrentChild() != root->Aim(); ++i)
+            Tick();
+        Tick(3);
+        return root->CurrentChild() == root->Aim();
+    }
     // Ticks until the shot phase ends (false after a minute of play).
     bool PlayOut()
     {
@@ -98,9 +107,18 @@ protected:
     void ShaftPoint(int& x, int& y)
     {
         cqAimControl* aim = root->Aim();
-        aim->HitShaftArea(-1000, -1000);
-        x = (aim->m_Projected[0][0] + aim->m_Projected[2][0]) / 2;
-        y = (aim->m_Projected[0][1] + aim->m_Projected[2][1]) / 2;
+        // A point along the shaft's diagonal that lies outside the tip's
+        // grab area (the tip takes a press first).
+        for (int k = 2; k >= 0; --k) {
+            aim->HitShaftArea(-1000, -1000);
+            const int32_t(*q)[2] = aim->m_Projected;
+            const int px = (q[0][0] * (4 - k - 1) + q[2][0] * (k + 1)) / 4;
+            const int py = (q[0][1] * (4 - k - 1) + q[2][1] * (k + 1)) / 4;
+            x = px;
+            y = py;
+            if (!aim->HitTipArea(px, py) && aim->HitShaftArea(px, py))
+                return;
+        }
     }
 
     cqTableScene scene;
@@ -153,8 +171,7 @@ TEST_F(Match, CommandPermissionsByModeTurnAndFlags)
 TEST_F(Match, KeyTableDrivesTheModesAndTheComputerTurnBlocksThem)
 {
     Open(cqPlayPractice);
-    Tick(3);
-    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    ASSERT_TRUE(UntilAim());
     EXPECT_EQ(scene.pool->m_ControlState, cqStateAiming);
     // The overview key takes the overhead camera; its key-up goes back.
     Send(ssMsgKeyDown, kA);
@@ -192,8 +209,7 @@ TEST_F(Match, KeysAreDroppedOnTheComputersTurn)
 TEST_F(Match, DragAimsAndPullBackPushThroughStrikesWithTheStrokesSpeed)
 {
     Open(cqPlayPractice);
-    Tick(3);
-    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    ASSERT_TRUE(UntilAim());
     cqPool& p = *scene.pool;
     // A drag away from the cue orbits the view; the aim follows its yaw.
     const int32_t yaw0 = root->m_View->m_Yaw;
@@ -205,6 +221,10 @@ TEST_F(Match, DragAimsAndPullBackPushThroughStrikesWithTheStrokesSpeed)
     Tick(2);
 
     // The stroke: grab the shaft, pull it back 20 pixels, push it through.
+    // The button bar along the bottom and the panel above it take presses
+    // first; this stroke is made without them.
+    root->m_BarEnabled = 0;
+    root->HideOverlay();
     int x, y;
     ShaftPoint(x, y);
     Pen(ssMsgStylusDown, x, y, 10);
@@ -329,7 +349,7 @@ TEST_F(Match, EnterDuringARewindCompletesIt)
 TEST_F(Match, TheStrokeKeyHeldAndReleasedShoots)
 {
     Open(cqPlayPractice);
-    Tick(3);
+    ASSERT_TRUE(UntilAim());
     cqPool& p = *scene.pool;
     const int32_t base = p.m_Match.drawBack;
     // Held three ticks and let go unarmed: nothing, the cue back at rest.
