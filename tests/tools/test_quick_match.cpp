@@ -141,11 +141,13 @@ TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
 
 // Practice by keys alone: the stroke key (the Game API B key, backspace on
 // the desktop) held and let go strikes; Enter skips the shot to its end.
+// The scripts below wait 12 s: the splash screens take 6.5 s and the first
+// turn's camera flight 4 s more, and keys act only once it has landed.
 TEST_F(QuickMatch, PracticeShotByKeysAndSkip)
 {
     const std::string out = dir + "/k";
     fs::create_directories(out);
-    const std::string script = "wait 9000\n"
+    const std::string script = "wait 12000\n"
                                "shot " + out + "/aim.png\n"
                                "down backspace\n"
                                "wait 500\n"
@@ -179,18 +181,19 @@ TEST_F(QuickMatch, PracticeShotByKeysAndSkip)
 }
 
 // The menu key opens the in-game menu over the match; Enter on its first
-// entry (Resume) closes it and the match is back as it was.
+// entry (Resume) closes it and, once the camera has flown back to the aim
+// (1.5 s), the match is back as it was.
 TEST_F(QuickMatch, MenuKeyOpensTheInGameMenuAndResumeReturns)
 {
     const std::string out = dir + "/m";
     fs::create_directories(out);
-    const std::string script = "wait 9000\n"
+    const std::string script = "wait 12000\n"
                                "shot " + out + "/aim.png\n"
                                "press escape\n"
                                "wait 300\n"
                                "shot " + out + "/menu.png\n"
                                "press enter\n"
-                               "wait 300\n"
+                               "wait 2000\n"
                                "shot " + out + "/resumed.png\n";
     ASSERT_EQ(Run("m", script, "9-ball:practice"), 0);
     Picture aim, menu, resumed;
