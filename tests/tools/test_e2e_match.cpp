@@ -91,14 +91,20 @@ std::string ResumeScript(bool holdAgain)
            (holdAgain ? kTapHold : kTapQuit) + "wait 1000\nshot r-end.png\n";
 }
 
-// What a held match is: whose turn, the score, fouls, goal and race, and
-// where each ball is and whether it is on the table (the camera, the aim
-// and the balls' spin are set afresh when a match is resumed).
+// What a held match is: whose turn, the breaker, the score, fouls, goal and
+// race, ball in hand and the group, and where each ball is and whether it
+// is on the table. The camera, the aim and the balls' spin are set afresh
+// when a match is resumed; the last shot's verdict (the result banner) is
+// not compared either: any key pressed while aiming dismisses it, the menu
+// key too.
 std::vector<uint8_t> HeldPosition(const uint8_t* stream)
 {
-    constexpr size_t kScore = 76, kScoreEnd = 94;  // player .. race
+    constexpr size_t kScore = 72, kScoreEnd = 90;  // player .. race
+    constexpr size_t kFlags = 92, kGroup = 93;
     constexpr size_t kBalls = 184, kBallSize = 32;
     std::vector<uint8_t> out(stream + kScore, stream + kScoreEnd);
+    out.push_back(stream[kFlags]);
+    out.push_back(stream[kGroup]);
     for (size_t n = 0; n < 16; ++n) {
         const uint8_t* b = stream + kBalls + n * kBallSize;
         out.insert(out.end(), b, b + 12);  // position
