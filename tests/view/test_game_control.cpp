@@ -107,17 +107,21 @@ protected:
     void ShaftPoint(int& x, int& y)
     {
         cqAimControl* aim = root->Aim();
-        // A point along the shaft's diagonal that lies outside the tip's
-        // grab area (the tip takes a press first).
-        for (int k = 2; k >= 0; --k) {
-            aim->HitShaftArea(-1000, -1000);
-            const int32_t(*q)[2] = aim->m_Projected;
-            const int px = (q[0][0] * (4 - k - 1) + q[2][0] * (k + 1)) / 4;
-            const int py = (q[0][1] * (4 - k - 1) + q[2][1] * (k + 1)) / 4;
-            x = px;
-            y = py;
-            if (!aim->HitTipArea(px, py) && aim->HitShaftArea(px, py))
-                return;
+        // A point on the shaft outside the tip's grab area (the tip takes a
+        // press first), high enough on the screen for a 25-pixel pull-back.
+        aim->HitShaftArea(-1000, -1000);
+        int32_t q[4][2];
+        std::memcpy(q, aim->m_Projected, sizeof q);
+        x = y = -1;
+        for (int k = 1; k < 16; ++k) {
+            const int px = (q[0][0] * (16 - k) + q[2][0] * k) / 16;
+            const int py = (q[0][1] * (16 - k) + q[2][1] * k) / 16;
+            if (py + 25 >= 240 || aim->HitTipArea(px, py) || !aim->HitShaftArea(px, py))
+                continue;
+            if (y < 0 || py < y) {
+                x = px;
+                y = py;
+            }
         }
     }
 
