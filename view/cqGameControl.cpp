@@ -220,6 +220,12 @@ void cqGameControl::Start(uint32_t mode)
 bool cqGameControl::IsCommandAllowed(uint32_t c) const
 {
     const bool practice = m_Game == nullptr || m_Game->m_PlayMode == 0;
+    // Outside practice, a command that hands the events to another control
+    // would leave the shot, the rewind, the replay or the computer's turn
+    // (its think, ball-in-hand slide or stroke) half done, so none is taken
+    // while one runs. The menu and the finish stay open.
+    if (!practice && IsBlocked() && (c == cqCmdOverview || c == cqCmdBack || (c >= cqCmdBallInHand && c <= cqCmdAimCycle)))
+        return false;
     switch (c) {
     case cqCmdReplay:
         // A replay would abandon or restrike a shot, a rewind or the
@@ -858,8 +864,8 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     case cqCtlCommand: {
         const uint32_t c = cqCtlArg(result);
         if (c == cqCmdFinish) {
-            m_PendingCommand = m_PocketCallNeeded ? cqCmdCallPocket
-                               : m_Current == m_Fly ? cqCmdAim : cqCmdFinish;
+            const uint32_t next = m_PocketCallNeeded ? cqCmdCallPocket : m_Current == m_Fly ? cqCmdAim : cqCmdFinish;
+            m_PendingCommand = static_cast<int32_t>(IsCommandAllowed(next) ? next : cqCmdFinish);
         } else if (c >= 1 && c <= 22 && c != 8 && c != 9) {
             if (IsCommandAllowed(c))
                 m_PendingCommand = static_cast<int32_t>(c);

@@ -161,7 +161,8 @@ TEST_F(Match, CommandPermissionsByModeTurnAndFlags)
         EXPECT_EQ(root->IsCommandAllowed(cqCmdUndo), c.undoAllowed) << c.mode << c.player;
         EXPECT_EQ(root->IsCommandAllowed(cqCmdBallInHand), c.ballInHand) << c.mode << c.player;
         EXPECT_EQ(root->IsCommandAllowed(cqCmdCallPocket), c.callPocket) << c.mode << c.player;
-        EXPECT_TRUE(root->IsCommandAllowed(cqCmdAim));
+        // Nothing takes the events from the computer while it plays its turn.
+        EXPECT_EQ(root->IsCommandAllowed(cqCmdAim), !(c.mode == 2 && c.player == 1)) << c.mode << c.player;
     }
     // Replay only with a shot to replay and nothing under way.
     p.m_PlayMode = 0;
@@ -169,7 +170,52 @@ TEST_F(Match, CommandPermissionsByModeTurnAndFlags)
     EXPECT_TRUE(root->IsCommandAllowed(cqCmdReplay));
     root->m_ShotPhase = 1;
     EXPECT_FALSE(root->IsCommandAllowed(cqCmdReplay));
+    // In practice the bar's view commands finish the shot and then act; in a
+    // match they are refused while it plays, and the menu and finish stay.
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdZoom));
+    p.m_PlayMode = 1;
+    p.m_Match.m_Player = 0;
+    for (uint32_t c : {cqCmdOverview, cqCmdBack, cqCmdAim, cqCmdZoom, cqCmdPrevious, cqCmdAimCycle})
+        EXPECT_FALSE(root->IsCommandAllowed(c)) << c;
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdMenu));
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdFinish));
     root->m_ShotPhase = 0;
+    EXPECT_TRUE(root->IsCommandAllowed(cqCmdZoom));
+}
+
+// A mode command that reaches the root during the computer's ball-in-hand
+// slide used to hand the events to another control, which left the cue ball
+// where the slide had got to, on top of another ball.
+TEST_F(Match, CommandsDuringTheComputersSlideAreRefusedAndTheSlideLands)
+{
+    Open(cqPlayComputer, cqGameNineBall, 1);
+    cqPool& p = *scene.pool;
+    p.m_Match.m_Flags = cqFlagBallInHand;
+    for (int i = 0; i < 3000 && root->m_Computer->m_State != 2; ++i)
+        Tick();
+    ASSERT_EQ(root->m_Computer->m_State, 2) << "the computer slides the cue ball";
+    const uint16_t state = p.m_ControlState;
+    for (uint32_t c : {cqCmdZoom, cqCmdOverview, cqCmdAim, cqCmdPrevious, cqCmdFinish}) {
+        Send(cqMsgCommand, c);
+        ASSERT_EQ(root->CurrentChild(), reinterpret_cast<cqControl*>(root->m_Computer)) << c;
+        EXPECT_EQ(p.m_ControlState, state) << c;
+        EXPECT_EQ(root->m_Overhead, 0) << c;
+    }
+    for (int i = 0; i < 3000 && root->m_Computer->m_State == 2; ++i)
+        Tick();
+    ASSERT_GT(root->m_Computer->m_State, 2) << "the slide landed";
+    const cqBallLayout& cue = p.m_Layout[0];
+    for (int b = 1; b < 16; ++b) {
+        const cqBallLayout& B = p.m_Layout[b];
+        if (B.state == cqStateOffTable)
+            continue;
+        const double dx = (cue.pos[0] - B.pos[0]) / 65536.0, dz = (cue.pos[2] - B.pos[2]) / 65536.0;
+        EXPECT_GT(dx * dx + dz * dz, 3.9) << "cue ball and ball " << b;
+    }
+    // The computer goes on to strike.
+    for (int i = 0; i < 3000 && !root->m_ShotPhase; ++i)
+        Tick();
+    EXPECT_EQ(root->m_ShotPhase, 1);
 }
 
 TEST_F(Match, KeyTableDrivesTheModesAndTheComputerTurnBlocksThem)
