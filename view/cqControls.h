@@ -36,7 +36,7 @@ void cqSetAnyBall(cqControl* moveBall, bool any);
 // Starts a camera flight; the flight control answers 6 when it has landed.
 void cqBeginFlight(cqControl* fly, const cqFlight& flight);
 // Starts a run of the tracking lines from the live cue controls. The power
-// the lines use is the root's m_TrackingPower (from the power slider), kept
+// the lines use is the tracking control's own (from the power slider), kept
 // apart from the undo copy so that a replay strikes the shot's own power.
 void cqBeginTracking(cqControl* tracking);
 // The pocket (0-5) the call-pocket control has selected.

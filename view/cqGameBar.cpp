@@ -50,7 +50,6 @@ void Show(ssWindow* w, bool on)
 
 // Slider positions to cue controls, in 64 bits (a 32-bit product of the
 // power slider overflows from 52 up).
-int32_t PowerOf(int32_t slider) { return static_cast<int32_t>(static_cast<int64_t>(slider) * 0x2800000 / 99); }
 uint32_t ElevationOf(int32_t slider)
 {
     const int64_t e = static_cast<int64_t>(slider < 0 ? 0 : slider) * 768;
@@ -399,7 +398,7 @@ void cqGameControl::OverlayHandleEvent(ssEvent& ev)
         if (pressed(m_ShootButton) && m_Aim) {
             MarkViewChanged();
             m_RedrawFlags = 2;
-            const int32_t power = PowerOf(PowerSliderValue());
+            const int32_t power = SliderPower();
             live.power = power;
             if (m_AngleSlider)
                 live.elevation = ElevationOf(m_AngleSlider->GetPos());
@@ -450,6 +449,11 @@ void cqGameControl::HideOverlay()
 }
 
 int32_t cqGameControl::PowerSliderValue() const { return m_PowerSlider ? m_PowerSlider->GetPos() : m_PowerSliderValue; }
+
+int32_t cqGameControl::SliderPower() const
+{
+    return static_cast<int32_t>(static_cast<int64_t>(PowerSliderValue()) * 0x2800000 / 99);
+}
 
 void cqGameControl::SetPowerSlider(int32_t v)
 {

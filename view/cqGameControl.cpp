@@ -850,13 +850,8 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
 
     if (m_TrackingRefresh &&
         (m_Current == m_Aim || m_Current == m_MoveBall || m_Current == m_BallInHand || m_Current == m_Idle)) {
-        if (!m_Aim->m_ShaftGrabbed) {
-            // The tracking lines' power lives apart from the undo copy, so a
-            // replay strikes the shot's own power.
-            m_TrackingPower =
-                static_cast<int32_t>(static_cast<int64_t>(PowerSliderValue()) * 0x2800000 / 99);
+        if (!m_Aim->m_ShaftGrabbed)
             m_Tracking->HandleEvent(ev);
-        }
         MarkViewChanged();
     }
 

@@ -135,6 +135,8 @@ public:
     void HideAngleSlider();
     void HideOverlay();
     int32_t PowerSliderValue() const;   // 0..99
+    // The power slider's shot power (16.16).
+    int32_t SliderPower() const;
     void SetPowerSlider(int32_t value);
     void SetAngleSlider(int32_t value);  // 0..90
     void DestroyBarAndOverlay();
@@ -229,8 +231,6 @@ public:
     int32_t m_SavedYaw = 0, m_SavedPitch = 0;
     uint32_t m_Room = 0;
     uint32_t m_FlightDuration = 4000;
-    // The power the tracking lines use (16.16), apart from the undo copy.
-    int32_t m_TrackingPower = 0;
     // The slider positions while the overlay has no widgets of its own.
     int32_t m_PowerSliderValue = 0;
     int32_t m_AngleSliderValue = 0;

@@ -232,7 +232,7 @@ int cqTrackingControl::Step()
 uint32_t cqTrackingControl::Update(const ssEvent&)
 {
     if (const auto* root = dynamic_cast<const cqGameControl*>(m_Parent))
-        m_Power = static_cast<int32_t>(static_cast<int64_t>(root->PowerSliderValue()) * 0x2800000 / 99);
+        m_Power = root->SliderPower();
     cqView* view = GetView();
     if (view && view->m_Changed)
         Begin();
@@ -281,6 +281,6 @@ void cqBeginTracking(cqControl* tracking)
     // The trial strikes with the power slider's power, held here and never
     // written into the undo copy (a replay must strike the real shot).
     if (const auto* root = dynamic_cast<const cqGameControl*>(t->m_Parent))
-        t->m_Power = static_cast<int32_t>(static_cast<int64_t>(root->PowerSliderValue()) * 0x2800000 / 99);
+        t->m_Power = root->SliderPower();
     t->Begin();
 }
