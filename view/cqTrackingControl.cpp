@@ -90,7 +90,6 @@ void cqTrackingControl::AddPoint(int b, int32_t x, int32_t z)
     const uint32_t n = t.segments;
     if ((n + 1) % kBlock == 0) {
         const uint32_t blocks = (n + 1) / kBlock + 1;
-        const void* oldKey = m_Vertices[b].data();
         m_Indices[b].resize(static_cast<size_t>(blocks) * kBlock * 2, 0);
         m_Vertices[b].resize(static_cast<size_t>(blocks) * kBlock, ssVertex{});
         t.indices = m_Indices[b].data();
@@ -98,7 +97,6 @@ void cqTrackingControl::AddPoint(int b, int32_t x, int32_t z)
             m_Display->ResizeVertexBuffer(m_Buffers[b], blocks * kBlock);
             m_Display->SetVertexBufferKey(m_Buffers[b], m_Vertices[b].data());
         }
-        (void)oldKey;
     }
     m_Indices[b][n] = static_cast<uint16_t>(n);
     ssVertex& v = m_Vertices[b][n];
@@ -183,10 +181,7 @@ void cqTrackingControl::Begin()
     m_SimTime = 0;
     const cqBallState* f = m_Game->CurFrame();
     for (int b = 0; b < 16; ++b) {
-        m_SimTime = 0;
         TakeSegment(b, f[b]);
-        std::memcpy(m_PenStart, f[b].pos, sizeof m_PenStart);
-        m_PenStart[1] = 0;
         StartTrack(b, f[b].pos);
     }
     m_Game->m_Mute = 1;

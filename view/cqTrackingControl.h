@@ -55,7 +55,6 @@ public:
     bool Shown() const;
 
     SegmentStart m_Segment[16];
-    int32_t m_PenStart[3] = {}, m_PenEnd[3] = {};
     uint8_t m_BallCounter = 0;
     uint32_t m_SimTime = 0;
     ssLineStrip m_Tracks[16] = {};
