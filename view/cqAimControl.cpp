@@ -441,9 +441,7 @@ void cqAimControl::Strike(int32_t power)
     m.m_ResultKind = 0;
     m.drawBack = m_GrabBase;
     m_StrokeFinished = 1;
-    if (m_App != nullptr)
-        m_App->m_StickVisible = 0;
-    m_Game->m_Scene.stickVisible = 0;
+    ShowStick(false);
     m_Game->BeginShotLog();
     m_MoveCount = 0;
 }
@@ -604,9 +602,7 @@ void cqAimControl::ResetShot(bool full)
     m_Pressed = 0;
     m_Armed = 0;
     m_Game->m_Scene.shaftGrabbed = 0;
-    if (m_App != nullptr)
-        m_App->m_StickVisible = 1;
-    m_Game->m_Scene.stickVisible = 1;
+    ShowStick(true);
     m_KeyUpTime = 1;
     m_KeyPressStart = 0;
     m.drawBack = m_GrabBase;
@@ -631,9 +627,7 @@ void cqAimControl::Activate()
     m_ShaftGrabbed = 0;
     m_StrokeFinished = 1;
     m_Pressed = 0;
-    if (m_App != nullptr)
-        m_App->m_StickVisible = 1;
-    m_Game->m_Scene.stickVisible = 1;
+    ShowStick(true);
 }
 
 void cqAimControl::AimAtCurrent()

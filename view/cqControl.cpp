@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "app/cqMain.h"
 #include "app/cqSave.h"
 #include "gfx/ssDisplayS16.h"
+#include "pool/cqPool.h"
 
 cqControl::cqControl() { Reset(); }
 
@@ -59,6 +61,14 @@ void cqControl::ShareFrom(const cqControl& root)
     m_KeyTable = root.m_KeyTable;
     m_App = root.m_App;
     m_Game = root.m_Game;
+}
+
+void cqControl::ShowStick(bool on)
+{
+    if (m_App != nullptr)
+        m_App->m_StickVisible = on ? 1 : 0;
+    if (m_Game != nullptr)
+        m_Game->m_Scene.stickVisible = on ? 1 : 0;
 }
 
 cqControl* cqControl::Root()

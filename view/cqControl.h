@@ -73,6 +73,8 @@ public:
     void AddChild(cqControl* child);
     // Copies the shared pointers (view excepted) from the root to a child.
     void ShareFrom(const cqControl& root);
+    // Shows or hides the cue stick (the application's flag and the scene's).
+    void ShowStick(bool on);
 
     // Key repeat: the time the current key has been held at this key-down
     // event (ms); NoteKeyUp stores the key-up time.

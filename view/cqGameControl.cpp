@@ -40,14 +40,6 @@ bool cqGameControl::IsBlocked() const
     return IsComputerTurn() || m_ShotPhase || m_RewindRunning || m_ReplayRunning;
 }
 
-void cqGameControl::ShowStick(bool on)
-{
-    if (m_App != nullptr)
-        m_App->m_StickVisible = on ? 1 : 0;
-    if (m_Game != nullptr)
-        m_Game->m_Scene.stickVisible = on ? 1 : 0;
-}
-
 int32_t cqGameControl::ViewNear() const
 {
     if (m_App != nullptr && m_App->m_ViewNear != 0)

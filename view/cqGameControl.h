@@ -142,7 +142,6 @@ public:
     void DestroyBarAndOverlay();
 
     // Helpers of the mode switch and the shot phase.
-    void ShowStick(bool on);
     int32_t ViewNear() const;
     int32_t ViewFar() const;
     bool StandardDistance() const;

@@ -7,16 +7,6 @@
 #include "view/cqGameControl.h"
 #include "view/cqView.h"
 
-namespace {
-void ShowStick(cqControl& c, bool on)
-{
-    if (c.m_App != nullptr)
-        c.m_App->m_StickVisible = on ? 1 : 0;
-    if (c.m_Game != nullptr)
-        c.m_Game->m_Scene.stickVisible = on ? 1 : 0;
-}
-}  // namespace
-
 // ---------------------------------------------------------------------------
 // Ball motion.
 
@@ -124,7 +114,7 @@ uint32_t cqComputerControl::Update(const ssEvent&)
         m_LastSearchCount = count;
         if (done == 1) {
             m.power = p.m_Ai.work.power;
-            ShowStick(*this, false);
+            ShowStick(false);
             if (m.m_Flags & cqFlagBallInHand) {
                 m_State = 2;
                 p.BeginBallSlide();
@@ -142,7 +132,7 @@ uint32_t cqComputerControl::Update(const ssEvent&)
         }
         break;
     case 3:
-        ShowStick(*this, true);
+        ShowStick(true);
         if (p.StepStickSwing() == 1) {
             m_State = 4;
             p.BeginPreStroke();
@@ -153,7 +143,7 @@ uint32_t cqComputerControl::Update(const ssEvent&)
             m_State = 5;
         break;
     case 5:
-        ShowStick(*this, false);
+        ShowStick(false);
         p.SaveUndo();
         p.BeginShotLog();
         p.m_CalledShot = p.m_Ai.chosen;

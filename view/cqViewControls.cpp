@@ -33,16 +33,6 @@ void OrbitFollowing(cqView* view, const int32_t delta[3])
     view->m_FollowElevation = saved;
 }
 
-// Shows or hides the cue stick through the game control (which tells the
-// application and the scene), or the scene alone without one.
-void ShowCue(cqControl& c, bool on)
-{
-    if (auto* root = dynamic_cast<cqGameControl*>(c.Root()))
-        root->ShowStick(on);
-    else if (c.m_Game)
-        c.m_Game->m_Scene.stickVisible = on ? 1 : 0;
-}
-
 void SetDirtyChanged(cqView* view)
 {
     if (view) {
@@ -283,7 +273,7 @@ int cqMoveBallControl::PickBall(int32_t x, int32_t y) const
 
 uint32_t cqMoveBallControl::OnStylusDown(const ssEvent& ev)
 {
-    ShowCue(*this, false);
+    ShowStick(false);
     TakeStylus(ev, m_StylusX, m_StylusY);
     const int b = m_AnyBall ? PickBall(m_StylusX, m_StylusY) : 0;
     m_Selected = b < 0 ? 0u : static_cast<uint32_t>(b);
@@ -311,7 +301,7 @@ uint32_t cqMoveBallControl::OnStylusDrag(const ssEvent& ev)
 
 uint32_t cqMoveBallControl::OnStylusUp(const ssEvent&)
 {
-    ShowCue(*this, true);
+    ShowStick(true);
     if (cqView* v = GetView())
         v->m_Changed = 1;
     return 0;
@@ -395,7 +385,7 @@ void cqCallPocketControl::PlaceOnPockets()
 
 uint32_t cqCallPocketControl::OnStylusDown(const ssEvent& ev)
 {
-    ShowCue(*this, false);
+    ShowStick(false);
     TakeStylus(ev, m_StylusX, m_StylusY);
     PlaceOnPockets();
     PickNearest(m_StylusX, m_StylusY);
@@ -404,7 +394,7 @@ uint32_t cqCallPocketControl::OnStylusDown(const ssEvent& ev)
 
 uint32_t cqCallPocketControl::OnStylusUp(const ssEvent&)
 {
-    ShowCue(*this, true);
+    ShowStick(true);
     if (cqView* v = GetView())
         v->m_Changed = 1;
     return 0;
