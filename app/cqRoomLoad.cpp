@@ -99,7 +99,6 @@ void cqMain::LoadRoom(int room)
     p.SetTableSize(info.halfWidth, info.halfLength);
     m_ViewNear = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.nearFactor);
     m_ViewFar = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.farFactor);
-    p.InitPocketGeometry();
 
     m_Room = new cqRoom;
     m_Room->Load(d, 288, 288, 80, info.name);
