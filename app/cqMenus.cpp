@@ -1,6 +1,7 @@
 #include "app/cqMenus.h"
 
 #include "app/cqMain.h"
+#include "app/cqPushScreen.h"
 #include "gfx/ssDisplayS16.h"
 #include "ui/cqDlgGameMenu.h"
 #include "ui/cqDlgMainMenu.h"
@@ -9,23 +10,6 @@
 #include "ui/cqDlgCareer.h"
 #include "ui/ssControls.h"
 #include "ui/ssDialog.h"
-
-namespace {
-
-// Builds the screen on the application's display and pushes it; a screen
-// that cannot be built is dropped.
-template <class T>
-T* Push(cqMain& app, ssDlgMan& man, T* screen)
-{
-    if (!app.m_Display || !screen->Create(app.m_Display.get(), app.m_Input.get())) {
-        delete screen;
-        return nullptr;
-    }
-    man.PushDialog(screen, 0);
-    return screen;
-}
-
-}  // namespace
 
 cqDlgManHost::cqDlgManHost(cqMain& app) : m_App(app), m_DlgMan(std::make_unique<ssDlgMan>()) {}
 
@@ -45,20 +29,20 @@ void cqDlgManHost::PushMainMenu()
 {
     auto* menu = new cqDlgMainMenu;
     menu->m_App = &m_App;
-    Push(m_App, *m_DlgMan, menu);
+    cqPushOnApp(*m_DlgMan, m_App, menu);
 }
 
 void cqDlgManHost::PushWelcomePages()
 {
-    Push(m_App, *m_DlgMan, new cqDlgWelcomeGame);
-    Push(m_App, *m_DlgMan, new cqDlgWelcomeMenu);
+    cqPushOnApp(*m_DlgMan, m_App, new cqDlgWelcomeGame);
+    cqPushOnApp(*m_DlgMan, m_App, new cqDlgWelcomeMenu);
 }
 
 void cqDlgManHost::PushQuickPlaySetup()
 {
     auto* qp = new cqDlgQuickPlay;
     qp->m_App = &m_App;
-    Push(m_App, *m_DlgMan, qp);
+    cqPushOnApp(*m_DlgMan, m_App, qp);
 }
 
 void cqDlgManHost::PushCareerSelect() { ::PushCareerSelect(*m_DlgMan, m_App); }
@@ -72,5 +56,5 @@ void cqDlgManHost::PushGameMenu(uint32_t mode)
     auto* menu = new cqDlgGameMenu;
     menu->m_App = &m_App;
     menu->m_Mode = mode;
-    Push(m_App, *m_DlgMan, menu);
+    cqPushOnApp(*m_DlgMan, m_App, menu);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/cqMain.h"
+#include "app/cqPushScreen.h"
 #include "gfx/ssDisplayS16.h"
 #include "ui/cqDlgBill.h"
 #include "ui/cqDlgCareerMap.h"
@@ -11,28 +12,11 @@
 
 const uint32_t cqFrameBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xD3D3D3, 0xFFFFFF, 0x3F3F3F};
 
-namespace {
-
-// Builds `screen` on the application's display and pushes it on `man`; a
-// screen that cannot be built is dropped.
-template <class T>
-T* PushOnApp(ssDlgMan& man, cqMain& app, T* screen)
-{
-    if (!app.m_Display || !screen->Create(app.m_Display.get(), app.m_Input.get())) {
-        delete screen;
-        return nullptr;
-    }
-    man.PushDialog(screen, 0);
-    return screen;
-}
-
-}  // namespace
-
 void PushCareerSelect(ssDlgMan& man, cqMain& app)
 {
     auto* dlg = new cqDlgCareerSelect;
     dlg->m_Main = &app;
-    PushOnApp(man, app, dlg);
+    cqPushOnApp(man, app, dlg);
 }
 
 void cqOpenCareerSelect(ssDialog& opener, cqMain* app)
@@ -48,7 +32,7 @@ void PushCareerMap(ssDlgMan& man, cqMain& app)
         return;
     auto* dlg = new cqDlgCareerMap;
     dlg->m_Main = &app;
-    PushOnApp(man, app, dlg);
+    cqPushOnApp(man, app, dlg);
 }
 
 void PushCareerResult(ssDlgMan& man, cqMain& app, const char16_t* text)

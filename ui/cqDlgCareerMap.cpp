@@ -24,8 +24,14 @@ constexpr uint32_t kPreviewFrame[5] = {0xFFFFFF, 0xE0E0E0, 0x292929, 0x7F7F7F, 0
 const cqDialogRow kMapDialog = {cqDlgCareerMapId, u"Dialog", {0, 0, 65536, 65536}, 0x10000000, 0,
                                 0xFFFFFF, 0xD3D3D3, 0, u"Cornerstone8", u"CareerMap.tga", nullptr};
 
-#define CQ_MAP_ICON(id, image, l, t, r, b, font)                                                            \
-    {ssKindPicture, id, u"Test Picture", {l, t, r, b}, 0x10000000, 0, 0xFFFFFF, 0xD3D3D3, 0, font, image, nullptr}
+// Where each room's icon sits; a locked room's padlock covers the same place.
+constexpr ssRect kRoomIconRect[6] = {
+    {48128, 46694, 53043, 53248}, {55091, 36864, 60006, 43417}, {54886, 25941, 59801, 32494},
+    {47718, 18295, 52633, 24849}, {38092, 24029, 43008, 30583}, {35840, 39867, 40755, 46421},
+};
+
+#define CQ_MAP_ICON(id, image, rect, font) \
+    {ssKindPicture, id, u"Test Picture", rect, 0x10000000, 0, 0xFFFFFF, 0xD3D3D3, 0, font, image, nullptr}
 
 const cqControlRow kMapRows[] = {
     {ssKindPicture, 0, u"Test Picture", {204, 16930, 31539, 48332}, 0x10800000, 0, 0xFFFFFF, 0xD3D3D3, 0,
@@ -36,23 +42,23 @@ const cqControlRow kMapRows[] = {
      u"Cornerstone8", nullptr, nullptr},
     {ssKindStatic, 0, u"Enter", {54476, 59528, 64307, 63078}, 0x10000000, 0x20, 0xFFFFFF, 0xD3D3D3, 0,
      u"Cornerstone8", nullptr, nullptr},
-    CQ_MAP_ICON(5, u"1_small.tga", 48128, 46694, 53043, 53248, u"cornerstone10"),
-    CQ_MAP_ICON(10, u"2_small.tga", 55091, 36864, 60006, 43417, u"cornerstone10"),
-    CQ_MAP_ICON(6, u"3_small.tga", 54886, 25941, 59801, 32494, u"Cornerstone10"),
-    CQ_MAP_ICON(7, u"4_small.tga", 47718, 18295, 52633, 24849, u"Cornerstone10"),
-    CQ_MAP_ICON(8, u"5_small.tga", 38092, 24029, 43008, 30583, u"Cornerstone10"),
-    CQ_MAP_ICON(9, u"6_small.tga", 35840, 39867, 40755, 46421, u"Cornerstone10"),
+    CQ_MAP_ICON(5, u"1_small.tga", kRoomIconRect[0], u"cornerstone10"),
+    CQ_MAP_ICON(10, u"2_small.tga", kRoomIconRect[1], u"cornerstone10"),
+    CQ_MAP_ICON(6, u"3_small.tga", kRoomIconRect[2], u"Cornerstone10"),
+    CQ_MAP_ICON(7, u"4_small.tga", kRoomIconRect[3], u"Cornerstone10"),
+    CQ_MAP_ICON(8, u"5_small.tga", kRoomIconRect[4], u"Cornerstone10"),
+    CQ_MAP_ICON(9, u"6_small.tga", kRoomIconRect[5], u"Cornerstone10"),
     {ssKindStatic, 11, u"The Kelvane", {1433, 18568, 28876, 22118}, 0x10000001, 0x200020, 0xFFFF00, 0xD3D3D3, 0,
      u"Cornerstone8", nullptr, nullptr},
-    CQ_MAP_ICON(12, u"LockedRoom.tga", 55091, 36864, 60006, 43417, u"cornerstone10"),
-    CQ_MAP_ICON(13, u"LockedRoom.tga", 54886, 25941, 59801, 32494, u"Cornerstone10"),
-    CQ_MAP_ICON(14, u"LockedRoom.tga", 47718, 18295, 52633, 24849, u"Cornerstone10"),
-    CQ_MAP_ICON(15, u"LockedRoom.tga", 38092, 24029, 43008, 30583, u"Cornerstone10"),
-    CQ_MAP_ICON(16, u"LockedRoom.tga", 35840, 39867, 40755, 46421, u"Cornerstone10"),
+    CQ_MAP_ICON(12, u"LockedRoom.tga", kRoomIconRect[1], u"cornerstone10"),
+    CQ_MAP_ICON(13, u"LockedRoom.tga", kRoomIconRect[2], u"Cornerstone10"),
+    CQ_MAP_ICON(14, u"LockedRoom.tga", kRoomIconRect[3], u"Cornerstone10"),
+    CQ_MAP_ICON(15, u"LockedRoom.tga", kRoomIconRect[4], u"Cornerstone10"),
+    CQ_MAP_ICON(16, u"LockedRoom.tga", kRoomIconRect[5], u"Cornerstone10"),
     {ssKindStatic, 0, u"Career - Map", {204, 546, 36249, 8192}, 0x10800200, 0x280020, 0xFFFF00, 0, 0,
      u"Cornerstone10", nullptr, nullptr},
-    CQ_MAP_ICON(4, u"Home.tga", 48128, 57344, 53043, 63897, u"Cornerstone12"),
-    CQ_MAP_ICON(3, u"Back.tga", 2048, 57344, 6963, 63897, u"Cornerstone12"),
+    CQ_MAP_ICON(4, u"Home.tga", (ssRect{48128, 57344, 53043, 63897}), u"Cornerstone12"),
+    CQ_MAP_ICON(3, u"Back.tga", (ssRect{2048, 57344, 6963, 63897}), u"Cornerstone12"),
 };
 
 #undef CQ_MAP_ICON
