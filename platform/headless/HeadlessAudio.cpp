@@ -152,12 +152,13 @@ public:
         m_ElapsedMs += step > 0 ? static_cast<uint32_t>(step) : 0;
         m_LastTick = now;
         const uint64_t due = m_ElapsedMs * m_Format.samplesPerSec / 1000;
-        std::vector<uint8_t> buffer(1024u * m_Format.blockAlign);
+        if (m_Accounted < due)
+            m_Buffer.resize(1024u * m_Format.blockAlign);
         while (m_Accounted < due) {
             const uint32_t want = static_cast<uint32_t>(std::min<uint64_t>(due - m_Accounted, 1024));
             uint32_t played = 0;
-            const uint32_t got = Consume(buffer.data(), want, true, played);
-            TheRecorder().Played(m_Format, buffer.data(), got);
+            const uint32_t got = Consume(m_Buffer.data(), want, true, played);
+            TheRecorder().Played(m_Format, m_Buffer.data(), got);
             m_Accounted += got;
             if (HaveDone())
                 DeliverDone();
@@ -168,6 +169,8 @@ private:
     uint32_t m_LastTick = 0;
     uint64_t m_ElapsedMs = 0;
     uint64_t m_Accounted = 0;
+    // Room for one step of the pump, kept between polls.
+    std::vector<uint8_t> m_Buffer;
 };
 
 }  // namespace

@@ -24,7 +24,6 @@ using namespace assets;
 
 constexpr float kPi = 3.14159265f;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 float SegmentDistance(float px, float py, float ax, float ay, float bx, float by)
 {

@@ -27,7 +27,6 @@ using namespace assets;
 
 constexpr int kIcon = 24;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // A stroke of half width `half` from a to b, anti-aliased.
 void Stroke(Canvas& c, float ax, float ay, float bx, float by, float half, const Rgba& col)

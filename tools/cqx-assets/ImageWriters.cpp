@@ -16,8 +16,6 @@ namespace assets {
 
 namespace {
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
-
 float SmoothStep(float e0, float e1, float x)
 {
     const float t = Clamp01((x - e0) / (e1 - e0));

@@ -19,6 +19,9 @@ struct Rgba {
     float r = 0, g = 0, b = 0, a = 1;
 };
 
+// The value held to [0, 1].
+inline float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
+
 Rgba Mix(const Rgba& a, const Rgba& b, float t);
 // 0xRRGGBB to a colour.
 Rgba Hex(uint32_t rgb, float alpha = 1.0f);

@@ -10,6 +10,7 @@
 namespace {
 
 using assets::Canvas;
+using assets::Clamp01;
 using assets::Hex;
 using assets::Mix;
 using assets::Rgba;
@@ -18,7 +19,6 @@ constexpr float kPi = 3.14159265f;
 constexpr int kW = kArtWidth;
 constexpr int kH = kArtHeight;
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 float Smooth(float e0, float e1, float x) {
     const float t = Clamp01((x - e0) / (e1 - e0));
     return t * t * (3 - 2 * t);

@@ -7,25 +7,16 @@
 #include <cstdint>
 
 #include "tools/cqx-assets/MovieArt.h"
+#include "tools/cqx-assets/Synth.h"
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+using synth::kPi;
+using Noise = synth::Rng;
 constexpr double kRate = kSoundRate;
 
-class Noise {
-public:
-    explicit Noise(uint32_t seed) : m_S(seed ? seed : 1) {}
-    double Next() {
-        m_S ^= m_S << 13;
-        m_S ^= m_S >> 17;
-        m_S ^= m_S << 5;
-        return static_cast<double>(m_S) / 2147483648.0 - 1.0;
-    }
-
-private:
-    uint32_t m_S;
-};
+// The generator's next word spread over [-1, 1).
+double Bipolar(Noise& n) { return static_cast<double>(n.Next()) / 2147483648.0 - 1.0; }
 
 double Midi(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
@@ -69,15 +60,13 @@ struct Track {
               double attack = 0.002) {
         const size_t start = static_cast<size_t>(at * kRate);
         const size_t len = static_cast<size_t>(dur * kRate);
-        const double a1 = 1 - std::exp(-2 * kPi * highCut / kRate);
-        const double a2 = 1 - std::exp(-2 * kPi * lowCut / kRate);
-        double lp = 0, lp2 = 0;
+        synth::LowPass low(highCut, kRate);
+        synth::HighPass high(lowCut, kRate);
         for (size_t i = 0; i < len && start + i < s.size(); ++i) {
             const double t = static_cast<double>(i) / kRate;
-            lp += a1 * (n.Next() - lp);
-            lp2 += a2 * (lp - lp2);
+            const double band = high(low(Bipolar(n)));
             const double env = std::min(1.0, t / attack) * std::exp(-t / tau);
-            s[start + i] += amp * env * (lp - lp2);
+            s[start + i] += amp * env * band;
         }
     }
 

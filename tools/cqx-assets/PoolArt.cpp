@@ -7,7 +7,6 @@ namespace assets {
 
 namespace {
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 
 

@@ -15,6 +15,7 @@
 namespace {
 
 using assets::Canvas;
+using assets::Clamp01;
 using assets::Hex;
 using assets::Mix;
 using assets::Rgba;
@@ -27,7 +28,6 @@ using assets::DrawTable;
 constexpr int kW = 320;
 constexpr int kH = 240;
 
-float Clamp01(float v) { return v < 0 ? 0 : (v > 1 ? 1 : v); }
 
 // ---- The maker's card ----------------------------------------------------------------
 

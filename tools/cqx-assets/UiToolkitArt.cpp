@@ -23,7 +23,6 @@ using namespace assets;
 constexpr int kBadge = 24;
 constexpr int kGlow = 32;
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
 
 // Coverage of a shape given by a signed distance (negative inside) at a
 // pixel, with a one-pixel soft edge.
