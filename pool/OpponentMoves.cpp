@@ -30,6 +30,77 @@ int32_t ShortWay(int32_t d) {
     return d;
 }
 
+// The cue ball's way to its ball-in-hand spot: straight when no ball is in
+// the way, else round the balls through one turning point beside the
+// straight line (the nearest that leaves every point of the way clear and
+// stays on the cloth). Points of the way are checked a quarter of a ball
+// radius apart.
+struct SlideWay {
+    int32_t pt[3][2];
+    int count = 0;
+    int32_t length[2] = {0, 0};   // of each leg
+};
+
+bool LegClear(const cqPool& p, const int32_t a[2], const int32_t b[2]) {
+    const int64_t dx = int64_t(b[0]) - a[0], dz = int64_t(b[1]) - a[1];
+    const int n = int(Dist(a, b) / 0x4000) + 1;
+    for (int i = 0; i <= n; ++i)
+        if (p.PointOverlaps(int32_t(a[0] + dx * i / n), int32_t(a[1] + dz * i / n), 0)) return false;
+    return true;
+}
+
+// False when no clear way was found.
+bool PlanSlide(const cqPool& p, const int32_t from[2], const int32_t to[2], SlideWay& way) {
+    way.pt[0][0] = from[0];
+    way.pt[0][1] = from[1];
+    if (LegClear(p, from, to)) {
+        way.pt[1][0] = to[0];
+        way.pt[1][1] = to[1];
+        way.count = 2;
+        way.length[0] = Dist(from, to);
+        return true;
+    }
+    // Turning points on the perpendicular through the middle, nearest first.
+    const int64_t dx = int64_t(to[0]) - from[0], dz = int64_t(to[1]) - from[1];
+    const int64_t len = Dist(from, to);
+    if (len == 0) return false;
+    const int32_t mx = int32_t(from[0] + dx / 2), mz = int32_t(from[1] + dz / 2);
+    const int32_t limX = p.m_HalfWidth - kOne, limZ = p.m_HalfLength - kOne;
+    for (int k = 1; k <= 40; ++k) {
+        for (int side = -1; side <= 1; side += 2) {
+            const int64_t off = int64_t(side) * k * kOne;   // k ball radii aside
+            const int32_t w[2] = {int32_t(mx - dz * off / len), int32_t(mz + dx * off / len)};
+            if (w[0] < -limX || w[0] > limX || w[1] < -limZ || w[1] > limZ) continue;
+            if (!LegClear(p, from, w) || !LegClear(p, w, to)) continue;
+            way.pt[1][0] = w[0];
+            way.pt[1][1] = w[1];
+            way.pt[2][0] = to[0];
+            way.pt[2][1] = to[1];
+            way.count = 3;
+            way.length[0] = Dist(from, w);
+            way.length[1] = Dist(w, to);
+            return true;
+        }
+    }
+    return false;
+}
+
+// The point at distance s along the way.
+void PointOnWay(const SlideWay& way, int64_t s, int32_t out[2]) {
+    int leg = 0;
+    while (leg + 2 < way.count && s > way.length[leg]) s -= way.length[leg++];
+    const int32_t* a = way.pt[leg];
+    const int32_t* b = way.pt[leg + 1];
+    const int64_t l = way.length[leg];
+    if (l <= 0 || s >= l) {
+        out[0] = b[0];
+        out[1] = b[1];
+        return;
+    }
+    out[0] = int32_t(a[0] + (int64_t(b[0]) - a[0]) * s / l);
+    out[1] = int32_t(a[1] + (int64_t(b[1]) - a[1]) * s / l);
+}
+
 }  // namespace
 
 // Direction of a cue aim (dx, dz) in 1/0x40000 turns: the aim direction of
@@ -63,9 +134,27 @@ int cqPool::StepBallSlide() {
         cue.pos[0] = m_Ai.work.cueX;
         cue.pos[2] = m_Ai.work.cueZ;
     } else {
+        // The eased share of the way; the way goes round the balls on the
+        // table, so the sliding ball is never drawn inside another. With no
+        // clear way it waits where it is clear and lands at the end.
         const int32_t f = Ease(elapsed, 512);
-        cue.pos[0] = Lerp(m_Ai.moveStart[0], m_Ai.moveChange[0], f);
-        cue.pos[2] = Lerp(m_Ai.moveStart[1], m_Ai.moveChange[1], f);
+        const int32_t from[2] = {m_Ai.moveStart[0], m_Ai.moveStart[1]};
+        const int32_t to[2] = {m_Ai.work.cueX, m_Ai.work.cueZ};
+        SlideWay way;
+        int32_t at[2];
+        if (PlanSlide(*this, from, to, way)) {
+            PointOnWay(way, (int64_t(way.length[0]) + way.length[1]) * f >> 16, at);
+        } else {
+            at[0] = Lerp(m_Ai.moveStart[0], m_Ai.moveChange[0], f);
+            at[1] = Lerp(m_Ai.moveStart[1], m_Ai.moveChange[1], f);
+            if (PointOverlaps(at[0], at[1], 0)) {
+                const bool shown = cue.state != cqStateOffTable && !PointOverlaps(cue.pos[0], cue.pos[2], 0);
+                at[0] = shown ? cue.pos[0] : to[0];
+                at[1] = shown ? cue.pos[2] : to[1];
+            }
+        }
+        cue.pos[0] = at[0];
+        cue.pos[2] = at[1];
     }
     cue.pos[1] = 0;
     cue.state = cqStateRest;

@@ -418,8 +418,18 @@ uint32_t cqAimControl::OnStylusUp(const ssEvent& ev)
 // ---------------------------------------------------------------------------
 // Shooting.
 
+bool cqAimControl::StrokeRefused() const
+{
+    // While a shot or its rewind plays, the root takes no new shot; the
+    // undo copy and the cue controls are left as they are.
+    const auto* root = dynamic_cast<const cqGameControl*>(m_Parent);
+    return root != nullptr && root->m_ShotPhase;
+}
+
 bool cqAimControl::EndArmedStroke()
 {
+    if (StrokeRefused())
+        return false;
     m_Game->SaveUndo();
     int32_t dv;
     uint32_t dt;
@@ -460,12 +470,13 @@ void cqAimControl::StrokeShoot(int32_t speed)
     SetStickOnly(false);
 }
 
-void cqAimControl::Shoot(int32_t power)
+bool cqAimControl::Shoot(int32_t power)
 {
-    if (m_Game == nullptr)
-        return;
+    if (m_Game == nullptr || StrokeRefused())
+        return false;
     m_Game->SaveUndo();
     Strike(power);
+    return true;
 }
 
 // ---------------------------------------------------------------------------
@@ -485,10 +496,14 @@ uint32_t cqAimControl::OnKeyDown(const ssEvent& ev)
 {
     if (m_Game == nullptr)
         return 0;
+    const uint32_t vk = ev.wParam;
+    // The menu key acts on its release; the verdict it may act on (a
+    // miscall) stays up.
+    if (IsKey(vk, cqKeyMenu))
+        return 0;
     cqMatchState& m = m_Game->m_Match;
     m.m_ResultKind = 0;
     cqView* v = GetView();
-    const uint32_t vk = ev.wParam;
     if (IsKey(vk, cqKeyStroke)) {
         const uint32_t t = KeyHeldTime(ev.time);
         if (!m_ShaftGrabbed) {
@@ -552,9 +567,11 @@ uint32_t cqAimControl::OnKeyDown(const ssEvent& ev)
 uint32_t cqAimControl::OnKeyUp(const ssEvent& ev)
 {
     NoteKeyUp(ev.time);
-    if (!m_ShaftGrabbed || m_Game == nullptr)
+    // Only the stroke key's release strikes; another key let go while it
+    // is held (an arrow correcting the aim) leaves the stroke as it is.
+    if (!m_ShaftGrabbed || m_Game == nullptr || !IsKey(ev.wParam, cqKeyStroke))
         return 0;
-    if (m_Armed) {
+    if (m_Armed && !StrokeRefused()) {
         m_Game->SaveUndo();
         const int64_t speed = static_cast<int64_t>(m_Game->m_Match.drawBack) * 8;
         StrokeShoot(static_cast<int32_t>(speed > kMaxPower ? kMaxPower : speed));
@@ -681,10 +698,13 @@ void cqAimControl::AimAtNearestBall()
             last = 15;
         }
     }
+    // On an open 8-Ball table the 8 is no one's ball: never lined up while
+    // another is on the table.
+    const int skip = m_Game->m_GameType == 2 && m_Game->m_Match.m_Group == 0 ? 8 : 0;
     const int32_t* c = m_Game->m_Layout[0].pos;
     uint64_t bestDist = UINT64_MAX;
     for (int b = first; b <= last; ++b) {
-        if (m_Game->m_Layout[b].state == 16)
+        if (m_Game->m_Layout[b].state == 16 || b == skip)
             continue;
         const int64_t dx = c[0] - m_Game->m_Layout[b].pos[0], dz = c[2] - m_Game->m_Layout[b].pos[2];
         const uint64_t d = static_cast<uint64_t>(dx * dx + dz * dz);

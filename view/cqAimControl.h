@@ -41,7 +41,10 @@ public:
     void AimAtFirstBall();
     void AimAtNearestBall();
     // The overlay's shoot button: strikes with the given power (16.16).
-    void Shoot(int32_t power);
+    // False when refused (a shot or a rewind is playing).
+    bool Shoot(int32_t power);
+    // A shot or its rewind is playing: no stroke strikes.
+    bool StrokeRefused() const;
     void StrokeShoot(int32_t speed);
     // Newest stroke sample against the one two samples older.
     void GetStrokeDelta(int32_t& value, uint32_t& time) const;

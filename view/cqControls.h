@@ -41,5 +41,8 @@ void cqBeginFlight(cqControl* fly, const cqFlight& flight);
 void cqBeginTracking(cqControl* tracking);
 // The pocket (0-5) the call-pocket control has selected.
 int cqSelectedPocket(cqControl* callPocket);
+// Where the selected pocket lies on the screen, as a tap picks it; false
+// when there is no call-pocket control.
+bool cqPocketMarker(cqControl* callPocket, int32_t& x, int32_t& y);
 // StopMotion of the controls that have it (angle, English); others: nothing.
 void cqStopMotion(cqControl* control);

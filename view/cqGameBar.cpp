@@ -215,12 +215,14 @@ void cqGameControl::UpdateBarButtons(uint32_t command)
     for (int i = 1; i <= 4; ++i)
         m_ButtonIds[i] = blocked && !practice ? 9 : i;
     m_ButtonIds[0] = blocked || !(inHand || practice) ? 9 : 0;
+    // Undo and replay show only while they would be taken.
+    const bool replay = IsCommandAllowed(cqCmdReplay);
     if (practice) {
         m_ButtonIds[5] = 5;
-        m_ButtonIds[6] = m_UndoAvailable ? 6 : (m_ReplayAvailable ? 8 : 9);
+        m_ButtonIds[6] = IsCommandAllowed(cqCmdUndo) ? 6 : (replay ? 8 : 9);
     } else {
         m_ButtonIds[5] = 9;
-        m_ButtonIds[6] = m_ReplayAvailable ? 8 : 9;
+        m_ButtonIds[6] = replay ? 8 : 9;
     }
     cqSetAnyBall(m_MoveBall, true);
     if (m_PocketCallNeeded)
@@ -395,7 +397,9 @@ void cqGameControl::OverlayHandleEvent(ssEvent& ev)
             if (m_TrackingEnabled)
                 cqBeginTracking(m_Tracking);
         }
-        if (pressed(m_ShootButton) && m_Aim) {
+        // Refused while a shot or a rewind plays: the live cue controls
+        // and the undo copy stay as they are.
+        if (pressed(m_ShootButton) && m_Aim && !m_Aim->StrokeRefused()) {
             MarkViewChanged();
             m_RedrawFlags = 2;
             const int32_t power = SliderPower();

@@ -1,6 +1,7 @@
 #include "view/cqGameControl.h"
 
 #include "app/cqMain.h"
+#include "base/Trace.h"
 #include "base/ssRand.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
@@ -205,7 +206,13 @@ void cqGameControl::Start(uint32_t mode)
     SetAngleSlider(static_cast<int32_t>(p.m_Match.elevation / 768));
     HideAngleSlider();
     HideOverlay();
-    UpdateBarButtons(0);
+    SetStateWord(AimStateWord());
+    // A shooter on the 8 calls its pocket first, as at every turn start.
+    m_PocketCallNeeded = (g == 2 && p.IsGroupCleared()) ? 1 : 0;
+    if (m_PocketCallNeeded)
+        SetMode(cqCmdCallPocket);
+    else
+        UpdateBarButtons(0);
     m_FlightDuration = 1500;
 }
 
@@ -342,6 +349,8 @@ void cqGameControl::SetMode(uint32_t command)
         LeaveOverhead();
         m_Current = m_RotateView;
         m_Previous = m_RotateView;
+        // The aim's own orbit without the cue: labelled as aiming.
+        SetStateWord(AimStateWord());
         break;
     case cqCmdMoveBall:
         m_Current = m_MoveBall;
@@ -376,6 +385,8 @@ void cqGameControl::SetMode(uint32_t command)
             m_Previous = m_Aim;
         AimDistanceFromZoom(true);
         m_Current = m_Previous;
+        // The label follows the control the events go back to.
+        SetStateWord(m_Current == m_MoveView ? static_cast<uint16_t>(cqStateMovingView) : AimStateWord());
         break;
     case cqCmdEnglish:
         LeaveOverhead();
@@ -525,7 +536,9 @@ void cqGameControl::BeginTurn()
         m_ReplayRunning = 0;
         SetMode(cqCmdAim);
     }
-    SetStateWord(AimStateWord());
+    // The pocket call keeps its own label.
+    if (m_Current != m_CallPocket)
+        SetStateWord(AimStateWord());
 }
 
 void cqGameControl::ResetCameraForTurn()
@@ -606,7 +619,8 @@ void cqGameControl::TranslateKey(ssEvent& ev)
             if ((inHand || practice) && !blocked && m_Current != m_BallInHand && !flying)
                 command(cqCmdBallInHand);
         } else if (IsKey(vk, cqKeyOverhead)) {
-            if (!blocked && !flying)
+            // The held key repeats: the overview is taken once.
+            if (!blocked && !flying && !m_Overhead)
                 command(cqCmdOverview);
         } else if (IsKey(vk, cqKeyCommand6)) {
             if (!blocked)
@@ -733,20 +747,14 @@ void cqGameControl::Render()
 
 void cqGameControl::DrawPocketCall()
 {
-    const int pocket = cqSelectedPocket(m_CallPocket);
-    if (pocket >= 0 && pocket < 6) {
-        if (!m_Display->m_TransformsValid)
-            m_Display->UpdateTransforms();
-        int32_t x = 0, y = 0, depth = 0;
-        int64_t key = 0;
-        if (m_Game->ProjectPoint(m_Game->m_PocketCentre[pocket], &x, &y, &depth, &key,
-                                 m_Display->m_Transforms[ssTransformWorldViewProj].m)) {
-            const int32_t u = 4, half = u + u / 2;
-            int32_t px = x >> 16, py = y >> 16;
-            FrameToScreen(m_Display, px, py);
-            const ssRect r = {px - half, py - half, px + half, py + half};
-            m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
-        }
+    // The marker sits where a tap picks the pocket: the call-pocket
+    // control's hot-spot, projected through the table's own transform
+    // (not the last world transform the scene happened to leave).
+    int32_t px = 0, py = 0;
+    if (cqPocketMarker(m_CallPocket, px, py)) {
+        const int32_t u = 4, half = u + u / 2;
+        const ssRect r = {px - half, py - half, px + half, py + half};
+        m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
     }
     ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
     if (font == nullptr)
@@ -782,6 +790,8 @@ void cqGameControl::EndShotPhase(bool applyRules)
             m_Aim->ResetShot(false);
         }
     }
+    // What the shot, rewind or replay refused is open again.
+    UpdateBarButtons(0);
     m_RedrawFlags = 2;
 }
 
@@ -812,6 +822,18 @@ void cqGameControl::OnShotTaken()
     m_Game->m_Match.elevation = 0;
 }
 
+uint32_t cqGameControl::MatchOver()
+{
+    // The trace log records how the match ended (the scripted runs read it).
+    if (m_Game != nullptr && !m_MatchOverTraced) {
+        m_MatchOverTraced = 1;
+        const cqMatchState& m = m_Game->m_Match;
+        TracePrintf(2, u"Match over: games %d-%d, points %d-%d", m.m_Games[0], m.m_Games[1], m.m_Points[0],
+                    m.m_Points[1]);
+    }
+    return cqCtlMatchOver;
+}
+
 uint32_t cqGameControl::HandleEvent(const ssEvent& event)
 {
     if (m_Game == nullptr)
@@ -838,7 +860,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
 
     const uint32_t result = m_Current != nullptr ? m_Current->HandleEvent(ev) : 0;
     if (m_Game->m_Match.m_Flags & kFlagMatchOver)
-        return cqCtlMatchOver;
+        return MatchOver();
 
     if (m_TrackingRefresh &&
         (m_Current == m_Aim || m_Current == m_MoveBall || m_Current == m_BallInHand || m_Current == m_Idle)) {
@@ -874,6 +896,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         m_Aim->ResetShot(!m_RewindRunning);
         m_RewindRunning = 0;
         m_ReplayRunning = 0;
+        UpdateBarButtons(0);
         if (m_View != nullptr)
             m_View->m_Changed = 1;
         m_TrackingRefresh = m_TrackingEnabled;
@@ -911,7 +934,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         m_RedrawFlags = 2;
         Render();
         if (m_Game->m_Match.m_Flags & kFlagMatchOver)
-            return cqCtlMatchOver;
+            return MatchOver();
     }
     return 0;
 }

@@ -163,6 +163,8 @@ public:
     void DrawPocketCall();
     void EndShotPhase(bool applyRules);
     void OnShotTaken();
+    // Answer 1 (the match is over); the first also writes it to the trace.
+    uint32_t MatchOver();
 
     // The children, in their slot order.
     cqAimControl* Aim() const { return m_Aim; }
@@ -182,8 +184,8 @@ public:
     ssTexture* m_BarImage = nullptr;
     ssTexture* m_BarImagePressed = nullptr;
     int32_t m_Highlight = 1;
-    int32_t m_PressedId = 1;
-    int32_t m_SavedHighlight = 0;
+    int32_t m_PressedId = -1;      // none pressed
+    int32_t m_SavedHighlight = 1;
     ssRect m_SlotRects[7] = {};
     uint32_t m_SlotCount = 7;
     int32_t m_SliceWidth = 0, m_SlotWidth = 0;
@@ -208,6 +210,7 @@ public:
     uint8_t m_UndoAvailable = 0, m_ReplayAvailable = 0;
     uint8_t m_AngleSliderShown = 0;
     uint8_t m_PocketCallNeeded = 0;
+    uint8_t m_MatchOverTraced = 0;
     uint32_t m_LastCommand = 0;
     int32_t m_TurnYaw = 0;
     cqAimControl* m_Aim = nullptr;

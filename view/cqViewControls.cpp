@@ -417,6 +417,9 @@ uint32_t cqCallPocketControl::OnKeyUp(const ssEvent& ev)
     for (int k = 0; k < 4; ++k)
         if (IsKey(ev.wParam, 8 + k)) {
             m_Selected = next[m_Selected % 6][k];
+            // The marker moves: the frame is drawn again.
+            if (cqView* v = GetView())
+                v->m_Changed = 1;
             break;
         }
     CallSelected();
@@ -628,6 +631,17 @@ int cqSelectedPocket(cqControl* callPocket)
 {
     auto* c = dynamic_cast<cqCallPocketControl*>(callPocket);
     return c ? static_cast<int>(cqCallPocketControl::kPocketOf[c->m_Selected % 6]) : 0;
+}
+
+bool cqPocketMarker(cqControl* callPocket, int32_t& x, int32_t& y)
+{
+    auto* c = dynamic_cast<cqCallPocketControl*>(callPocket);
+    if (c == nullptr)
+        return false;
+    c->PlaceOnPockets();
+    x = c->m_HotSpot[c->m_Selected % 6][0];
+    y = c->m_HotSpot[c->m_Selected % 6][1];
+    return true;
 }
 
 void cqStopMotion(cqControl* control)

@@ -4,6 +4,7 @@
 // handshake, undo and replay.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -14,7 +15,10 @@
 #include "pool/cqMatch.h"
 #include "pool/cqReferee.h"
 #include "ViewTestUtil.h"
+#include "app/cqMain.h"
 #include "view/cqAimControl.h"
+#include "view/cqControls.h"
+#include "view/cqModel.h"
 #include "view/cqGameControl.h"
 #include "view/cqTableScene.h"
 #include "view/cqTurnControls.h"
@@ -544,4 +548,276 @@ TEST_F(Match, AimKeysKeepTheElevationBelowUprightAndTheTipOnTheBall)
     EXPECT_GT(x * x + y * y, 0.74 * 0.74);
     // The stroke parameter is the depth of the contact point.
     EXPECT_NEAR(p.m_Match.strokeParam / 65536.0, std::sqrt(1.0 - x * x - y * y), 1e-3);
+}
+
+// ---------------------------------------------------------------------------
+// Mends of a match's controls: each case below failed before its mend.
+
+namespace {
+
+// The shooter (player 0, solids) on the 8: every solid off the table.
+void OnTheEight(cqPool& p)
+{
+    p.m_Match.m_Group = 1;
+    p.m_Match.m_Player = 0;
+    for (int b = 1; b <= 7; ++b) {
+        p.m_Layout[b].state = cqStateOffTable;
+        p.m_Layout[b].pos[0] = p.m_Layout[b].pos[1] = p.m_Layout[b].pos[2] = 0;
+    }
+}
+
+}  // namespace
+
+// A match continued with the shooter on the 8 asks for the pocket first,
+// as every turn start does; a continued ball in hand says so.
+TEST_F(Match, AResumedMatchOnTheEightAsksForThePocket)
+{
+    Open(cqPlayTwoPlayers, cqGameEightBall);
+    cqPool& p = *scene.pool;
+    OnTheEight(p);
+    p.m_CalledPocket = 4;
+    delete root;
+    root = new cqGameControl;
+    root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
+    root->Start(2);
+    EXPECT_EQ(root->m_PocketCallNeeded, 1);
+    EXPECT_EQ(root->CurrentChild(), root->m_CallPocket);
+    EXPECT_EQ(root->m_Overhead, 1);
+    EXPECT_EQ(p.m_ControlState, cqStateCallingPocket);
+    EXPECT_EQ(p.m_CalledPocket, cqSelectedPocket(root->m_CallPocket)) << "no stale call";
+    EXPECT_EQ(root->m_ButtonIds[5], 7);
+    // A resumed ball in hand off the 8: aiming with ball in hand.
+    p.m_Match.m_Group = 0;
+    p.m_Match.m_Flags = cqFlagBallInHand;
+    delete root;
+    root = new cqGameControl;
+    root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
+    root->Start(2);
+    EXPECT_EQ(root->m_PocketCallNeeded, 0);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(p.m_ControlState, cqStateAimingInHand);
+    EXPECT_EQ(root->m_ButtonIds[0], 0);
+}
+
+// The call-pocket screen keeps its own state word through the turn start.
+TEST_F(Match, TheTurnOnTheEightShowsTheCallPocketState)
+{
+    Open(cqPlayTwoPlayers, cqGameEightBall);
+    cqPool& p = *scene.pool;
+    OnTheEight(p);
+    root->BeginTurn();
+    EXPECT_EQ(root->CurrentChild(), root->m_CallPocket);
+    EXPECT_EQ(p.m_ControlState, cqStateCallingPocket);
+}
+
+// A stroke during an undo's rewind (by key or by the overlay's shoot) is
+// refused before it touches the undo copy: the rewind ends on the position
+// before the shot, and that shot can still be replayed.
+TEST_F(Match, AStrokeDuringTheRewindIsRefusedAndTheRewindEndsOnTheRack)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    cqPool& p = *scene.pool;
+    const auto rack = Layout();
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    const auto after = Layout();
+    Tick(3);
+    Send(cqMsgCommand, cqCmdUndo);
+    ASSERT_EQ(root->m_RewindRunning, 1);
+    ASSERT_EQ(root->CurrentChild(), root->Aim()) << "aim is current while the rewind plays";
+    Tick(4);
+    const int32_t undoPower = p.m_Undo.power;
+    const auto undoLayout = std::vector<cqBallLayout>(p.m_UndoLayout, p.m_UndoLayout + 16);
+    // The stroke key held long enough to arm, then let go.
+    for (int k = 0; k <= 12; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    Send(ssMsgKeyUp, kB);
+    // The overlay's shoot.
+    EXPECT_FALSE(root->Aim()->Shoot(0x2000000));
+    EXPECT_EQ(p.m_Undo.power, undoPower);
+    EXPECT_EQ(0, std::memcmp(undoLayout.data(), p.m_UndoLayout, sizeof p.m_UndoLayout));
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(Layout(), rack);
+    Send(cqMsgCommand, cqCmdReplay);
+    for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+        Tick();
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(Layout(), after) << "the replay strikes the last shot";
+}
+
+namespace {
+cqPool* g_MenuPool = nullptr;
+int g_MiscallAtMenu = -1;
+bool RecordMiscall(cqMain*, int)
+{
+    g_MiscallAtMenu = g_MenuPool != nullptr ? g_MenuPool->CanMiscall() : -1;
+    return false;
+}
+}  // namespace
+
+// The menu key opens the menu on its release; its key-down leaves the
+// verdict up, so a miscall after an 8-Ball rack win can be claimed.
+TEST_F(Match, TheMenuKeyKeepsTheVerdictForAMiscall)
+{
+    keys.keys[6] = 0x70;
+    Open(cqPlayTwoPlayers, cqGameEightBall);
+    ASSERT_TRUE(UntilAim());
+    cqPool& p = *scene.pool;
+    p.m_Match.m_ResultKind = cqResultGameOver;
+    p.m_Match.m_ResultReason = cqReasonWins;
+    ASSERT_EQ(p.CanMiscall(), 1);
+    g_MenuPool = &p;
+    g_MiscallAtMenu = -1;
+    cqMain app;
+    root->m_App = &app;
+    const cqGameMenuOpener keep = g_GameMenuOpener;
+    g_GameMenuOpener = RecordMiscall;
+    Send(ssMsgKeyDown, 0x70);
+    Send(ssMsgKeyUp, 0x70);
+    g_GameMenuOpener = keep;
+    root->m_App = nullptr;
+    EXPECT_EQ(g_MiscallAtMenu, 1);
+    // Back at the table (the turn starts again), any other key of the aim
+    // control still clears it.
+    Tick();
+    ASSERT_TRUE(UntilAim());
+    p.m_Match.m_ResultKind = cqResultGameOver;
+    Send(ssMsgKeyDown, kLeft);
+    EXPECT_EQ(p.m_Match.m_ResultKind, 0);
+}
+
+// Only the stroke key's release strikes: an arrow let go while the stroke
+// key is held corrects the aim and leaves the stroke armed.
+TEST_F(Match, OnlyTheStrokeKeysReleaseStrikes)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    for (int k = 0; k <= 12; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    ASSERT_EQ(root->Aim()->m_Armed, 1);
+    const uint32_t yaw = static_cast<uint32_t>(root->m_View->m_Yaw);
+    Send(ssMsgKeyDown, kLeft);
+    Send(ssMsgKeyUp, kLeft);
+    const uint32_t aimed = static_cast<uint32_t>(root->m_View->m_Yaw) & 0x3FFFFu;
+    EXPECT_NE(aimed, yaw) << "the arrow turned the aim";
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->Aim()->m_Armed, 1);
+    Send(ssMsgKeyDown, kB);
+    Send(ssMsgKeyUp, kB);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    EXPECT_EQ(scene.pool->m_Match.aimAngle, aimed) << "struck along the corrected aim";
+    ASSERT_TRUE(PlayOut());
+}
+
+// The computer's ball-in-hand slide goes round the balls in its way: the
+// same time, the same end spot, never drawn on top of a ball.
+TEST_F(Match, TheComputersSlideGoesRoundTheBalls)
+{
+    Open(cqPlayPractice);
+    cqPool& p = *scene.pool;
+    for (int b = 1; b < 16; ++b)
+        p.m_Layout[b].state = cqStateOffTable;
+    // Three balls in a row across the straight way, one on the table's
+    // long axis near each end of the way.
+    const int32_t balls[5][2] = {{0, 0}, {0x20800, 0}, {-0x20800, 0}, {0x8000, -0x100000}, {-0x4000, 0x100000}};
+    for (int i = 0; i < 5; ++i)
+        p.PutBall(i + 1, balls[i][0], balls[i][1]);
+    struct Way {
+        int32_t from[2], to[2];
+    } ways[] = {{{0, -0x180000}, {0x4000, 0x180000}}, {{0x60000, -0x80000}, {-0x60000, 0x80000}}};
+    for (const Way& w : ways) {
+        p.PutBall(0, w.from[0], w.from[1]);
+        p.m_Ai.work.cueX = w.to[0];
+        p.m_Ai.work.cueZ = w.to[1];
+        scene.clock.now = 4000;
+        p.InitClock();
+        p.BeginBallSlide();
+        double widest = 0;
+        for (int tick = 0; tick <= 170; ++tick) {
+            scene.clock.now = 4000 + 4 * tick;
+            ASSERT_EQ(p.StepBallSlide(), 0) << tick;
+            const cqBallLayout& cue = p.m_Layout[0];
+            for (int b = 1; b <= 5; ++b) {
+                const double dx = (cue.pos[0] - p.m_Layout[b].pos[0]) / 65536.0;
+                const double dz = (cue.pos[2] - p.m_Layout[b].pos[2]) / 65536.0;
+                ASSERT_GE(dx * dx + dz * dz, 3.99) << "tick " << tick << " ball " << b;
+            }
+            EXPECT_LE(std::abs(cue.pos[0]), p.m_HalfWidth);
+            widest = std::max(widest, std::abs(cue.pos[0] / 65536.0));
+        }
+        scene.clock.now = 4000 + 4 * 171;
+        EXPECT_EQ(p.StepBallSlide(), 1);
+        EXPECT_EQ(p.m_Layout[0].pos[0], w.to[0]);
+        EXPECT_EQ(p.m_Layout[0].pos[2], w.to[1]);
+        EXPECT_GT(widest, 4.0) << "it went round";
+    }
+}
+
+// Auto line-up on an open 8-Ball table never picks the 8.
+TEST_F(Match, AutoLineUpOnAnOpenEightBallTableSkipsTheEight)
+{
+    Open(cqPlayTwoPlayers, cqGameEightBall);
+    cqPool& p = *scene.pool;
+    p.m_Match.m_Group = 0;
+    p.PutBall(0, 0, -0x100000);
+    // Without the 8: the nearest other ball.
+    p.m_Layout[8].state = cqStateOffTable;
+    root->Aim()->AimAtNearestBall();
+    const uint32_t toOther = p.m_Match.aimAngle;
+    // The 8 beside the cue ball, nearest by far and off that line.
+    p.PutBall(8, 0x30000, -0xD0000);
+    root->Aim()->AimAtNearestBall();
+    EXPECT_EQ(p.m_Match.aimAngle, toOther);
+}
+
+// The grabbed shaft's glow lies on the grab area the player holds (between
+// the shaft quad's two rings), not on the butt that the button bar covers
+// in the aiming view; every room's cue alike.
+TEST_F(Match, TheGrabbedShaftGlowsWhereItIsHeld)
+{
+    Open(cqPlayPractice);
+    cqAimControl* aim = root->Aim();
+    aim->UpdateGrabAreas();
+    const cqModel* stick = scene.pool->m_CueModel;
+    ASSERT_NE(stick, nullptr);
+    int32_t minZ = 0;
+    for (const cqModelPart& part : stick->m_Parts)
+        for (uint32_t v = 0; v < part.vertexCount; ++v)
+            minZ = std::min(minZ, part.vertices[v].z);
+    ASSERT_LT(minZ, 0);
+    // Texture columns (u runs from the tip, 0, to the butt, 255).
+    auto column = [&](int32_t z) { return static_cast<int>(static_cast<int64_t>(z) * 255 / minZ); };
+    const int grabFrom = column(std::max(aim->m_ShaftQuad[0].z, aim->m_ShaftQuad[2].z));
+    const int grabTo = column(std::min(aim->m_ShaftQuad[0].z, aim->m_ShaftQuad[2].z));
+    ASSERT_LT(grabFrom + 8, grabTo);
+    for (const char* room : kSceneRoomNames) {
+        const std::string ark = std::string(room) + ".ark";
+        const std::vector<uint8_t> plain = DataMember("Rooms", ark.c_str(), "Stick.tga");
+        const std::vector<uint8_t> glow = DataMember("Rooms", ark.c_str(), "StickShoot.tga");
+        ASSERT_GT(plain.size(), 18u) << room;
+        ASSERT_EQ(plain.size(), glow.size()) << room;
+        const int w = plain[12] | plain[13] << 8, h = plain[14] | plain[15] << 8;
+        const size_t data = 18 + plain[0];
+        ASSERT_EQ(w, 256);
+        ASSERT_GE(plain.size(), data + static_cast<size_t>(w) * h * 3);
+        auto differs = [&](int x) {
+            for (int y = 0; y < h; ++y)
+                for (int c = 0; c < 3; ++c) {
+                    const size_t i = data + (static_cast<size_t>(y) * w + x) * 3 + c;
+                    if (plain[i] != glow[i])
+                        return true;
+                }
+            return false;
+        };
+        for (int x = grabFrom + 2; x <= grabTo - 2; ++x)
+            EXPECT_TRUE(differs(x)) << room << " column " << x << " of the grab area";
+        for (int x = grabTo + 3; x < w; ++x)
+            EXPECT_FALSE(differs(x)) << room << " column " << x << " beyond the grab area";
+    }
 }

@@ -471,10 +471,11 @@ TEST(MatchBar, ButtonIdsFollowThePlayModeAndTheMatch)
         {0, false, false, false, false, false, {0, 1, 2, 3, 4, 5, 9}},
         {0, false, false, true, true, false, {0, 1, 2, 3, 4, 5, 6}},
         {0, false, false, false, true, false, {0, 1, 2, 3, 4, 5, 8}},
-        {0, true, false, true, true, false, {9, 1, 2, 3, 4, 5, 6}},
+        // a shot under way: no undo, no replay (both refused)
+        {0, true, false, true, true, false, {9, 1, 2, 3, 4, 5, 9}},
         {1, false, false, false, false, false, {9, 1, 2, 3, 4, 9, 9}},
         {1, false, true, true, true, false, {0, 1, 2, 3, 4, 9, 8}},
-        {1, true, true, false, true, false, {9, 9, 9, 9, 9, 9, 8}},
+        {1, true, true, false, true, false, {9, 9, 9, 9, 9, 9, 9}},
         {1, false, false, false, false, true, {9, 1, 2, 3, 4, 7, 9}},
         {1, true, false, false, false, true, {9, 9, 9, 9, 9, 9, 9}},
     };
@@ -713,4 +714,193 @@ TEST(MatchControls, LongTrackingLinesGrowInBlocks)
     m.scene.view.m_Changed = 1;
     m.Tick();
     EXPECT_TRUE(tr->Shown());
+}
+
+// ---------------------------------------------------------------------------
+// Mends of the bar, the state labels and the pocket marker: each case below
+// failed before its mend.
+
+namespace {
+
+// The yellow marker's pixels in the upright picture: their count and the
+// centre of their bounding box.
+int YellowMarker(MatchRig& m, int& cx, int& cy)
+{
+    int w = 0, h = 0;
+    const std::vector<uint32_t> px = m.scene.Upright(w, h);
+    if (std::getenv("CQX_MARKER_PNG"))
+        plat::WritePng(std::getenv("CQX_MARKER_PNG"), px.data(), w, h);
+    // Between the HUD (the shooter's name is yellow too) and the bar; the
+    // marker is pure yellow, the yellow balls are shaded.
+    int n = 0, x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 36; y < h - m.root->m_BarHeight; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            if (((c >> 16) & 0xFF) >= 0xF8 && ((c >> 8) & 0xFF) >= 0xFC && (c & 0xFF) == 0) {
+                ++n;
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = std::max(y1, y);
+            }
+        }
+    cx = (x0 + x1) / 2;
+    cy = (y0 + y1) / 2;
+    return n;
+}
+
+}  // namespace
+
+// The called pocket's marker lies on the pocket a tap would pick, and a key
+// that moves the call draws the frame again with the marker moved (no old
+// marker left behind).
+TEST(MatchControls, ThePocketMarkerSitsOnTheCalledPocketAndFollowsTheKeys)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(1, 2));
+    ASSERT_TRUE(m.WaitFor([&] { return m.Aiming(); }));
+    m.root->m_PocketCallNeeded = 1;
+    m.root->UpdateBarButtons(0);
+    m.TapSlot(5);
+    ASSERT_EQ(m.root->CurrentChild(), m.root->m_CallPocket);
+    m.Tick();
+    // The six mouths as the overhead camera shows them (see the hot-spot
+    // test above), by hot-spot.
+    const int mouths[6][2] = {{19, 45}, {160, 42}, {301, 45}, {19, 195}, {160, 197}, {301, 195}};
+    auto* cp = dynamic_cast<cqCallPocketControl*>(m.root->m_CallPocket);
+    ASSERT_NE(cp, nullptr);
+    auto expectOnMouth = [&](const char* what) {
+        int cx = 0, cy = 0;
+        const int n = YellowMarker(m, cx, cy);
+        EXPECT_GT(n, 20) << what;
+        EXPECT_LE(n, 13 * 13) << what << ": one marker only";
+        int near = 0;
+        for (const auto& q : mouths)
+            near += std::abs(cx - q[0]) <= 12 && std::abs(cy - q[1]) <= 12;
+        EXPECT_EQ(near, 1) << what << " at " << cx << "," << cy;
+        EXPECT_LE(std::abs(cx - cp->m_HotSpot[cp->m_Selected][0]), 1) << what;
+        EXPECT_LE(std::abs(cy - cp->m_HotSpot[cp->m_Selected][1]), 1) << what;
+    };
+    expectOnMouth("on entry");
+    for (uint32_t key : {MatchRig::kUp, MatchRig::kRight, MatchRig::kUp, MatchRig::kLeft, MatchRig::kDown}) {
+        const uint32_t before = cp->m_Selected;
+        m.Press(key);
+        if (cp->m_Selected != before)
+            expectOnMouth("after a key");
+    }
+    m.Tap(mouths[4][0], mouths[4][1]);
+    m.Tick();
+    expectOnMouth("after a tap");
+}
+
+// Before any bar press the bar lights aim; a tap or a drag on the table
+// leaves it so (it used to light slot 0).
+TEST(MatchBar, ATapOnTheTableKeepsTheHighlight)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(1));
+    ASSERT_TRUE(m.ReachAim());
+    ASSERT_EQ(m.root->m_Highlight, 1);
+    m.Tap(160, 100);
+    EXPECT_EQ(m.root->m_Highlight, 1);
+    m.Drag(100, 80, 140, 90);
+    EXPECT_EQ(m.root->m_Highlight, 1);
+}
+
+// The HUD's state label follows the control that has the events.
+TEST(MatchControls, TheStateLabelFollowsTheCurrentControl)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(0));
+    ASSERT_TRUE(m.ReachAim());
+    cqPool& p = *m.pool;
+    cqGameControl& r = *m.root;
+    // Zoom, then back to aiming by its release.
+    m.TapSlot(2);
+    EXPECT_EQ(p.m_ControlState, cqStateZoom);
+    m.Drag(160, 100, 160, 110);
+    ASSERT_TRUE(m.Aiming());
+    EXPECT_EQ(p.m_ControlState, cqStateAiming);
+    // Move view, then rotate view (the aim's orbit): no "Move View" while
+    // rotating.
+    m.TapSlot(3);
+    EXPECT_EQ(p.m_ControlState, cqStateMovingView);
+    m.TapSlot(4);
+    ASSERT_EQ(r.CurrentChild(), reinterpret_cast<cqControl*>(r.m_RotateView));
+    EXPECT_EQ(p.m_ControlState, cqStateAiming);
+    m.TapSlot(1);
+    // Ball in hand, placed, then aiming again.
+    m.TapSlot(0);
+    EXPECT_EQ(p.m_ControlState, cqStatePlacingCueBall);
+    m.Drag(160, 150, 165, 150);
+    ASSERT_TRUE(m.Aiming());
+    EXPECT_EQ(p.m_ControlState, cqStateAiming);
+}
+
+// A state label is shown whole on a narrow screen: the label ends before
+// the right edge (the picture's last columns are as with no label).
+TEST(MatchControls, TheStateLabelFitsANarrowScreen)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(0, 3, 240, 240));
+    ASSERT_TRUE(m.ReachAim());
+    auto rightEdge = [&](uint16_t state) {
+        m.pool->m_ControlState = state;
+        m.scene.view.m_Changed = 1;
+        m.Tick();
+        m.pool->m_ControlState = state;
+        int w = 0, h = 0;
+        const std::vector<uint32_t> px = m.scene.Upright(w, h);
+        std::vector<uint32_t> band;
+        for (int y = 0; y < 30; ++y)
+            for (int x = w - 3; x < w; ++x)
+                band.push_back(px[static_cast<size_t>(y) * w + x]);
+        return band;
+    };
+    const auto none = rightEdge(30);   // past the label table: no label
+    for (uint16_t s : {cqStatePlacingCueBall, cqStateAimingInHand, cqStateZoom})
+        EXPECT_EQ(rightEdge(s), none) << s;
+}
+
+// Undo and replay are shown only while they would be taken; after an undo
+// in practice the ball-in-hand slot comes back when the rewind ends.
+TEST(MatchBar, UndoAndReplayShowOnlyWhenTheyCanBeUsed)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(0));
+    ASSERT_TRUE(m.ReachAim());
+    cqGameControl& r = *m.root;
+    r.Aim()->Shoot(0x1400000);
+    m.Send(cqMsgShotTaken);
+    ASSERT_EQ(r.m_ShotPhase, 1);
+    EXPECT_EQ(r.m_ButtonIds[6], 9) << "no undo while the shot plays";
+    ASSERT_TRUE(m.WaitFor([&] { return !r.m_ShotPhase; }, 2000));
+    EXPECT_EQ(r.m_ButtonIds[6], 6);
+    ASSERT_TRUE(m.WaitFor([&] { return m.Aiming(); }));
+    m.TapSlot(6);
+    ASSERT_EQ(r.m_RewindRunning, 1);
+    EXPECT_EQ(r.m_ButtonIds[6], 9) << "no replay while the rewind plays";
+    EXPECT_EQ(r.m_ButtonIds[0], 9);
+    ASSERT_TRUE(m.WaitFor([&] { return !r.m_ShotPhase; }, 2000));
+    EXPECT_EQ(r.m_ButtonIds[0], 0);
+    EXPECT_EQ(r.m_ButtonIds[6], 8);
+}
+
+// Holding the overview key takes the overhead view once: the key's repeats
+// run no command (each used to draw the frame a second time).
+TEST(MatchControls, HoldingTheOverviewKeyTakesTheViewOnce)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(0));
+    ASSERT_TRUE(m.ReachAim());
+    m.Send(ssMsgKeyDown, MatchRig::kOverhead, 0, 8);
+    ASSERT_EQ(m.root->m_Overhead, 1);
+    ASSERT_EQ(m.root->m_LastCommand, static_cast<uint32_t>(cqCmdOverview));
+    m.root->m_LastCommand = 0;
+    for (int i = 0; i < 5; ++i)
+        m.Send(ssMsgKeyDown, MatchRig::kOverhead, 0, 32);
+    EXPECT_EQ(m.root->m_LastCommand, 0u);
+    m.Send(ssMsgKeyUp, MatchRig::kOverhead, 0, 8);
+    EXPECT_EQ(m.root->m_Overhead, 0);
+    EXPECT_TRUE(m.Aiming());
 }

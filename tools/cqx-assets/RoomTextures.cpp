@@ -165,7 +165,11 @@ Canvas StickImage(int room, bool glowShaft, bool glowTip)
                     px = Mix(butt, inlay, 0.35f);
             }
             px = Scale(px, shade);
-            if ((glowShaft && z >= 20.0f) || (glowTip && z < 8.0f))
+            // The grabbed shaft glows where the player holds it: from the
+            // ferrule to the end of the shaft's first part (1 to 20 units
+            // from the tip, the grab area); the butt beyond lies under the
+            // button bar in the aiming view.
+            if ((glowShaft && z >= 1.0f && z < 20.0f) || (glowTip && z < 8.0f))
                 px = Mix(px, Hex(0xFFF080), 0.45f);
             px.a = 1;
             c.At(x, y) = px;
