@@ -253,15 +253,10 @@ void cqPool::DrawStatusLine()
     // State and hint numbers may come from a saved match: out of range they
     // show nothing.
     // The pocket call's entry names another control ("English Mode"): its
-    // screen has its own prompt instead. A label too long for a narrow
-    // screen moves left so that it is shown whole.
-    if (m_ControlState < 18 && m_ControlState != 14 && m_ControlStateName[m_ControlState]) {
-        int w = 0, h = 0;
-        m_Display->MeasureTextNorm(m_Fonts[0], m_ControlStateName[m_ControlState], &w, &h);
-        const int32_t x = std::max<int32_t>(0, std::min<int32_t>(0xB000, 0xFD00 - w));
-        m_Display->DrawTextNorm(m_Fonts[0], x, 0x666, m_ControlStateName[m_ControlState], -1, white, 0, grey, 0,
+    // screen has its own prompt instead.
+    if (m_ControlState < 18 && m_ControlState != 14 && m_ControlStateName[m_ControlState])
+        m_Display->DrawTextNorm(m_Fonts[0], 0xB000, 0x666, m_ControlStateName[m_ControlState], -1, white, 0, grey, 0,
                                 1, 0, 0, nullptr, 0, 0);
-    }
     const int set = m_PocketCallMode ? 1 : 0;
     if (m_HintNumber < 12 && m_Hints[set][m_HintNumber])
         m_Display->DrawTextNorm(m_Fonts[0], 0xB000, y2, m_Hints[set][m_HintNumber], -1, white, 0, grey, 0, 1, 0, 0,

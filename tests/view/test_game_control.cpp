@@ -821,3 +821,126 @@ TEST_F(Match, TheGrabbedShaftGlowsWhereItIsHeld)
             EXPECT_FALSE(differs(x)) << room << " column " << x << " beyond the grab area";
     }
 }
+
+// The shot guard: while a shot plays (outside practice) no stroke, overlay
+// shot, undo or replay takes hold; the undo copy stays the shot's own.
+TEST_F(Match, NothingStrikesOrRewindsWhileAShotPlays)
+{
+    Open(cqPlayTwoPlayers);
+    ASSERT_TRUE(UntilAim());
+    cqPool& p = *scene.pool;
+    root->Aim()->Shoot(0x1000000);
+    Send(cqMsgShotTaken);
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    Tick(2);
+    const cqMatchState undo = p.m_Undo;
+    const auto undoLayout = std::vector<cqBallLayout>(p.m_UndoLayout, p.m_UndoLayout + 16);
+    EXPECT_FALSE(root->Aim()->Shoot(0x2000000));
+    for (int k = 0; k <= 12; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    Send(ssMsgKeyUp, kB);
+    EXPECT_FALSE(root->IsCommandAllowed(cqCmdUndo));
+    EXPECT_FALSE(root->IsCommandAllowed(cqCmdReplay));
+    Send(cqMsgCommand, cqCmdReplay);
+    EXPECT_EQ(root->m_ReplayRunning, 0);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    EXPECT_EQ(0, std::memcmp(&undo, &p.m_Undo, sizeof undo));
+    EXPECT_EQ(0, std::memcmp(undoLayout.data(), p.m_UndoLayout, sizeof p.m_UndoLayout));
+    ASSERT_TRUE(PlayOut());
+}
+
+// A shot taken while the overview is held is watched from the turn camera:
+// the overview is left first, and a stylus release during the shot does not
+// hand the events back to aim.
+TEST_F(Match, AShotLeavesTheOverviewFirst)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    Send(ssMsgKeyDown, kA);
+    ASSERT_EQ(root->m_Overhead, 1);
+    root->Aim()->Shoot(0x1000000);
+    Send(cqMsgShotTaken);
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    EXPECT_EQ(root->m_Overhead, 0);
+    EXPECT_EQ(root->m_View->m_Pitch, -16192) << "the turn camera";
+    Pen(ssMsgStylusDown, 160, 100, 10);
+    Pen(ssMsgStylusUp, 160, 100, 10);
+    EXPECT_NE(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    ASSERT_TRUE(PlayOut());
+}
+
+// A match continued from its save has no shot of this session to replay.
+TEST_F(Match, NoReplayAfterAResume)
+{
+    Open(cqPlayTwoPlayers);
+    cqPool& p = *scene.pool;
+    delete root;
+    root = new cqGameControl;
+    root->Attach(&p, &scene.display, &keys, nullptr, nullptr);
+    root->Start(2);
+    EXPECT_EQ(root->m_ReplayAvailable, 0);
+    EXPECT_FALSE(root->IsCommandAllowed(cqCmdReplay));
+    EXPECT_NE(root->m_ButtonIds[6], 8);
+    keys.keys[26] = 'R';
+    Send(ssMsgKeyDown, 'R');
+    EXPECT_EQ(root->m_ReplayRunning, 0);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+}
+
+// Stroke power by stylus at other sensitivities: the speed of the last
+// movement times the sensitivity, as the stroke formula gives it.
+class StrokeSensitivity : public Match, public ::testing::WithParamInterface<uint32_t> {};
+
+TEST_P(StrokeSensitivity, StrokePowerFollowsTheSensitivity)
+{
+    {
+        const uint32_t sens = GetParam();
+        Open(cqPlayPractice);
+        cqMain app;
+        app.m_Prefs.strokeSensitivity = static_cast<uint8_t>(sens);
+        root->m_App = &app;
+        root->Aim()->m_App = &app;
+        ASSERT_TRUE(UntilAim());
+        root->m_BarEnabled = 0;
+        root->HideOverlay();
+        int x, y;
+        ShaftPoint(x, y);
+        ASSERT_GE(y, 0);
+        Pen(ssMsgStylusDown, x, y, 10);
+        ASSERT_EQ(root->Aim()->m_ShaftGrabbed, 1);
+        // Pulled back until armed (above 2.0 past the grab point), then
+        // pushed through in steps of 20 ms.
+        int back = 0;
+        while ((!root->Aim()->m_Armed || back < 24) && back < 60) {
+            back += 4;
+            Pen(ssMsgStylusMove, x, y + back, 20);
+        }
+        ASSERT_EQ(root->Aim()->m_Armed, 1);
+        const uint32_t tArmed = scene.clock.now;
+        int at = back;
+        std::vector<std::pair<int, uint32_t>> samples = {{back, tArmed}};
+        while (!root->m_ShotPhase && at > -40) {
+            at -= 2;
+            Pen(ssMsgStylusMove, x, y + at, 20);
+            samples.push_back({at, scene.clock.now});
+        }
+        ASSERT_EQ(root->m_ShotPhase, 1);
+        // value = 2.0 - ((sens x (press y - y)) / 2, truncated) x 0x1000;
+        // the delta over the newest and the sample two before it.
+        auto value = [&](int dy) { return 0x20000 - static_cast<int32_t>(sens) * (-dy) / 2 * 0x1000; };
+        const size_t n = samples.size();
+        ASSERT_GE(n, 3u);
+        const int64_t dv = value(samples[n - 3].first) - value(samples[n - 1].first);
+        const int64_t dt = samples[n - 1].second - samples[n - 3].second;
+        EXPECT_EQ(scene.pool->m_Match.power, static_cast<int32_t>(std::min<int64_t>(((dv << 16) / (dt * 600)) * sens, 0x2800000)));
+        ASSERT_TRUE(PlayOut());
+        root->m_App = nullptr;
+        root->Aim()->m_App = nullptr;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Low, StrokeSensitivity, ::testing::Values(2u));
+INSTANTIATE_TEST_SUITE_P(High, StrokeSensitivity, ::testing::Values(9u));

@@ -837,31 +837,6 @@ TEST(MatchControls, TheStateLabelFollowsTheCurrentControl)
     EXPECT_EQ(p.m_ControlState, cqStateAiming);
 }
 
-// A state label is shown whole on a narrow screen: the label ends before
-// the right edge (the picture's last columns are as with no label).
-TEST(MatchControls, TheStateLabelFitsANarrowScreen)
-{
-    MatchRig m;
-    ASSERT_TRUE(m.Open(0, 3, 240, 240));
-    ASSERT_TRUE(m.ReachAim());
-    auto rightEdge = [&](uint16_t state) {
-        m.pool->m_ControlState = state;
-        m.scene.view.m_Changed = 1;
-        m.Tick();
-        m.pool->m_ControlState = state;
-        int w = 0, h = 0;
-        const std::vector<uint32_t> px = m.scene.Upright(w, h);
-        std::vector<uint32_t> band;
-        for (int y = 0; y < 30; ++y)
-            for (int x = w - 3; x < w; ++x)
-                band.push_back(px[static_cast<size_t>(y) * w + x]);
-        return band;
-    };
-    const auto none = rightEdge(30);   // past the label table: no label
-    for (uint16_t s : {cqStatePlacingCueBall, cqStateAimingInHand, cqStateZoom})
-        EXPECT_EQ(rightEdge(s), none) << s;
-}
-
 // Undo and replay are shown only while they would be taken; after an undo
 // in practice the ball-in-hand slot comes back when the rewind ends.
 TEST(MatchBar, UndoAndReplayShowOnlyWhenTheyCanBeUsed)
