@@ -8,7 +8,8 @@
 // percentile of a tick's thread CPU time, and each over the 32 ms a tick
 // stands for (tick_median_x_32ms, tick_p99_x_32ms), plus the median think
 // step alone (step_median_us, ContinueThinking without the frame) and the
-// tick's median over it (tick_x_step).
+// tick's median over it (tick_x_step). The second argument switches the
+// HUD-only frames off (0) or on (1), so the two are compared in one run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "view/cqGameControl.h"
 #include "view/cqTableScene.h"
 #include "view/cqTurnControls.h"
+#include "view/HudFrame.h"
 #include "view/cqView.h"
 
 namespace {
@@ -69,6 +71,7 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
     p.SetMoneyBall(cqGameNineBall);
     const std::vector<cqBallLayout> layouts = MidRackLayouts(p);
     p.m_Skill = static_cast<uint16_t>(state.range(0));
+    g_cqHudOnlyFrames = state.range(1) != 0;
     cqKeyTable keys;
     std::vector<double> ticks;
     int64_t thinks = 0, sims = 0;
@@ -129,6 +132,7 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
                 break;
         }
     }
+    g_cqHudOnlyFrames = true;
     const double median = Median(ticks), p99 = Quantile(ticks, 0.99), step = Median(steps);
     state.counters["thinks"] = static_cast<double>(thinks);
     state.counters["ticks_per_think"] = static_cast<double>(ticks.size()) / static_cast<double>(thinks);
@@ -140,7 +144,10 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
     state.counters["step_median_us"] = step * 1e6;
     state.counters["tick_x_step"] = step > 0 ? median / step : 0;
 }
-BENCHMARK(BM_MatchTickWhileThinking)->Arg(1)->Arg(6)->Arg(12)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTickWhileThinking)
+    ->ArgsProduct({{1, 6, 12}, {0, 1}})
+    ->ArgNames({"skill", "hud_only"})
+    ->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

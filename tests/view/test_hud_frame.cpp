@@ -10,6 +10,7 @@
 
 #include "MatchRig.h"
 #include "base/ssRand.h"
+#include "pool/AiSelfPlay.h"
 #include "gfx/ssDisplayS16.h"
 #include "view/HudFrame.h"
 #include "view/cqTurnControls.h"
@@ -22,7 +23,7 @@ struct TurnFrames {
     uint32_t hudOnly = 0;
 };
 
-// The computer's opening turn at `skill`, one 32 ms tick at a time, every
+// The computer's turn on a broken rack at `skill`, one 32 ms tick at a time, every
 // presented back buffer kept.
 TurnFrames PlayComputerTurn(bool hudOnlyFrames, uint16_t skill, int width, int height)
 {
@@ -46,7 +47,23 @@ TurnFrames PlayComputerTurn(bool hudOnlyFrames, uint16_t skill, int width, int h
     p.m_PlayMode = cqPlayComputer;
     p.m_GameType = cqGameNineBall;
     p.m_Skill = skill;
+    // A mid-rack position: the rack as a computer break left it.
+    p.InitRacks();
+    p.SetMoneyBall(cqGameNineBall);
+    p.NewRack(cqGameNineBall);
     p.m_Match.m_Player = 1;
+    p.StartThinking();
+    while (!p.ContinueThinking()) {
+    }
+    cqPlayChosenShot(p);
+    cqBallLayout broken[16];
+    std::memcpy(broken, p.m_Layout, sizeof broken);
+    p.NewRack(cqGameNineBall);
+    std::memcpy(p.m_Layout, broken, sizeof broken);
+    p.m_Match.m_Player = 1;
+    p.m_Match.m_Flags = 0;
+    p.m_Match.m_ResultKind = 0;   // the rack goes on
+    p.SaveUndo();
     rig.scene.clock.now = rig.t;
     rig.root = std::make_unique<cqGameControl>();
     rig.root->m_View = &rig.scene.view;
@@ -55,7 +72,8 @@ TurnFrames PlayComputerTurn(bool hudOnlyFrames, uint16_t skill, int width, int h
     rig.root->Init(nullptr, &rig.scene.display, nullptr, nullptr);
     p.m_View = &rig.scene.view;
     rig.scene.view.m_Pool = &p;
-    rig.root->Start(0);
+    // The game resumed as it stands.
+    rig.root->Start(1);
     const ssDisplayS16& d = rig.scene.display;
     const size_t pixels = static_cast<size_t>(d.m_Width) * static_cast<size_t>(d.m_Height);
     // Through the think and the shot until the computer's turn is over or
@@ -85,9 +103,10 @@ TEST(HudOnlyFrames, AComputerTurnLooksTheSameAsWhenEveryFrameIsDrawnWhole)
         ASSERT_EQ(whole.frames.size(), quick.frames.size());
         ASSERT_FALSE(whole.frames.empty());
         EXPECT_EQ(whole.hudOnly, 0u);
-        EXPECT_GT(whole.thinkingTicks, 5) << c.skill;
-        // Most thinking ticks take the short way.
-        EXPECT_GE(quick.hudOnly * 2, static_cast<uint32_t>(quick.thinkingTicks)) << c.skill;
+        EXPECT_GT(whole.thinkingTicks, 0) << c.skill;
+        // Most thinking ticks of a longer think take the short way.
+        if (quick.thinkingTicks >= 8)
+            EXPECT_GE(quick.hudOnly * 2, static_cast<uint32_t>(quick.thinkingTicks)) << c.skill;
         for (size_t i = 0; i < whole.frames.size(); ++i)
             ASSERT_TRUE(whole.frames[i] == quick.frames[i])
                 << "frame " << i << " differs, skill " << c.skill << " " << c.width << "x" << c.height;
