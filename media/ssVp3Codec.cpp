@@ -108,8 +108,10 @@ bool Vp3CodecAvailable() { return Functions() != nullptr; }
 void Vp3UseLibraries(const char* avcodec, const char* avutil) {
     Loader& l = TheLoader();
     std::lock_guard<std::mutex> guard(l.lock);
-    if (l.tried)
-        return;
+    // The next start tries these; decoders already started keep the
+    // functions they have (a loaded library is never closed).
+    l.tried = false;
+    l.loaded = false;
     l.avcodec = avcodec != nullptr ? avcodec : kAvcodecName;
     l.avutil = avutil != nullptr ? avutil : kAvutilName;
 }

@@ -26,6 +26,6 @@ void Vp3StopDecoder(ssVp3Instance* instance);
 bool Vp3CodecAvailable();
 // The decoder library's file name as the dynamic loader looks it up.
 const char* Vp3CodecLibrary();
-// Loads these files in place of the installed library (tests); null keeps
-// the default. Only before the first load is tried.
+// Loads these files in place of the installed library at the next decoder
+// start (tests); null keeps the default.
 void Vp3UseLibraries(const char* avcodec, const char* avutil);
