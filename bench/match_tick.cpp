@@ -1,23 +1,56 @@
 // The cost of one frame tick of a match while the computer thinks: the
 // root control's event handling (the think step, the view, the frame) on
-// the generated room, 240x320 held sideways. Reported per tick, mean and
-// worst, with the think's share of the ticks; a tick is 32 ms of game time.
+// the generated room, 240x320 held sideways, a tick being 32 ms of game
+// time. The computer searches real mid-rack 9-Ball positions (each left by
+// a computer break), at skills 1, 6 and 12.
+//
+// Reported: ticks and simulated shots per think, the median and 99th
+// percentile of a tick's thread CPU time, and each over the 32 ms a tick
+// stands for (tick_median_x_32ms, tick_p99_x_32ms), plus the median think
+// step alone (step_median_us, ContinueThinking without the frame) and the
+// tick's median over it (tick_x_step). The second argument switches the
+// HUD-only frames off (0) or on (1), so the two are compared in one run.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstring>
+#include <vector>
 
 #include "BenchData.h"
+#include "ThreadTime.h"
 #include "app/cqSave.h"
+#include "base/ssRand.h"
+#include "pool/AiSelfPlay.h"
 #include "pool/cqReferee.h"
 #include "view/cqGameControl.h"
 #include "view/cqTableScene.h"
 #include "view/cqTurnControls.h"
+#include "view/HudFrame.h"
 #include "view/cqView.h"
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+constexpr int kPositions = 6;
+
+// Mid-rack positions: the rack broken by the computer, once per position.
+std::vector<cqBallLayout> MidRackLayouts(cqPool& p)
+{
+    std::vector<cqBallLayout> layouts;
+    SeedRand(42);
+    const uint16_t skill = p.m_Skill;
+    p.m_Skill = 12;
+    for (int i = 0; i < kPositions; ++i) {
+        p.m_Match.m_Player = 1;
+        p.m_Match.m_Flags = 0;
+        p.NewRack(cqGameNineBall);
+        p.StartThinking();
+        while (!p.ContinueThinking()) {
+        }
+        cqPlayChosenShot(p);
+        layouts.insert(layouts.end(), p.m_Layout, p.m_Layout + 16);
+    }
+    p.m_Skill = skill;
+    return layouts;
+}
 
 void BM_MatchTickWhileThinking(benchmark::State& state)
 {
@@ -35,46 +68,86 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
     p.InitRacks();
     p.m_GameType = cqGameNineBall;
     p.m_PlayMode = cqPlayComputer;
-    p.m_Skill = static_cast<uint16_t>(state.range(0));
     p.SetMoneyBall(cqGameNineBall);
+    const std::vector<cqBallLayout> layouts = MidRackLayouts(p);
+    p.m_Skill = static_cast<uint16_t>(state.range(0));
+    g_cqHudOnlyFrames = state.range(1) != 0;
     cqKeyTable keys;
-    double worst = 0, total = 0;
-    int64_t ticks = 0;
+    std::vector<double> ticks;
+    int64_t thinks = 0, sims = 0;
+    size_t k = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.NewRack(cqGameNineBall);
+        std::memcpy(p.m_Layout, &layouts[(k++ % kPositions) * 16], sizeof p.m_Layout);
         p.m_Match.m_Flags = 0;
-        p.PutBall(0, 0x30000, -0x180000);
         p.m_Match.m_Player = 1;
         p.SaveUndo();
         auto* root = new cqGameControl;
         root->Attach(&p, &s.display, &keys, nullptr, nullptr);
-        root->Start(0);
+        // A game resumed as it stands: no new rack.
+        root->Start(1);
         state.ResumeTiming();
         // Tick until the computer has chosen its shot.
-        for (int i = 0; i < 5000; ++i) {
+        bool thought = false;
+        for (int i = 0; i < 20000; ++i) {
             s.clock.now += 32;
             const ssEvent ev{ssMsgTick, 0, 0, s.clock.now};
-            const auto t0 = Clock::now();
+            const int before = root->m_Computer->m_State;
+            const double t0 = ThreadSeconds();
             root->HandleEvent(ev);
-            const double us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
-            worst = std::max(worst, us);
-            total += us;
-            ++ticks;
-            if (root->m_Computer->m_State >= 2 && i > 0)
+            const double t1 = ThreadSeconds();
+            if (before == 1 || root->m_Computer->m_State == 1)
+                ticks.push_back(t1 - t0);
+            if (before >= 1 && root->m_Computer->m_State >= 2) {
+                thought = true;
                 break;
+            }
         }
         state.PauseTiming();
+        if (thought) {
+            ++thinks;
+            sims += p.m_Ai.thinkSimulations;
+        }
         delete root;
         p.m_View = &s.view;
         state.ResumeTiming();
     }
-    state.counters["ticks_per_think"] = static_cast<double>(ticks) / static_cast<double>(state.iterations());
-    state.counters["tick_us_mean"] = ticks ? total / static_cast<double>(ticks) : 0;
-    state.counters["tick_us_worst"] = worst;
-    state.counters["worst_over_32ms"] = worst / 32000.0;
+    if (thinks == 0) {
+        state.SkipWithError("the computer never finished a think");
+        return;
+    }
+    // The think steps alone on the same positions, without the frame.
+    std::vector<double> steps;
+    for (int i = 0; i < kPositions; ++i) {
+        std::memcpy(p.m_Layout, &layouts[static_cast<size_t>(i) * 16], sizeof p.m_Layout);
+        p.m_Match.m_Flags = 0;
+        p.m_Match.m_Player = 1;
+        p.StartThinking();
+        for (;;) {
+            const double t0 = ThreadSeconds();
+            const int done = p.ContinueThinking();
+            steps.push_back(ThreadSeconds() - t0);
+            if (done)
+                break;
+        }
+    }
+    g_cqHudOnlyFrames = true;
+    const double median = Median(ticks), p99 = Quantile(ticks, 0.99), step = Median(steps);
+    state.counters["thinks"] = static_cast<double>(thinks);
+    state.counters["ticks_per_think"] = static_cast<double>(ticks.size()) / static_cast<double>(thinks);
+    state.counters["sims_per_think"] = static_cast<double>(sims) / static_cast<double>(thinks);
+    state.counters["tick_median_us"] = median * 1e6;
+    state.counters["tick_p99_us"] = p99 * 1e6;
+    state.counters["tick_median_x_32ms"] = median / 0.032;
+    state.counters["tick_p99_x_32ms"] = p99 / 0.032;
+    state.counters["step_median_us"] = step * 1e6;
+    state.counters["tick_x_step"] = step > 0 ? median / step : 0;
 }
-BENCHMARK(BM_MatchTickWhileThinking)->Arg(1)->Arg(6)->Arg(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MatchTickWhileThinking)
+    ->ArgsProduct({{1, 6, 12}, {0, 1}})
+    ->ArgNames({"skill", "hud_only"})
+    ->Iterations(6)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,9 +1,13 @@
-// Costs of the table scene's frames on the generated rooms: a full frame
-// with and without the room box, incremental frames over a break's
-// playback (mean and worst), stick-only frames while the cue is pulled
-// back, on the 240x320 screen held sideways, 320x240 and 480x640; and heap
-// allocations per frame after warm-up (target 0). Every time is also given
-// as "x_memcpy": over the time of one memcpy of the same frame.
+// Costs of the table scene's frames on the generated rooms, on the 240x320
+// screen held sideways, 320x240 and 480x640: a full frame with and without
+// the room box, the first frame after a full frame, incremental frames over
+// a break's playback, stick-only frames while the cue is pulled back; and
+// heap allocations per frame after warm-up (target 0).
+//
+// Every figure is the median of the thread CPU time of single frames
+// (x_memcpy: over the median thread CPU time of one memcpy of the same
+// frame, measured in the same run), with the 99th percentile beside it
+// (p99_x_memcpy). The benchmark's own wall time is not the figure.
 //
 // The program folder is found beside the build (build/data) or in CQX_DATA.
 #include <benchmark/benchmark.h>
@@ -20,6 +24,7 @@
 #include <vector>
 
 #include "BenchData.h"
+#include "ThreadTime.h"
 #include "base/ssRand.h"
 #include "pool/ShotRunner.h"
 #include "view/cqTableScene.h"
@@ -48,8 +53,6 @@ void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::string DataFolder() { return BenchDataFolder(); }
 
 struct Profile {
@@ -58,32 +61,15 @@ struct Profile {
 };
 const Profile kProfiles[3] = {{"240x320turned", 240, 320}, {"320x240", 320, 240}, {"480x640", 480, 640}};
 
-// Seconds of one memcpy of a frame of `pixels` 16-bit pixels (best batch).
-double FrameCopySeconds(size_t pixels)
-{
-    std::vector<uint16_t> a(pixels, 1), b(pixels, 2);
-    double best = 1e9;
-    for (int batch = 0; batch < 9; ++batch) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < 40; ++i) {
-            std::memcpy(b.data(), a.data(), pixels * 2);
-            benchmark::DoNotOptimize(b.data());
-            benchmark::ClobberMemory();
-        }
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / 40);
-    }
-    return best;
-}
-
 // One frame, its time appended to `t` and its allocations added up.
 void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs)
 {
     const uint64_t a0 = g_Allocations.load();
-    const auto t0 = Clock::now();
+    const double t0 = ThreadSeconds();
     s.Render();
-    const auto t1 = Clock::now();
+    const double t1 = ThreadSeconds();
     allocs += g_Allocations.load() - a0;
-    t.push_back(std::chrono::duration<double>(t1 - t0).count());
+    t.push_back(t1 - t0);
 }
 
 // Room 0 on the profile with a 9-Ball rack; skips the benchmark when the
@@ -108,16 +94,11 @@ bool Open(benchmark::State& state, cqTableScene& s, const Profile& p)
 void Report(benchmark::State& state, const std::vector<double>& seconds, size_t pixels, uint64_t allocs,
             size_t frames)
 {
-    double sum = 0, worst = 0;
-    for (double t : seconds) {
-        sum += t;
-        worst = std::max(worst, t);
-    }
-    const double mean = seconds.empty() ? 0 : sum / seconds.size();
-    const double copy = FrameCopySeconds(pixels);
-    state.counters["x_memcpy"] = mean / copy;
-    state.counters["worst_x_memcpy"] = worst / copy;
-    state.counters["ms"] = mean * 1e3;
+    const double copy = MemcpyMedianSeconds(pixels * 2);
+    const double median = Median(seconds);
+    state.counters["x_memcpy"] = median / copy;
+    state.counters["p99_x_memcpy"] = Quantile(seconds, 0.99) / copy;
+    state.counters["memcpy_us"] = copy * 1e6;
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
 }
 
@@ -145,6 +126,33 @@ void FullFrame(benchmark::State& state, bool roomOn)
 }
 void BM_FullFrameRoom(benchmark::State& state) { FullFrame(state, true); }
 void BM_FullFrameNoRoom(benchmark::State& state) { FullFrame(state, false); }
+
+// The frame right after a full frame, with the balls as they were (the
+// frame a turn's first tick draws).
+void BM_FirstAfterFull(benchmark::State& state)
+{
+    const Profile& p = kProfiles[state.range(0)];
+    cqTableScene s;
+    if (!Open(state, s, p))
+        return;
+    s.SetPreset("break");
+    s.pool->m_Scene.stickVisible = 1;
+    for (int i = 0; i < 3; ++i) {
+        s.view.m_Changed = 1;
+        s.Render();
+    }
+    std::vector<double> t;
+    t.reserve(state.max_iterations);
+    uint64_t allocs = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        s.view.m_Changed = 1;
+        s.Render();
+        state.ResumeTiming();
+        TimedRender(s, t, allocs);
+    }
+    Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
+}
 
 // Incremental frames over the playback of a break: the layouts of each
 // tick are recorded first, then drawn in turn after a full frame and the
@@ -217,6 +225,7 @@ void BM_StickOnly(benchmark::State& state)
 
 BENCHMARK(BM_FullFrameRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_FullFrameNoRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FirstAfterFull)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_IncrementalBreak)->DenseRange(0, 2)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StickOnly)->DenseRange(0, 2)->Iterations(300)->UseRealTime();
 

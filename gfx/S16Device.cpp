@@ -332,7 +332,9 @@ void ssDisplayS16::Flip()
 }
 
 // The frame taken as 32-bit words of two pixels; only words that differ from
-// what was last written reach the (slow) frame buffer.
+// what was last written reach the (slow) frame buffer. Blocks that match
+// the screen copy as a whole are passed over with one wide comparison; a
+// block that differs is gone through word by word.
 void ssDisplayS16::FlipChanged()
 {
     if (FrontBuffer == nullptr || m_BackBuffer == nullptr || m_ScreenCopy == nullptr)
@@ -341,27 +343,12 @@ void ssDisplayS16::FlipChanged()
     const uint8_t* back = reinterpret_cast<const uint8_t*>(m_BackBuffer);
     uint8_t* copy = reinterpret_cast<uint8_t*>(m_ScreenCopy);
     uint8_t* front = reinterpret_cast<uint8_t*>(FrontBuffer);
-    // Walked from the last word to the first; pairs of words that match
-    // are passed over in one comparison.
-    size_t i = words;
-    if (i & 1) {
-        --i;
-        uint32_t b, c;
-        std::memcpy(&b, back + i * 4, 4);
-        std::memcpy(&c, copy + i * 4, 4);
-        if (b != c) {
-            std::memcpy(front + i * 4, &b, 4);
-            std::memcpy(copy + i * 4, &b, 4);
-        }
-    }
-    while (i > 0) {
-        i -= 2;
-        uint64_t b2, c2;
-        std::memcpy(&b2, back + i * 4, 8);
-        std::memcpy(&c2, copy + i * 4, 8);
-        if (b2 == c2)
+    constexpr size_t kBlockWords = 64;
+    for (size_t at = 0; at < words; at += kBlockWords) {
+        const size_t n = std::min(kBlockWords, words - at);
+        if (std::memcmp(back + at * 4, copy + at * 4, n * 4) == 0)
             continue;
-        for (size_t k = i + 2; k-- > i;) {
+        for (size_t k = at; k < at + n; ++k) {
             uint32_t b, c;
             std::memcpy(&b, back + k * 4, 4);
             std::memcpy(&c, copy + k * 4, 4);

@@ -214,52 +214,81 @@ Surface MakeSurface(void* pixels, int width, int height, int pitch, int bits, bo
 
 namespace {
 // One textured span: each destination pixel takes `put(pixel, texel)` of the
-// texel under (u, v), stepping (du, dv) per pixel.
+// texel under (u, v), stepping (du, dv) per pixel. The texture's masks and
+// row shift are taken into locals so that they stay in registers across the
+// stores.
 template <class Pixel, class Texel, class Put>
 inline void SpanLoop(Pixel* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                      const SpanTexture& t, Put put)
 {
-    const Texel* tex = static_cast<const Texel*>(t.texels);
+    const Texel* const tex = static_cast<const Texel*>(t.texels);
+    const uint32_t um = t.uMask, vm = t.vMask;
+    const int shift = t.log2Width;
     for (int i = 0; i < count; ++i) {
-        put(dst[i], tex[TexelIndex(u, v, t)]);
+        put(dst[i], tex[(((v & vm) >> 16) << shift) + ((u & um) >> 16)]);
         u += du;
         v += dv;
     }
 }
+
+// The span kinds, as functors so that the polygon walker is specialised per
+// kind with the span inlined into it.
+struct PutCopy {
+    void operator()(uint16_t& d, uint16_t p) const { d = p; }
+};
+struct PutKeyed {
+    void operator()(uint16_t& d, uint16_t p) const
+    {
+        if (p != 0)
+            d = p;
+    }
+};
+struct PutAlpha565 {
+    void operator()(uint16_t& d, uint8_t a) const
+    {
+        if (a < 255)
+            d = ScalePixel565(d, a);
+    }
+};
+struct PutAlpha444 {
+    void operator()(uint16_t& d, uint8_t a) const
+    {
+        if (a < 255)
+            d = ScalePixel444(d, a);
+    }
+};
+template <class Texel, class Put>
+struct SpanKind {
+    void operator()(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
+                    const SpanTexture& t) const
+    {
+        SpanLoop<uint16_t, Texel>(dst, count, u, v, du, dv, t, Put{});
+    }
+};
 }  // namespace
 
 void SpanTextured(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t)
 {
-    SpanLoop<uint16_t, uint16_t>(dst, count, u, v, du, dv, t,
-                                 [](uint16_t& d, uint16_t p) { d = p; });
+    SpanKind<uint16_t, PutCopy>{}(dst, count, u, v, du, dv, t);
 }
 
 void SpanTexturedKeyed(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
                        uint32_t dv, const SpanTexture& t)
 {
-    SpanLoop<uint16_t, uint16_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint16_t p) {
-        if (p != 0)
-            d = p;
-    });
+    SpanKind<uint16_t, PutKeyed>{}(dst, count, u, v, du, dv, t);
 }
 
 void SpanAlpha565(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t)
 {
-    SpanLoop<uint16_t, uint8_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint8_t a) {
-        if (a < 255)
-            d = ScalePixel565(d, a);
-    });
+    SpanKind<uint8_t, PutAlpha565>{}(dst, count, u, v, du, dv, t);
 }
 
 void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t)
 {
-    SpanLoop<uint16_t, uint8_t>(dst, count, u, v, du, dv, t, [](uint16_t& d, uint8_t a) {
-        if (a < 255)
-            d = ScalePixel444(d, a);
-    });
+    SpanKind<uint8_t, PutAlpha444>{}(dst, count, u, v, du, dv, t);
 }
 
 void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
@@ -298,14 +327,11 @@ void FillPolygonFlat8(const Surface& s, const ssScreenVertex* const* v, int coun
     });
 }
 
-void FillPolygonTextured(const Surface& s, const ssScreenVertex* const* v, int count,
-                         const SpanTexture& t, int32_t du, int32_t dv, int spanMode)
+namespace {
+template <class Span>
+void WalkTextured(const Surface& s, const ssScreenVertex* const* v, int count, const SpanTexture& t,
+                  int32_t du, int32_t dv, Span span)
 {
-    if (s.bits != 16 || t.texels == nullptr)
-        return;
-    auto span = spanMode == kSpanKeyed ? SpanTexturedKeyed
-                : spanMode == kSpanAlpha ? (s.is444 ? SpanAlpha444 : SpanAlpha565)
-                                         : SpanTextured;
     WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
         int64_t xc;
         int xs, xe;
@@ -316,6 +342,22 @@ void FillPolygonTextured(const Surface& s, const ssScreenVertex* const* v, int c
         span(s.Row16(y) + xs, xe - xs, u, vv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
              t);
     });
+}
+}  // namespace
+
+void FillPolygonTextured(const Surface& s, const ssScreenVertex* const* v, int count,
+                         const SpanTexture& t, int32_t du, int32_t dv, int spanMode)
+{
+    if (s.bits != 16 || t.texels == nullptr)
+        return;
+    if (spanMode == kSpanKeyed)
+        WalkTextured(s, v, count, t, du, dv, SpanKind<uint16_t, PutKeyed>{});
+    else if (spanMode == kSpanAlpha && s.is444)
+        WalkTextured(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha444>{});
+    else if (spanMode == kSpanAlpha)
+        WalkTextured(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha565>{});
+    else
+        WalkTextured(s, v, count, t, du, dv, SpanKind<uint16_t, PutCopy>{});
 }
 
 void FillPolygonTextured8(const Surface& s, const ssScreenVertex* const* v, int count,

@@ -1,5 +1,8 @@
 // The VP3 video codec as the decoder wrapper uses it: four operations over
 // libavcodec's VP3 decoder (codec "vp31"), one decoder instance per movie.
+// The library is loaded when the first decoder starts; without it no
+// decoder starts (the player then plays the movie black) and standard error
+// says once why.
 #pragma once
 
 #include <cstdint>
@@ -17,3 +20,12 @@ bool Vp3DecodeFrame(ssVp3Instance* instance, const uint8_t* data, uint32_t size,
 // up; false before a frame has been decoded.
 bool Vp3GetPlanes(ssVp3Instance* instance, YuvPlanes* planes);
 void Vp3StopDecoder(ssVp3Instance* instance);
+
+// Loads the decoder library if that has not been tried yet; whether it is
+// there.
+bool Vp3CodecAvailable();
+// The decoder library's file name as the dynamic loader looks it up.
+const char* Vp3CodecLibrary();
+// Loads these files in place of the installed library at the next decoder
+// start (tests); null keeps the default.
+void Vp3UseLibraries(const char* avcodec, const char* avutil);

@@ -15,8 +15,11 @@ namespace {
 constexpr uint32_t kNone = cqTimeNone;
 
 // Value times a time, both as wide integers, narrowed back by 24 bits and
-// kept inside the 64-bit range.
+// kept inside the 64-bit range. A value of 32 bits or less gives a product
+// that fits in 64 bits, and its shifted result far inside the clamp, so it
+// takes the narrow multiply (the same bits).
 inline int64_t StepT(int64_t x, uint32_t t) {
+    if (x >= INT32_MIN && x <= INT32_MAX) return (x * static_cast<int64_t>(t)) >> 24;
     const __int128 p = (static_cast<__int128>(x) * t) >> 24;
     if (p > INT64_MAX / 4) return INT64_MAX / 4;
     if (p < INT64_MIN / 4) return INT64_MIN / 4;
@@ -25,8 +28,15 @@ inline int64_t StepT(int64_t x, uint32_t t) {
 
 // (num << 24) / den for a positive denominator, kNone when the quotient
 // does not fit in 32 bits or is negative.
+// A numerator below 2^39 in size shifts within 64 bits, so it takes the
+// narrow division, which rounds the same way (towards zero).
 inline uint32_t TimeQuot(int64_t num, int64_t den) {
     if (den == 0) return kNone;
+    if (num > -(int64_t{1} << 39) && num < (int64_t{1} << 39)) {
+        const int64_t q = (num * 16777216) / den;
+        if (q < 0 || q >= static_cast<int64_t>(0xFFFFFFFFu)) return kNone;
+        return static_cast<uint32_t>(q);
+    }
     const __int128 q = (static_cast<__int128>(num) * 16777216) / den;
     if (q < 0 || q >= static_cast<__int128>(0xFFFFFFFFu)) return kNone;
     return static_cast<uint32_t>(q);

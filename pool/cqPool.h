@@ -463,6 +463,8 @@ public:
 
     // ---- table scene, HUD and camera record (defined in view/) ---------------------
     cqSceneState m_Scene;
+    // The picture under the HUD of the last full frame (view/HudFrame.h).
+    std::shared_ptr<struct cqHudFrameCache> m_HudFrame;
     cqCameraRecord m_Camera;
     int32_t m_StickOutline[38][3] = {};   // 30 ring points and 8 direction points
     int32_t m_StickPoints[38][3] = {};    // the same in table coordinates

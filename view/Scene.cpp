@@ -7,6 +7,7 @@
 #include "base/FixedMath.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
+#include "view/HudFrame.h"
 #include "view/cqBallSprite.h"
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
@@ -387,6 +388,7 @@ void cqPool::RenderFrame(const char16_t*)
         m_View->m_StickOnly = 0;
     // 2. Stick-only redraw.
     if (m_View && m_View->m_StickOnly) {
+        cqForgetUnderHud(*this);
         RestoreStickArea();
         UpdateStickTransform();
         if (S.stickVisible && m_CueModel) {
@@ -401,6 +403,19 @@ void cqPool::RenderFrame(const char16_t*)
     const bool prevFull = S.lastFrameFull != 0;
     S.forceFull = 0;
     S.full = full;
+    if (!full) {
+        cqForgetUnderHud(*this);
+    } else if (cqDrawHudOnlyFrame(*this, *d)) {
+        // Only the HUD differs from the last full frame.
+        S.lastCount = 0;
+        S.lastFrameFull = 1;
+        S.full = 0;
+        if (m_View) {
+            m_View->m_Dirty = 0;
+            m_View->m_Changed = 0;
+        }
+        return;
+    }
     // 5. Camera record from the view transform: the rows are its first
     // three columns, the position its inverse translation.
     {
@@ -521,8 +536,11 @@ void cqPool::RenderFrame(const char16_t*)
             d->SetTransform(ssTransformWorld, &m_CueModel->m_Matrix);
     }
     // 16. HUD on full frames and the frame after, while the balls rest.
-    if (!incremental && !S.ballsMoving && S.hudShown)
+    if (!incremental && !S.ballsMoving && S.hudShown) {
+        if (full)
+            cqKeepUnderHud(*this, *d);
         DrawHud();
+    }
     // 17.
     S.lastFrameFull = full ? 1 : 0;
     S.full = 0;

@@ -2,10 +2,12 @@
 
 #include "platform/sdl/X11Guard.h"
 
-#include <SDL.h>
+#include "platform/sdl/SdlApi.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace plat {
 
@@ -61,10 +63,19 @@ public:
     uint32_t GetTickCount() override {
         if (!m_Started)
             Start();
+        if (!sdlapi::Loaded())
+            return static_cast<uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             std::chrono::steady_clock::now() - m_Epoch)
+                                             .count());
         return static_cast<uint32_t>(SDL_GetTicks64());
     }
 
-    void Sleep(uint32_t ms) override { SDL_Delay(ms); }
+    void Sleep(uint32_t ms) override {
+        if (sdlapi::Loaded())
+            SDL_Delay(ms);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
 
 protected:
     bool Start() {
@@ -73,6 +84,10 @@ protected:
         if (m_StartFailed)
             return false;
         m_StartFailed = true;  // said once
+        if (const char* error = nullptr; !sdlapi::Load(&error)) {
+            std::fprintf(stderr, "cqx: cannot start SDL: %s\n", error);
+            return false;
+        }
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER | SDL_INIT_EVENTS) != 0) {
             std::fprintf(stderr, "cqx: cannot start SDL: %s\n", SDL_GetError());
             return false;
@@ -285,6 +300,8 @@ private:
         }
     }
 
+    // The clock when the library cannot be had.
+    std::chrono::steady_clock::time_point m_Epoch = std::chrono::steady_clock::now();
     bool m_Started = false;
     bool m_StartFailed = false;
     bool m_MouseDown = false;

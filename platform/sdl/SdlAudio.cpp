@@ -2,7 +2,7 @@
 // into its stream; the played headers are reported by a notifier thread of
 // the device's own, so the buffer-done callback never runs inside SDL's
 // callback (where SDL holds its device lock) and may write further headers.
-#include <SDL.h>
+#include "platform/sdl/SdlApi.h"
 
 #include <condition_variable>
 #include <cstdio>
@@ -100,7 +100,9 @@ bool SdlWaveOutAvailable() {
     static int state = -1;  // -1 not tried, 0 none, 1 available
     if (state < 0) {
         state = 0;
-        if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
+        if (const char* error = nullptr; !sdlapi::Load(&error))
+            std::fprintf(stderr, "cqx: no sound: %s\n", error);
+        else if (SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0)
             state = 1;
         else
             std::fprintf(stderr, "cqx: no sound: %s\n", SDL_GetError());

@@ -1,6 +1,6 @@
 #include "platform/sdl/X11Guard.h"
 
-#include <SDL_syswm.h>
+#include "platform/sdl/SdlApi.h"
 #include <X11/Xlib.h>
 #include <dlfcn.h>
 

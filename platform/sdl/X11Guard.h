@@ -5,7 +5,7 @@
 // once and lose what a normal shut-down saves.
 #pragma once
 
-#include <SDL.h>
+#include "platform/sdl/SdlApi.h"
 
 namespace plat {
 

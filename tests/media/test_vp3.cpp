@@ -2,6 +2,7 @@
 // mode, headers rewritten, muxed by its writer), read by the demuxer and
 // decoded by the game's decoder: they match their pictures and stand the
 // right way up. Also the header rewriting itself, bit by bit.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "media/ssAviDemuxer.h"
 #include "media/ssColorConvert.h"
 #include "media/ssVideoDecoder.h"
+#include "media/ssVp3Codec.h"
 #include "tools/cqx-assets/AviWriter.h"
 #include "tools/cqx-assets/Vp3Encoder.h"
 
@@ -121,6 +123,43 @@ TEST(Vp3, HandlerIsComparedWithoutCase) {
     EXPECT_FALSE(IsVp3Handler("theo"));
     EXPECT_FALSE(IsVp3Handler(""));
     EXPECT_FALSE(IsVp3Handler(nullptr));
+}
+
+}  // namespace
+
+namespace {
+
+// The decoder library is mapped when the first decoder starts, not before
+// (each test runs in a process of its own under ctest).
+TEST(Vp3Loading, TheDecoderLibraryIsLoadedWhenTheFirstDecoderStarts) {
+    if (void* early = dlopen(Vp3CodecLibrary(), RTLD_LAZY | RTLD_NOLOAD)) {
+        dlclose(early);
+        GTEST_SKIP() << "a decoder already started in this process (run the test on its own)";
+    }
+    ssVp3Instance* dec = nullptr;
+    ASSERT_TRUE(Vp3StartDecoder(&dec, kW, kH));
+    void* lib = dlopen(Vp3CodecLibrary(), RTLD_LAZY | RTLD_NOLOAD);
+    EXPECT_NE(lib, nullptr);
+    if (lib != nullptr)
+        dlclose(lib);
+    Vp3StopDecoder(dec);
+}
+
+// Without the library no decoder starts, standard error says why once, and
+// the player's VP3 decoder reports that it cannot be created.
+TEST(Vp3Loading, AMissingDecoderLibraryIsNamedAndNoDecoderStarts) {
+    Vp3UseLibraries("libcqx-no-such-decoder.so.0", nullptr);
+    ::testing::internal::CaptureStderr();
+    ssVp3Instance* dec = nullptr;
+    EXPECT_FALSE(Vp3StartDecoder(&dec, kW, kH));
+    EXPECT_EQ(dec, nullptr);
+    ssVP3Decoder vp3;
+    EXPECT_EQ(vp3.Init(nullptr, kW, kH), -1);
+    EXPECT_FALSE(Vp3CodecAvailable());
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("movies play without pictures"), std::string::npos) << err;
+    EXPECT_NE(err.find("libcqx-no-such-decoder.so.0"), std::string::npos) << err;
+    EXPECT_EQ(err.find("cqx:"), err.rfind("cqx:")) << err;
 }
 
 }  // namespace
