@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "base/FixedMath.h"
 #include "gfx/ssTexture.h"
@@ -183,8 +184,14 @@ TEST(FrameTool, WritesPicturesAndRefusesBadInput)
          {std::string("not json"), "{" + data + ",\"rack\":\"snooker\"}", "{" + data + ",\"room\":9,\"rack\":\"9-ball\"}",
           "{" + data + ",\"screen\":\"1x1\",\"rack\":\"9-ball\"}", "{" + data + "}",
           "{" + data + ",\"rack\":\"9-ball\",\"camera\":{\"pitch\":30}}",
-          std::string("{\"data\":\"/nonexistent\",\"rack\":\"9-ball\"}")})
-        EXPECT_NE(run(bad), 0) << bad;
+          std::string("{\"data\":\"/nonexistent\",\"rack\":\"9-ball\"}"),
+          // A rotation that would turn the screen's shape.
+          "{" + data + ",\"screen\":\"320x240\",\"rotation\":0,\"rack\":\"9-ball\"}",
+          "{" + data + ",\"screen\":\"240x320\",\"rotation\":2,\"rack\":\"9-ball\"}"}) {
+        // Refused with a message (exit 1), never a crash.
+        const int status = run(bad);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << bad << ": " << status;
+    }
     EXPECT_EQ(std::system((tool + " --help > /dev/null").c_str()), 0);
 }
 
