@@ -13,6 +13,7 @@
 #include "gfx/ssTexture.h"
 #include "pool/ShotRunner.h"
 #include "pool/cqReferee.h"
+#include "view/cqBallColours.h"
 #include "view/cqBallSprite.h"
 #include "view/cqGameControl.h"
 #include "view/cqModel.h"
@@ -33,13 +34,13 @@ const RoomInfo kRooms[6] = {
     {u"Tarrowick", 0x163800, 0x2C7000, 1.4f, 5.6f},  {u"Quillshore", 0x163800, 0x2C7000, 1.4f, 5.6f},
 };
 
+// Where each sprite starts (its colour is the ball's, cqBallColours.h).
 struct BallInit {
-    int x, y, radius, r, g, b;
+    int x, y, radius;
 };
 const BallInit kBalls[9] = {
-    {100, 160, 22, 255, 255, 255}, {40, 160, 22, 255, 255, 0}, {400, 160, 22, 0, 0, 255},
-    {460, 160, 22, 255, 0, 0},     {340, 160, 22, 189, 0, 189}, {160, 160, 22, 255, 132, 0},
-    {60, 90, 34, 0, 132, 132},     {220, 160, 22, 173, 82, 82}, {280, 160, 22, 23, 23, 23},
+    {100, 160, 22}, {40, 160, 22}, {400, 160, 22}, {460, 160, 22}, {340, 160, 22},
+    {160, 160, 22}, {60, 90, 34},  {220, 160, 22}, {280, 160, 22},
 };
 
 // The match host of the game flow: hands events to the root control and
@@ -150,7 +151,8 @@ void cqMain::LoadRoom(int room)
         const BallInit& b = kBalls[n <= 8 ? n : n - 8];
         if (n >= 9)
             m_BallSprites[n]->ShareShadeTable(*m_BallSprites[n - 8]);
-        m_BallSprites[n]->Init(n, b.x, b.y, b.radius, b.r, b.g, b.b);
+        const uint8_t* rgb = cqBallRgb(n);
+        m_BallSprites[n]->Init(n, b.x, b.y, b.radius, rgb[0], rgb[1], rgb[2]);
     }
     // The scene draws with the display's focal length and frame size.
     p.m_Scene.focal = p.m_Focal;

@@ -51,6 +51,7 @@ void SplitArchive(const fs::path& path) {
         const Bytes member(ark.begin() + e.offset, ark.begin() + e.offset + e.size);
         if (ext == ".fnt") Put("font", name, member);
         else if (ext == ".tga" || ext == ".jpg" || ext == ".img") Put("image", name, member);
+        else if (ext == ".cqo") Put("model", path.stem().string() + "-" + name, member);
     }
 }
 

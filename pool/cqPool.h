@@ -472,7 +472,6 @@ public:
     int32_t m_IconRow = 0, m_StatusRow = 0, m_IconRow2Y = 0;
     uint16_t m_HintNumber = 0;
     uint8_t m_PocketCallMode = 0;         // 8-Ball pocket-call hints
-    int32_t m_PlanCounters[2] = {};       // the computer player's progress
     uint16_t m_OpponentKind = 1;          // of the match set-up
     const char* m_PlayerNames[2] = {nullptr, nullptr};
     void SetupRailGroups();
@@ -494,6 +493,9 @@ public:
     void UpdateStickTransform();
     void SaveStickArea();
     void RestoreStickArea();
+    // The HUD over a frame that is not drawn whole (see cqSceneState).
+    bool SaveOverlayArea(bool reuse);
+    void RestoreOverlayArea();
     void PlaceStick();
     void ResetStroke();
     void ResetShotState();
@@ -511,6 +513,8 @@ public:
     void DrawResultBanner();
     // The banner's text for the current result (a single space for none).
     void ResultBannerText(char16_t* out, uint32_t capacity) const;
+    // The banner's box (screen fractions); false when no banner is shown.
+    bool ResultBannerBox(int32_t box[4]) const;
     void DrawHudSpare() {}
     void DrawHudExtra() {}
     void DrawStatusLine();

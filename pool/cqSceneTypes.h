@@ -63,6 +63,13 @@ struct cqSceneState {
     uint8_t shaftGrabbed = 0;
     uint8_t hudShown = 1;          // the HUD is drawn over resting balls
     uint8_t forceFull = 0;         // a save could not be made: the next frame is full
+    // What lay under the HUD bar and the result banner when they were last
+    // drawn (physical pixels, in the scratch arena): later frames put it
+    // back before they restore the ball backgrounds and draw the HUD again
+    // over what they drew, so nothing of the scene cuts into it.
+    uint8_t overlayCount = 0;
+    int32_t overlayRect[2][4] = {};
+    void* overlayArea[2] = {};
     class cqTrackingControl* tracking = nullptr;  // the tracking lines of practice, or null
 };
 

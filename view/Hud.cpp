@@ -215,16 +215,31 @@ void cqPool::ResultBannerText(char16_t* text, uint32_t capacity) const
     }
 }
 
-void cqPool::DrawResultBanner()
+bool cqPool::ResultBannerBox(int32_t box[4]) const
 {
     if (!m_Display || !m_Fonts[1] || m_Match.m_ResultKind == 0)
-        return;
+        return false;
     char16_t text[kLine];
     ResultBannerText(text, kLine);
     int w = 0, h = 0;
     m_Display->MeasureTextNorm(m_Fonts[1], text, &w, &h);
     const int32_t tx = 0x8000 - w / 2, ty = 0x8000 - h / 2;
-    const int32_t box[4] = {0x7CBF - w / 2, 0x7CBF - h / 2, tx + w + 0x341, ty + h + 0x341};
+    box[0] = 0x7CBF - w / 2;
+    box[1] = 0x7CBF - h / 2;
+    box[2] = tx + w + 0x341;
+    box[3] = ty + h + 0x341;
+    return true;
+}
+
+void cqPool::DrawResultBanner()
+{
+    int32_t box[4];
+    if (!ResultBannerBox(box))
+        return;
+    char16_t text[kLine];
+    ResultBannerText(text, kLine);
+    // The text lies 0x341 inside the box on every side.
+    const int32_t tx = box[0] + 0x341, ty = box[1] + 0x341;
     const ssRect fill = {box[0], box[1], box[2], box[3]};
     m_Display->FillRectNorm(&fill, 5, 0);
     DrawFrameBox(box);
@@ -241,7 +256,9 @@ void cqPool::DrawStatusLine()
     const int32_t y2 = ((m_StatusRow + 6) << 16) / 240;
     char16_t line[kLine];
     if (m_ControlState == 13) {
-        const int32_t a = m_PlanCounters[0], b = m_PlanCounters[1];
+        // The search's progress: cue-ball placements left, candidates left
+        // for the current placement.
+        const int32_t a = m_Ai.thinking ? m_Ai.placementsLeft : 0, b = m_Ai.thinking ? m_Ai.candidatesLeft : 0;
         if (a != 0 || b != 0)
             m_Display->DrawTextNorm(m_Fonts[0], 0xB000, 0x666, u"Thinking", -1, white, 0, grey, 0, 1, 0, 0, nullptr, 0, 0);
         if (a >= 1 && a <= 99 && b >= 1 && b <= 99) {

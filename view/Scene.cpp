@@ -115,8 +115,9 @@ void cqPool::BuildBallRotation(const cqDrawItem& item, int32_t m[16]) const
     const int32_t* q = item.layout->quat;
     const int64_t w = q[0], x = q[1], y = q[2], z = q[3];
     // 2.30 products (2.30 x 2.30 >> 30), twice, as 16.16.
-    auto p = [](int64_t a, int64_t b) { return RoundShr30(a * b); };
-    const int32_t one = 0x40000000;
+    // Sums in 64 bits: two squares may add up to 1.0 (2.30) and more.
+    auto p = [](int64_t a, int64_t b) { return static_cast<int64_t>(RoundShr30(a * b)); };
+    const int64_t one = 0x40000000;
     auto to16 = [](int64_t v) { return static_cast<int32_t>(v >> 14); };
     m[0] = to16(one - 2 * (p(y, y) + p(z, z)));
     m[1] = to16(2 * (p(x, y) + p(w, z)));
@@ -348,6 +349,75 @@ void cqPool::RestoreStickArea()
     d->RestoreRect(m_Scene.stickArea, &rect);
 }
 
+bool cqPool::SaveOverlayArea(bool reuse)
+{
+    ssDisplayS16* d = S16(m_Display);
+    cqSceneState& S = m_Scene;
+    if (!d)
+        return false;
+    // The bar and the banner box in physical pixels, with a margin for the
+    // rounding of the fractions.
+    auto physical = [&](const ssRect& norm) {
+        ssRect logical, r;
+        d->NormRectToPixels(&logical, &norm, 0);
+        d->RotateRectExclusive(&r, &logical);
+        r = {std::max(r.left - 2, 0), std::max(r.top - 2, 0), std::min(r.right + 2, d->m_Width),
+             std::min(r.bottom + 2, d->m_Height)};
+        return r;
+    };
+    ssRect rects[2];
+    int n = 0;
+    rects[n++] = physical({0, 0, 0x10000, 10000});
+    int32_t box[4];
+    if (ResultBannerBox(box))
+        rects[n++] = physical({box[0], box[1], box[2], box[3]});
+    if (reuse) {
+        // Stick-only frames keep the arena: the same blocks are used again.
+        if (n != S.overlayCount)
+            return false;
+        for (int k = 0; k < n; ++k) {
+            const int32_t* o = S.overlayRect[k];
+            if (rects[k].right - rects[k].left != o[2] - o[0] || rects[k].bottom - rects[k].top != o[3] - o[1])
+                return false;
+        }
+    }
+    S.overlayCount = 0;
+    for (int k = 0; k < n; ++k) {
+        const ssRect& r = rects[k];
+        if (r.right <= r.left || r.bottom <= r.top)
+            continue;
+        void* area = reuse ? S.overlayArea[k] : nullptr;
+        if (!reuse) {
+            const uint64_t bytes = static_cast<uint64_t>(r.right - r.left) * (r.bottom - r.top) * 2;
+            if (!d->m_Scratch || d->m_ScratchUsed + bytes >= d->m_ScratchSize)
+                return false;
+            area = d->ScratchAlloc(static_cast<uint32_t>(bytes));
+        }
+        d->SaveRect(area, &r);
+        S.overlayArea[S.overlayCount] = area;
+        int32_t* o = S.overlayRect[S.overlayCount++];
+        o[0] = r.left;
+        o[1] = r.top;
+        o[2] = r.right;
+        o[3] = r.bottom;
+    }
+    return true;
+}
+
+void cqPool::RestoreOverlayArea()
+{
+    ssDisplayS16* d = S16(m_Display);
+    cqSceneState& S = m_Scene;
+    if (!d)
+        return;
+    // Latest first: the banner box was saved after the bar.
+    for (int k = S.overlayCount - 1; k >= 0; --k) {
+        const int32_t* o = S.overlayRect[k];
+        const ssRect r = {o[0], o[1], o[2], o[3]};
+        d->RestoreRect(S.overlayArea[k], &r);
+    }
+}
+
 namespace {
 
 // The screen rectangle (physical pixels) a ball and its shadow can touch.
@@ -389,11 +459,22 @@ void cqPool::RenderFrame(const char16_t*)
     // 2. Stick-only redraw.
     if (m_View && m_View->m_StickOnly) {
         cqForgetUnderHud(*this);
+        // The HUD and the banner stay over the stick.
+        const bool overlay = S.overlayCount > 0;
+        if (overlay)
+            RestoreOverlayArea();
         RestoreStickArea();
         UpdateStickTransform();
         if (S.stickVisible && m_CueModel) {
             PlaceStick();
             m_CueModel->Draw(1);
+        }
+        if (overlay) {
+            if (!SaveOverlayArea(true)) {
+                S.overlayCount = 0;
+                S.forceFull = 1;
+            }
+            DrawHud();
         }
         return;
     }
@@ -408,6 +489,7 @@ void cqPool::RenderFrame(const char16_t*)
     } else if (cqDrawHudOnlyFrame(*this, *d)) {
         // Only the HUD differs from the last full frame.
         S.lastCount = 0;
+        S.overlayCount = 0;
         S.lastFrameFull = 1;
         S.full = 0;
         if (m_View) {
@@ -460,7 +542,11 @@ void cqPool::RenderFrame(const char16_t*)
         if (!S.ballsMoving)
             DrawResultBanner();
     }
-    // 9. Put back what was under the balls.
+    // 9. Put back what was under the HUD, then what was under the balls.
+    const bool overlayShown = S.overlayCount > 0;
+    if (incremental && overlayShown)
+        RestoreOverlayArea();
+    S.overlayCount = 0;
     if (incremental)
         for (uint32_t i = 0; i < S.lastCount; ++i)
             if (cqBallSprite* s = m_BallSprites[S.lastBalls[i]])
@@ -535,10 +621,17 @@ void cqPool::RenderFrame(const char16_t*)
         if (m_CueModel)
             d->SetTransform(ssTransformWorld, &m_CueModel->m_Matrix);
     }
-    // 16. HUD on full frames and the frame after, while the balls rest.
-    if (!incremental && !S.ballsMoving && S.hudShown) {
+    // 16. HUD on full frames and the frame after, while the balls rest; an
+    // incremental frame draws it again when it was on screen (over what
+    // this frame drew), so that balls and rails never cut into it. What
+    // lies under it is kept for the next frame to put back first.
+    if (incremental ? overlayShown && S.hudShown : !S.ballsMoving && S.hudShown) {
         if (full)
             cqKeepUnderHud(*this, *d);
+        else if (!SaveOverlayArea(false)) {
+            S.overlayCount = 0;
+            S.forceFull = 1;
+        }
         DrawHud();
     }
     // 17.

@@ -213,8 +213,8 @@ void cqBallSprite::Draw()
     if (m_PatchBuffer && m_Numbers)
         d->DrawPrimitive(ssPrimTexQuads, 0, m_Patch, 32, m_PatchFaces, 18, 1, m_PatchBuffer);
     if (m_Number >= 9 && m_RingBuffer) {
-        const int b = std::min(dd / 10, 2);
-        const int s = kSegments[b];
+        const int s = StripeSegments(dd - 4);
+        const int b = s == kSegments[0] ? 0 : s == kSegments[1] ? 1 : 2;
         d->DrawPrimitive(ssPrimFlatQuads, 0, m_Rings[b], 3 * s, m_RingFaces[b], 2 * s, 1, m_RingBuffer);
     }
     d->SetRenderTarget(1, 0, 0, 0, 0);

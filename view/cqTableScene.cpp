@@ -7,14 +7,10 @@
 #include "gfx/ssTexture.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
+#include "view/cqBallColours.h"
 
 const char* const kSceneRoomNames[6] = {"Kelvane", "Drossway", "Mirrowgate",
                                         "Sallowmere", "Tarrowick", "Quillshore"};
-
-const uint8_t cqTableScene::kBallColours[16][3] = {
-    {255, 255, 255}, {255, 255, 0}, {0, 0, 255},   {255, 0, 0},  {189, 0, 189}, {255, 132, 0},
-    {0, 132, 132},   {173, 82, 82}, {23, 23, 23},  {255, 255, 0}, {0, 0, 255},  {255, 0, 0},
-    {189, 0, 189},   {255, 132, 0}, {0, 132, 132}, {173, 82, 82}};
 
 cqTableScene::cqTableScene() : pool(std::make_unique<cqPool>()) {}
 
@@ -60,6 +56,12 @@ bool cqTableScene::Open(const Options& o, std::string& error)
         error = "the display could not be opened";
         return false;
     }
+    // The game's design screen: fonts and icons are scaled from 320 x 240
+    // to the logical screen, as the program does.
+    display.m_DesignWidth = 320;
+    display.m_DesignHeight = 240;
+    display.m_XScale = static_cast<float>(display.m_VWidth) / 320.0f;
+    display.m_YScale = static_cast<float>(display.m_VHeight) / 240.0f;
     // A landscape screen turns the picture back by one.
     if (o.rotation < 0 && o.width > o.height)
         display.m_RotatedFrame -= 1;
@@ -119,7 +121,8 @@ bool cqTableScene::Open(const Options& o, std::string& error)
         s.SetResources(&display, numbers, shadow, lightMap);
         if (n >= 9)
             s.ShareShadeTable(sprites[n - 8]);
-        s.Init(n, 0, 0, 0, kBallColours[n][0], kBallColours[n][1], kBallColours[n][2]);
+        const uint8_t* rgb = cqBallRgb(n);
+        s.Init(n, 0, 0, 0, rgb[0], rgb[1], rgb[2]);
         p.m_BallSprites[n] = &s;
     }
     p.m_Room = &room;

@@ -19,9 +19,6 @@
 
 class cqTableScene {
 public:
-    // Pool colours of the balls (8-bit components).
-    static const uint8_t kBallColours[16][3];
-
     struct Options {
         std::string data;          // the program folder (archives)
         int width = 240, height = 320;  // the device's screen as it reports it

@@ -7,6 +7,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "pool/PoolMath.h"
 #include "pool/cqPool.h"
+#include "view/cqBallColours.h"
 #include "view/cqControls.h"
 #include "view/cqGameControl.h"
 #include "view/cqView.h"
@@ -51,10 +52,10 @@ int cqTrackingControl::Init(cqControl* parent, ssDisplayS16* display, ssWaveOut*
             display->SetVertexBufferKey(m_Buffers[b], m_Vertices[b].data());
         }
     }
-    static const uint8_t rgb[9][3] = {{255, 255, 255}, {255, 255, 0}, {0, 0, 255},   {255, 0, 0}, {189, 0, 189},
-                                      {255, 132, 0},   {0, 132, 132}, {173, 82, 82}, {24, 24, 24}};
-    for (int i = 0; i < 9; ++i)
-        m_Colours[i] = display ? display->MakeColor(rgb[i][0], rgb[i][1], rgb[i][2]) : 0;
+    for (int i = 0; i < 9; ++i) {
+        const uint8_t* rgb = cqBallRgb(i);
+        m_Colours[i] = display ? display->MakeColor(rgb[0], rgb[1], rgb[2]) : 0;
+    }
     return r;
 }
 

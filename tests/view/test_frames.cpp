@@ -10,6 +10,7 @@
 
 #include "base/ssRand.h"
 #include "pool/ShotRunner.h"
+#include "pool/cqReferee.h"
 #include "view/cqTableScene.h"
 
 namespace {
@@ -48,7 +49,23 @@ struct ShotCase {
     const char* camera;
     int game;          // rack, or 0 for the two-ball cut below
     cqShotStroke stroke;
+    bool hud = false;  // the HUD and a "Scratch" banner on screen
+    int width = 240, height = 320;
 };
+
+// The HUD of a 9-Ball match between two players, with a result banner.
+void ShowHud(cqTableScene& s)
+{
+    cqPool& p = *s.pool;
+    p.m_PlayerNames[0] = "Ann";
+    p.m_PlayerNames[1] = "Bob";
+    p.m_PlayMode = 1;
+    p.m_GameType = cqGameNineBall;
+    p.m_Match.m_ResultKind = 3;
+    p.m_Match.m_ResultReason = 0;
+    p.m_Scene.hudShown = 1;
+    p.m_Scene.ballsMoving = 0;
+}
 
 }  // namespace
 
@@ -75,13 +92,21 @@ TEST(SceneFrames, IncrementalFramesEqualFullRedraws)
         {"corner cut large low", 5, 1, "low", 0, stroke(260, 0.55, 1)},
         {"corner cut small low r3", 0, 3, "low", 0, stroke(260, 0.55, 1)},
         {"rack close r0", 1, 0, "aim", 1, stroke(500, 0.0, 1)},
+        // The HUD and the banner stay whole over rolling balls and the rails.
+        {"hud break small r1", 0, 1, "break", 3, stroke(700, 0.02, 1), true},
+        {"hud break large r3", 4, 3, "break", 3, stroke(650, -0.03, 1, 0.2, 0.1), true},
+        {"hud overhead 320x240", 2, -1, "overhead", 3, stroke(700, 0.02, 1), true, 320, 240},
+        {"hud break 480x640", 5, -1, "break", 3, stroke(700, 0.02, 1), true, 480, 640},
     };
     for (const ShotCase& c : cases) {
         SCOPED_TRACE(c.name);
         cqTableScene a, b;
         std::string err;
-        ASSERT_TRUE(a.Open(Profile(c.room, c.rotation), err)) << err;
-        ASSERT_TRUE(b.Open(Profile(c.room, c.rotation, false), err)) << err;
+        cqTableScene::Options oa = Profile(c.room, c.rotation), ob = Profile(c.room, c.rotation, false);
+        oa.width = ob.width = c.width;
+        oa.height = ob.height = c.height;
+        ASSERT_TRUE(a.Open(oa, err)) << err;
+        ASSERT_TRUE(b.Open(ob, err)) << err;
         for (cqTableScene* s : {&a, &b}) {
             if (c.game) {
                 Rack(*s, c.game, 5);
@@ -99,6 +124,8 @@ TEST(SceneFrames, IncrementalFramesEqualFullRedraws)
             s->AimCue(c.stroke.aimX, c.stroke.aimZ);
             ASSERT_TRUE(s->SetPreset(c.camera));
             s->pool->m_Scene.ballsMoving = 1;
+            if (c.hud)
+                ShowHud(*s);
         }
         cqApplyStroke(c.stroke, a.pool->m_Match);
         a.Render();       // full
@@ -119,7 +146,58 @@ TEST(SceneFrames, IncrementalFramesEqualFullRedraws)
         }
         EXPECT_GT(frames, 20);
         EXPECT_EQ(bad, 0);
+        if (c.hud) {
+            EXPECT_GT(a.pool->m_Scene.overlayCount, 1);   // the bar and the banner
+        }
     }
+}
+
+// Balls lying under the HUD bar when the shot starts (a low view along
+// the table: the far end lies under the bar), and balls rolling under it
+// and under the banner: frames drawn incrementally keep the HUD whole (no
+// ball background punched into it, no rail over it) and equal the full
+// redraw with the HUD.
+TEST(SceneFrames, HudStaysWholeOverABallUnderIt)
+{
+    cqTableScene a, b;
+    std::string err;
+    cqTableScene::Options o = Profile(0, -1);
+    ASSERT_TRUE(a.Open(o, err)) << err;
+    o.installPlatform = false;
+    ASSERT_TRUE(b.Open(o, err)) << err;
+    for (cqTableScene* s : {&a, &b}) {
+        s->pool->ClearTable();
+        std::vector<std::string> warnings;
+        cqPlaceBall(*s->pool, 0, 0, -10, false, warnings, nullptr);
+        cqPlaceBall(*s->pool, 1, 0.5, 0, false, warnings, nullptr);
+        cqPlaceBall(*s->pool, 9, -3, 36, false, warnings, nullptr);     // under the bar
+        cqPlaceBall(*s->pool, 5, 4, 36.5, false, warnings, nullptr);
+        s->AimCue(0, 1);
+        const int32_t t[3] = {0, 0, 6 << 16};
+        s->SetOrbit(0, -14 * 0x40000 / 360, 30 << 16, t);
+        ShowHud(*s);
+    }
+    cqShotStroke st;
+    st.power = 600;
+    st.aimX = 0;
+    st.aimZ = 1;
+    cqApplyStroke(st, a.pool->m_Match);
+    a.Render();
+    a.Render();
+    a.StartPlayback();
+    int frames = 0, bad = 0;
+    for (int tick = 0; tick < 400 && a.Step() != -1; ++tick) {
+        a.Render();
+        std::memcpy(b.pool->m_Layout, a.pool->m_Layout, sizeof a.pool->m_Layout);
+        b.view.m_Changed = 1;
+        b.Render();
+        ++frames;
+        const int d = Differing(a, b);
+        if (d != 0 && bad++ < 3)
+            ADD_FAILURE() << "frame " << frames << ": " << d << " pixels differ";
+    }
+    EXPECT_GT(frames, 10);
+    EXPECT_EQ(bad, 0);
 }
 
 namespace {
@@ -274,7 +352,9 @@ TEST(SceneFrames, LargeBallsBeyondTheScratchArena)
 }
 
 // A banner wider than the screen (a long nickname from a save) is cut and
-// its box clipped to the frame.
+// its box clipped to the frame: the rows above and below it are the
+// picture without a banner, every column of its rows is darkened, its red
+// text is drawn; state and hint numbers out of range show no text.
 TEST(SceneFrames, OversizedBannerStaysInTheFrame)
 {
     cqTableScene s;
@@ -284,13 +364,95 @@ TEST(SceneFrames, OversizedBannerStaysInTheFrame)
     s.pool->m_PlayerNames[0] = name.c_str();
     s.pool->m_PlayerNames[1] = name.c_str();
     s.pool->m_PlayMode = 1;
-    s.pool->m_Match.m_ResultKind = 1;
-    s.pool->m_Match.m_ResultReason = 1;
     s.pool->m_ControlState = 400;      // out of range: no state text
     s.pool->m_HintNumber = 900;
-    s.Render();
-    s.Render();
-    SUCCEED();
+    auto draw = [&](int kind) {
+        s.pool->m_Match.m_ResultKind = static_cast<uint8_t>(kind);
+        s.pool->m_Match.m_ResultReason = 1;
+        s.view.m_Changed = 1;
+        s.Render();
+        s.Render();
+        return Pixels(s);
+    };
+    const std::vector<uint16_t> plain = draw(0), banner = draw(1);
+    const int w = s.display.m_Width, h = s.display.m_Height;
+    int top = h, bottom = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (plain[y * w + x] != banner[y * w + x]) {
+                top = std::min(top, y);
+                bottom = std::max(bottom, y);
+            }
+    // One band about the middle, of a line of text and the box's margin.
+    ASSERT_LE(top, bottom);
+    EXPECT_LT(top, h / 2);
+    EXPECT_GT(bottom, h / 2);
+    EXPECT_LT(bottom - top, h / 4);
+    int red = 0;
+    for (int y = top; y <= bottom; ++y)
+        for (int x = 0; x < w; ++x)
+            red += (banner[y * w + x] >> 11) >= 16 && ((banner[y * w + x] >> 5) & 63) < 12 && (banner[y * w + x] & 31) < 6;
+    EXPECT_GT(red, 20);
+    // The box reaches both edges: its first, middle and last rows change
+    // every column but those black already.
+    for (int y : {top, (top + bottom) / 2, bottom}) {
+        int same = 0;
+        for (int x = 0; x < w; ++x)
+            same += banner[y * w + x] == plain[y * w + x] && plain[y * w + x] != 0;
+        EXPECT_LT(same, w / 20) << y;
+    }
+    // No state or hint text: the status corner of the bar is the same as
+    // with the texts switched off.
+    const char16_t* states[18];
+    std::copy(std::begin(s.pool->m_ControlStateName), std::end(s.pool->m_ControlStateName), states);
+    std::fill(std::begin(s.pool->m_ControlStateName), std::end(s.pool->m_ControlStateName), nullptr);
+    const std::vector<uint16_t> none = draw(1);
+    std::copy(states, states + 18, std::begin(s.pool->m_ControlStateName));
+    EXPECT_EQ(none, banner);
+}
+
+// Stick-only frames leave the HUD and a banner over the stick whole: they
+// differ from a full redraw of the same state only where they do without
+// the HUD (the cue pulled back past its saved area).
+TEST(SceneFrames, StickOnlyFramesKeepTheBanner)
+{
+    cqTableScene scenes[4];   // stick-only and full, with the HUD; the same without
+    for (int k = 0; k < 4; ++k) {
+        cqTableScene& s = scenes[k];
+        cqTableScene::Options o = Profile(0, -1, k == 0);
+        std::string err;
+        ASSERT_TRUE(s.Open(o, err)) << err;
+        Rack(s, 3, 2);
+        s.AimCue(0, 1);
+        ShowHud(s);
+        s.pool->m_Scene.hudShown = k < 2 ? 1 : 0;
+        s.pool->m_Scene.stickVisible = 1;
+        s.SetPreset("aim");
+        s.Render();
+        s.Render();
+        s.Render();
+    }
+    ASSERT_EQ(scenes[0].pool->m_Scene.stickSaved, 1);
+    const size_t n = static_cast<size_t>(scenes[0].display.m_Width) * scenes[0].display.m_Height;
+    for (int32_t back : {0x28000, 0x30000, 0x20000}) {
+        for (int k = 0; k < 4; ++k) {
+            cqTableScene& s = scenes[k];
+            s.pool->m_Match.drawBack = back;
+            if (k % 2 == 0) {
+                s.view.m_StickOnly = 1;
+                s.Render();
+            } else {
+                s.view.m_Changed = 1;
+                s.Render();
+                s.Render();
+            }
+        }
+        int extra = 0;
+        for (size_t i = 0; i < n; ++i)
+            extra += scenes[0].display.m_BackBuffer[i] != scenes[1].display.m_BackBuffer[i] &&
+                     scenes[2].display.m_BackBuffer[i] == scenes[3].display.m_BackBuffer[i];
+        EXPECT_EQ(extra, 0) << back;
+    }
 }
 
 // Balls at the same depth keep their ball order in the draw list.

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <sys/wait.h>
 
 #include "base/FixedMath.h"
 #include "gfx/ssTexture.h"
@@ -77,6 +78,37 @@ TEST(CueStick, ContactPointAndTheCueBallTurn)
     const double w = d(q[0]), x = d(q[1]), y = d(q[2]), z = d(q[3]);
     EXPECT_NEAR(w * w + x * x + y * y + z * z, 1.0, 1e-3);
     EXPECT_EQ(pool.m_Layout[0].changed, 1);
+    // The number patch faces where the tip strikes, for a spread of aims,
+    // side and height offsets and elevations: the pole drawn by the ball's
+    // model matrix lands on the contact point worked out here.
+    struct Turn {
+        double dx, dz, tipX, tipY, elevationDegrees;
+    };
+    const Turn turns[] = {{0.6, 0.8, 0, 0, 0},       {0.6, 0.8, 0.4, 0, 0},   {-0.8, 0.6, -0.3, 0.2, 0},
+                          {0, -1, 0.35, -0.25, 10},  {1, 0, 0.2, 0.3, 30},    {-0.28, -0.96, -0.45, 0, 60}};
+    for (const Turn& t : turns) {
+        SCOPED_TRACE(testing::Message() << t.dx << "," << t.dz << " tip " << t.tipX << "," << t.tipY << " el "
+                                        << t.elevationDegrees);
+        pool.m_Match.aimDir[0] = static_cast<int32_t>(t.dx * 1073741824.0);
+        pool.m_Match.aimDir[2] = static_cast<int32_t>(t.dz * 1073741824.0);
+        pool.m_Match.tip[0] = static_cast<int32_t>(t.tipX * 65536.0);
+        pool.m_Match.tip[1] = static_cast<int32_t>(t.tipY * 65536.0);
+        pool.m_Match.elevation = static_cast<uint32_t>(t.elevationDegrees / 360.0 * 0x40000);
+        pool.PlaceStick();
+        const double e = t.elevationDegrees * M_PI / 180.0;
+        const double r = std::sqrt(1.0 - t.tipX * t.tipX - t.tipY * t.tipY);
+        const double a = t.tipY * std::sin(e) + r * std::cos(e);
+        const double want[3] = {a * t.dx + t.tipX * t.dz, r * std::sin(e) - t.tipY * std::cos(e),
+                                a * t.dz - t.tipX * t.dx};
+        cqDrawItem item;
+        item.layout = &pool.m_Layout[0];
+        int32_t m[16];
+        pool.BuildBallRotation(item, m);
+        // The patch's pole (0, 0, -1) as a row vector times the matrix.
+        for (int k = 0; k < 3; ++k)
+            EXPECT_NEAR(-m[8 + k] / 65536.0, want[k], 0.01) << k;
+    }
+    pool.m_Match.tip[0] = pool.m_Match.tip[1] = 0;
     // Straight along the pole's axis: (w, s, 0, 0).
     pool.m_Match.aimDir[0] = 0;
     pool.m_Match.aimDir[2] = 0x40000000;
@@ -90,6 +122,45 @@ TEST(CueStick, ContactPointAndTheCueBallTurn)
     EXPECT_NEAR(pool.m_StickPoints[0][2] / 65536.0, 3320320 / 65536.0 + 2.0, 0.01);
     // Outline point 0 is (-r/2, -h) of the butt ring (r = 0.5).
     EXPECT_NEAR(pool.m_StickPoints[0][0] / 65536.0, 5.0 - 0.25, 0.01);
+}
+
+// The ball's model matrix from its quaternion, against the rotation
+// worked out in floating point, for turns of every size: half turns, whose
+// squared components add up to 1.0, included.
+TEST(BallRotation, MatrixOfTheQuaternion)
+{
+    cqPool pool;
+    const double quats[][4] = {{1, 0, 0, 0},  {0, 1, 0, 0},       {0, 0, 1, 0},          {0, 0, 0, 1},
+                               {0, 0.6, 0.8, 0}, {0.5, 0.5, 0.5, 0.5}, {0.3, -0.1, 0.9, -0.3}, {-0.2, 0.7, -0.1, 0.68}};
+    for (const auto& raw : quats) {
+        const double n = std::sqrt(raw[0] * raw[0] + raw[1] * raw[1] + raw[2] * raw[2] + raw[3] * raw[3]);
+        const double w = raw[0] / n, x = raw[1] / n, y = raw[2] / n, z = raw[3] / n;
+        cqBallLayout& b = pool.m_Layout[3];
+        b.quat[0] = static_cast<int32_t>(std::lround(w * 1073741824.0));
+        b.quat[1] = static_cast<int32_t>(std::lround(x * 1073741824.0));
+        b.quat[2] = static_cast<int32_t>(std::lround(y * 1073741824.0));
+        b.quat[3] = static_cast<int32_t>(std::lround(z * 1073741824.0));
+        b.pos[0] = 5 << 16;
+        b.pos[2] = -7 << 16;
+        cqDrawItem item;
+        item.layout = &b;
+        int32_t m[16];
+        pool.BuildBallRotation(item, m);
+        // Row vectors: a point p turns to p M.
+        const double want[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                                2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                                2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+        for (int r = 0; r < 3; ++r) {
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(m[4 * r + c] / 65536.0, want[3 * r + c], 1e-3) << w << " " << x << " " << y << " " << z
+                                                                           << " [" << r << "][" << c << "]";
+            EXPECT_EQ(m[4 * r + 3], 0);
+        }
+        EXPECT_EQ(m[12], 5 << 16);
+        EXPECT_EQ(m[13], 0);
+        EXPECT_EQ(m[14], -7 << 16);
+        EXPECT_EQ(m[15], 0x10000);
+    }
 }
 
 TEST(FrameTool, WritesPicturesAndRefusesBadInput)
@@ -113,8 +184,14 @@ TEST(FrameTool, WritesPicturesAndRefusesBadInput)
          {std::string("not json"), "{" + data + ",\"rack\":\"snooker\"}", "{" + data + ",\"room\":9,\"rack\":\"9-ball\"}",
           "{" + data + ",\"screen\":\"1x1\",\"rack\":\"9-ball\"}", "{" + data + "}",
           "{" + data + ",\"rack\":\"9-ball\",\"camera\":{\"pitch\":30}}",
-          std::string("{\"data\":\"/nonexistent\",\"rack\":\"9-ball\"}")})
-        EXPECT_NE(run(bad), 0) << bad;
+          std::string("{\"data\":\"/nonexistent\",\"rack\":\"9-ball\"}"),
+          // A rotation that would turn the screen's shape.
+          "{" + data + ",\"screen\":\"320x240\",\"rotation\":0,\"rack\":\"9-ball\"}",
+          "{" + data + ",\"screen\":\"240x320\",\"rotation\":2,\"rack\":\"9-ball\"}"}) {
+        // Refused with a message (exit 1), never a crash.
+        const int status = run(bad);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << bad << ": " << status;
+    }
     EXPECT_EQ(std::system((tool + " --help > /dev/null").c_str()), 0);
 }
 

@@ -5,7 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/ssRand.h"
 #include "base/ssString.h"
+#include "gfx/ssImageStrip.h"
+#include "pool/cqReferee.h"
 #include "view/cqTableScene.h"
 
 TEST(BallSprite, ShadeTableEntries)
@@ -184,4 +187,180 @@ TEST(Hud, FrameBoxSidesNeverVanish)
             EXPECT_GE(r.bottom - r.top, 1) << vw;
         }
     }
+}
+
+namespace {
+
+// Records the primitives drawn (kind and vertex count).
+class PrimitiveRecorder : public ssDisplayS16 {
+public:
+    std::vector<std::pair<int, int>> drawn;
+    int DrawPrimitive(int kind, int mode, const ssVertex* v, int count, const void* records, int primCount,
+                      int transform, ssVertexBuffer* buffer) override
+    {
+        drawn.emplace_back(kind, count);
+        return ssDisplayS16::DrawPrimitive(kind, mode, v, count, records, primCount, transform, buffer);
+    }
+};
+
+}  // namespace
+
+// A striped ball draws its band with 6, 8 or 14 segments by its rounded
+// radius (below 6, 6 to 15, 16 and more); the solids and the 8 draw none.
+TEST(BallSprite, DrawChoosesTheStripeBandByRadius)
+{
+    cqTableScene scene;
+    std::string err;
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    ASSERT_TRUE(scene.Open(o, err)) << err;
+    PrimitiveRecorder d;
+    ASSERT_EQ(d.Init(nullptr, 240, 320, 16, nullptr), 0);
+    struct Case {
+        int ball;
+        double radius;
+        int bandVertices;   // 0: no band
+    };
+    const Case cases[] = {{9, 5.4, 18}, {12, 6.0, 24}, {15, 15.4, 24}, {10, 16.0, 42},
+                          {11, 40.0, 42}, {8, 20.0, 0},  {7, 20.0, 0},   {1, 5.0, 0}};
+    for (const Case& c : cases) {
+        cqBallSprite s;
+        s.SetResources(&d, scene.numbers, scene.shadow, scene.lightMap);
+        s.Init(c.ball, 0, 0, 0, 255, 0, 0);
+        ssDisplay::SetIdentity(&s.m_ModelMatrix);
+        s.m_XFx = 120 << 16;
+        s.m_YFx = 160 << 16;
+        s.m_RadiusFx = static_cast<int32_t>(c.radius * 65536);
+        s.m_X = 120;
+        s.m_Y = 160;
+        s.m_Radius = static_cast<int32_t>(std::lround(c.radius));
+        d.drawn.clear();
+        s.Draw();
+        int band = 0;
+        for (const auto& [kind, count] : d.drawn)
+            if (kind == ssPrimFlatQuads)
+                band = count;
+        EXPECT_EQ(band, c.bandVertices) << "ball " << c.ball << " radius " << c.radius;
+    }
+}
+
+namespace {
+
+// The picture of one HUD icon drawn on black at (0, 0) of the screen, as
+// the player sees it: 0x00RRGGBB by pixel, and the cell size.
+std::vector<uint32_t> IconPicture(cqTableScene& s, int ball, int& cell)
+{
+    ssDisplayS16& d = s.display;
+    d.BeginDraw();
+    std::fill(d.m_BackBuffer, d.m_BackBuffer + d.m_Width * d.m_Height, uint16_t{0});
+    s.pool->m_BallIcons->DrawFrame(ball, 0, 0);
+    d.EndDraw();
+    int w = 0, h = 0;
+    const std::vector<uint32_t> all = s.Upright(w, h);
+    cell = s.pool->m_IconRow * d.m_VHeight / 240;
+    std::vector<uint32_t> px(static_cast<size_t>(cell) * cell);
+    for (int y = 0; y < cell; ++y)
+        for (int x = 0; x < cell; ++x)
+            px[static_cast<size_t>(y) * cell + x] = all[static_cast<size_t>(y) * w + x];
+    return px;
+}
+
+}  // namespace
+
+// The HUD's ball icons: the colour of the ball on the table (the table of
+// the sprites, shaded), and the ball's number in black on a white spot.
+TEST(Hud, BallIconsHaveTheTableColoursAndTheirNumbers)
+{
+    // Pool colours of balls 0-8 as the table shows them.
+    const int table[9][3] = {{255, 255, 255}, {255, 255, 0}, {0, 0, 255},  {255, 0, 0},  {189, 0, 189},
+                             {255, 132, 0},   {0, 132, 132}, {173, 82, 82}, {23, 23, 23}};
+    for (const auto& [w, h] : {std::pair{320, 240}, std::pair{480, 640}}) {
+        cqTableScene s;
+        std::string err;
+        cqTableScene::Options o;
+        o.data = CQX_TEST_DATA;
+        o.width = w;
+        o.height = h;
+        ASSERT_TRUE(s.Open(o, err)) << err;
+        ASSERT_NE(s.pool->m_BallIcons, nullptr);
+        for (int n = 1; n < 16; ++n) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " ball " << n);
+            int cell = 0;
+            const std::vector<uint32_t> px = IconPicture(s, n, cell);
+            ASSERT_GE(cell, 11);
+            // Left of the centre, inside the band of a stripe: the ball's
+            // colour times some light.
+            const double c = cell * 0.5, r = cell * 0.5 - 0.6;
+            const uint32_t v = px[static_cast<size_t>(c) * cell + static_cast<size_t>(c - 0.78 * r)];
+            const double got[3] = {double(v >> 16), double((v >> 8) & 255), double(v & 255)};
+            const int* want = table[n <= 8 ? n : n - 8];
+            const double dot = got[0] * want[0] + got[1] * want[1] + got[2] * want[2];
+            const double norm = double(want[0]) * want[0] + double(want[1]) * want[1] + double(want[2]) * want[2];
+            const double light = dot / norm;
+            EXPECT_GT(light, 0.4);
+            for (int k = 0; k < 3; ++k)
+                EXPECT_NEAR(got[k], light * want[k], 20.0) << "channel " << k;
+            // The number: dark ink and white paper in the middle.
+            int ink = 0, paper = 0;
+            for (int y = 0; y < cell; ++y)
+                for (int x = 0; x < cell; ++x) {
+                    if (std::hypot(x + 0.5 - c, y + 0.5 - c) > 0.45 * r)
+                        continue;
+                    const uint32_t p = px[static_cast<size_t>(y) * cell + x];
+                    const int lum = int((p >> 16) + ((p >> 8) & 255) + (p & 255)) / 3;
+                    ink += lum < 90;
+                    paper += lum > 190;
+                }
+            EXPECT_GT(ink, 0);
+            EXPECT_GT(paper, 0);
+        }
+    }
+}
+
+// While the computer plays, the status line shows "Thinking" and the
+// search's progress as it runs, and nothing once the shot is chosen.
+TEST(Hud, ThinkingAndTheSearchProgressWhileTheComputerPlays)
+{
+    cqTableScene s;
+    std::string err;
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    ASSERT_TRUE(s.Open(o, err)) << err;
+    cqPool& p = *s.pool;
+    ssDisplayS16& d = s.display;
+    SeedRand(3);
+    p.NewRack(cqGameNineBall);
+    p.m_Match.m_Flags &= static_cast<uint8_t>(~cqFlagBreak);
+    p.m_PlayMode = 1;
+    p.m_Match.m_Player = 1;
+    p.m_ControlState = 13;
+    // Light text pixels of the status lines as the player sees them
+    // (right of 0xB000; the first row, and the second row below it).
+    auto status = [&](int row) {
+        d.BeginDraw();
+        std::fill(d.m_BackBuffer, d.m_BackBuffer + d.m_Width * d.m_Height, uint16_t{0});
+        p.DrawStatusLine();
+        d.EndDraw();
+        int w = 0, h = 0;
+        const std::vector<uint32_t> px = s.Upright(w, h);
+        const int second = ((p.m_StatusRow + 6) * h) / 240;
+        const int top = row == 0 ? 0 : second, bottom = row == 0 ? second : 2 * second + 4;
+        int white = 0;
+        for (int y = top; y < bottom && y < h; ++y)
+            for (int x = (0xB000 * w) >> 16; x < w; ++x)
+                white += (px[static_cast<size_t>(y) * w + x] & 0x808080) == 0x808080;
+        return white;
+    };
+    EXPECT_EQ(status(0), 0);   // no think yet
+    p.StartThinking();
+    int steps = 0, shownBoth = 0;
+    while (p.ContinueThinking() == 0 && steps < 400) {
+        ++steps;
+        if (status(0) > 0 && status(1) > 0)
+            ++shownBoth;
+    }
+    EXPECT_GT(steps, 2);
+    EXPECT_GT(shownBoth, 0);
+    EXPECT_EQ(status(0), 0);   // the shot is chosen
+    EXPECT_EQ(status(1), 0);
 }

@@ -6,6 +6,7 @@
 
 #include "tools/cqx-assets/ImageWriters.h"
 #include "tools/cqx-assets/Models.h"
+#include "view/cqBallColours.h"
 
 using assets::Canvas;
 using assets::Hex;
@@ -13,12 +14,11 @@ using assets::Rgba;
 
 namespace {
 
-// The pool colours of balls 0-15 (1 and 9 share a colour, and so on).
+// The pool colours of balls 0-15, as the balls on the table have them.
 uint32_t BallColour(int n)
 {
-    static const uint32_t kColours[9] = {0xFFFFFF, 0xFFD000, 0x1030C8, 0xE01818, 0x6A1E8A,
-                                         0xFF7A00, 0x0A7A3A, 0x8A1A1A, 0x171717};
-    return kColours[n == 0 ? 0 : ((n - 1) % 8) + 1];
+    const uint8_t* rgb = cqBallRgb(n);
+    return (uint32_t{rgb[0]} << 16) | (uint32_t{rgb[1]} << 8) | rgb[2];
 }
 
 // A value picture (coverage or light) written as a 32-bit TGA: the value in
@@ -157,14 +157,30 @@ bool Pocket(ArkWriter& ark)
 }
 
 // A 4 x 4 strip of ball icons, cell n showing ball n: a lit disc in the
-// ball's colour (a white band for the stripes) with a white spot.
+// ball's colour (a band of it on white for the stripes) with its number in
+// black on a white spot, as on the table.
 bool Icons(ArkWriter& ark, const char* name, int cell)
 {
+    // The numbers are drawn four times larger and averaged down.
+    constexpr int kOver = 4;
+    const float spot = 0.56f;                  // the spot's radius in ball radii
+    assets::TextPainter text;
+    const int big = cell * kOver;
+    if (!text.SetFace(assets::DejaVuPath("DejaVuSans-Bold.ttf"), static_cast<int>(std::lround(big * 0.5f))))
+        return false;
     Canvas c(cell * 4, cell * 4, {0, 0, 0, 0});
     const float r = cell * 0.5f - 0.6f;
     for (int n = 0; n < 16; ++n) {
         const float cx = (n % 4) * cell + cell * 0.5f, cy = (n / 4) * cell + cell * 0.5f;
         const Rgba colour = Hex(BallColour(n));
+        Canvas ink(big, big, {0, 0, 0, 1});
+        if (n > 0) {
+            const std::u16string label = n < 10 ? std::u16string(1, char16_t(u'0' + n))
+                                                : std::u16string(u"1") + char16_t(u'0' + n - 10);
+            const float size = static_cast<float>(text.PixelSize());
+            text.DrawCentred(ink, big * 0.5f, big * 0.5f + size * 0.36f, label, {1, 1, 1, 1},
+                             n >= 10 ? -0.12f * size : 0.0f);
+        }
         for (int y = 0; y < cell; ++y)
             for (int x = 0; x < cell; ++x) {
                 const float px = (n % 4) * cell + x + 0.5f, py = (n / 4) * cell + y + 0.5f;
@@ -175,15 +191,21 @@ bool Icons(ArkWriter& ark, const char* name, int cell)
                 const float cover = std::fmin(1.0f, (1.0f + 1.0f / r - d) * r * 0.5f + 0.5f);
                 Rgba base = colour;
                 if (n >= 9 && std::fabs(dy) > 0.5f)
-                    base = Hex(0xF4F0E8);
+                    base = Hex(0xFFFFFF);
+                if (n > 0 && d < spot)
+                    base = Hex(0xFFFFFF);
                 const float light = 0.55f + 0.5f * std::fmax(0.0f, -0.5f * dx - 0.6f * dy +
                                                                       0.62f * std::sqrt(std::fmax(0.0f, 1 - d * d)));
-                Rgba p = {base.r * light, base.g * light, base.b * light, cover};
-                if (n > 0 && (dx - 0.08f) * (dx - 0.08f) + (dy - 0.1f) * (dy - 0.1f) < 0.13f)
-                    p = {0.96f, 0.96f, 0.92f, cover};
-                const float hx = dx + 0.5f, hy = dy + 0.52f;
-                if (hx * hx + hy * hy < 0.025f)
-                    p = {1, 1, 1, cover};
+                Rgba p = {std::fmin(1.0f, base.r * light), std::fmin(1.0f, base.g * light),
+                          std::fmin(1.0f, base.b * light), cover};
+                if (n > 0 && d < spot) {
+                    float inked = 0;
+                    for (int sy = 0; sy < kOver; ++sy)
+                        for (int sx = 0; sx < kOver; ++sx)
+                            inked += ink.At(x * kOver + sx, y * kOver + sy).r;
+                    inked /= kOver * kOver;
+                    p = {0.96f * (1 - inked), 0.96f * (1 - inked), 0.92f * (1 - inked), cover};
+                }
                 c.At(static_cast<int>(px), static_cast<int>(py)) = p;
             }
     }

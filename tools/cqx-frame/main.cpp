@@ -30,6 +30,7 @@ Reads one JSON object on standard input and writes PNG files:
              drawn turned), "320x240", "240x240", "480x640"
   "bpp"      16 (default) or 12
   "rotation" 0-3: the display rotation, instead of the one the game sets
+             (1 or 3; 0 or 2 on the 240x240 screen)
   "balls"    [{"n": 0-15, "x": across, "z": along}, ...] in ball radii;
   "rack"     or a game's opening rack: "straight", "8-ball", "9-ball",
              "rotation", "6-ball", "10-ball" (the cue ball behind the head
@@ -126,6 +127,11 @@ int main(int argc, char** argv)
             o.rotation = in["rotation"].get<int>();
             if (o.rotation < 0 || o.rotation > 3)
                 return Fail("rotation must be 0-3");
+            // The screen keeps its shape: only the game's rotation or the
+            // half turn from it.
+            const int natural = o.width == o.height ? 0 : 1;
+            if ((o.rotation & 1) != natural)
+                return Fail(natural ? "rotation must be 1 or 3 on this screen" : "rotation must be 0 or 2 on this screen");
         }
 
         cqTableScene scene;

@@ -1,0 +1,228 @@
+// Stored, reviewed pictures of the table scene on the three screens the
+// game is played on: every room from the break view, the aiming view with
+// the cue and English, a frame in the middle of a shot drawn incrementally
+// with the HUD and a result banner, the call-pocket hints, and the
+// computer's turn with "Thinking". They catch what the pictures show and a
+// frame test cannot: balls lit from the wrong side, a striped 8, swapped
+// icons, rails and balls out of order, the cue's offset mirrored.
+//
+// The comparison is exact (the renderer is fixed point). On a mismatch the
+// picture drawn is written to golden-actual/ in the build folder;
+// CQX_GOLDEN_WRITE=1 writes the stored pictures instead (look at each one
+// before committing it).
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "base/ssRand.h"
+#include "platform/Platform.h"
+#include "pool/ShotRunner.h"
+#include "pool/cqReferee.h"
+#include "view/cqTableScene.h"
+
+namespace {
+
+bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height)
+{
+    png_image img{};
+    img.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&img, path.c_str()))
+        return false;
+    img.format = PNG_FORMAT_RGB;
+    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
+        png_image_free(&img);
+        return false;
+    }
+    width = static_cast<int>(img.width);
+    height = static_cast<int>(img.height);
+    pixels.resize(static_cast<size_t>(width) * height);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
+    return true;
+}
+
+void ExpectGolden(const std::string& name, cqTableScene& s)
+{
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pic = s.Upright(w, h);
+    const std::string stored = std::string(CQX_TEST_FIXTURES) + "/view/golden/" + name + ".png";
+    if (const char* write = std::getenv("CQX_GOLDEN_WRITE"); write != nullptr && *write == '1') {
+        ASSERT_TRUE(plat::WritePng(stored, pic.data(), w, h)) << stored;
+        std::printf("wrote %s: review it before committing\n", stored.c_str());
+        return;
+    }
+    std::vector<uint32_t> want;
+    int ww = 0, wh = 0;
+    const bool have = ReadPng(stored, want, ww, wh);
+    int differing = 0, fx = -1, fy = -1;
+    if (have && ww == w && wh == h) {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (pic[static_cast<size_t>(y) * w + x] != want[static_cast<size_t>(y) * w + x] && differing++ == 0) {
+                    fx = x;
+                    fy = y;
+                }
+        if (differing == 0)
+            return;
+    }
+    const std::string dir = std::string(CQX_BINARY_DIR) + "/golden-actual";
+    ::mkdir(dir.c_str(), 0777);
+    const std::string actual = dir + "/" + name + ".png";
+    plat::WritePng(actual, pic.data(), w, h);
+    if (!have)
+        ADD_FAILURE() << "no stored picture " << stored << "; the picture drawn is " << actual;
+    else if (ww != w || wh != h)
+        ADD_FAILURE() << name << ": stored " << ww << "x" << wh << ", drawn " << w << "x" << h << "; see " << actual;
+    else
+        ADD_FAILURE() << name << ": " << differing << " pixels differ, the first at (" << fx << ", " << fy
+                      << "); the picture drawn is " << actual;
+}
+
+struct Screen {
+    const char* name;
+    int width, height;
+};
+constexpr Screen kScreens[3] = {{"240x320", 240, 320}, {"320x240", 320, 240}, {"480x640", 480, 640}};
+
+// A match of `game` between Ann and Bob in `room`, racked.
+bool OpenMatch(cqTableScene& s, int room, const Screen& screen, int game, uint32_t seed)
+{
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    o.width = screen.width;
+    o.height = screen.height;
+    o.room = room;
+    std::string err;
+    if (!s.Open(o, err)) {
+        ADD_FAILURE() << err;
+        return false;
+    }
+    cqPool& p = *s.pool;
+    SeedRand(seed);
+    p.NewRack(game);
+    p.m_GameType = static_cast<uint16_t>(game);
+    p.m_PlayMode = 1;
+    p.m_PlayerNames[0] = "Ann";
+    p.m_PlayerNames[1] = "Bob";
+    p.m_Scene.hudShown = 1;
+    p.m_Scene.ballsMoving = 0;
+    s.AimCue(0.05, 1);
+    return true;
+}
+
+void Draw(cqTableScene& s)
+{
+    s.view.m_Changed = 1;
+    s.Render();
+    s.Render();
+}
+
+}  // namespace
+
+// Every room from the break view, the 9-Ball rack and the HUD.
+TEST(SceneGolden, EveryRoomFromTheBreakView)
+{
+    for (int room = 0; room < 6; ++room) {
+        SCOPED_TRACE(room);
+        cqTableScene s;
+        ASSERT_TRUE(OpenMatch(s, room, kScreens[0], cqGameNineBall, 11));
+        s.SetPreset("break");
+        Draw(s);
+        ExpectGolden("room" + std::to_string(room) + "-break-240x320", s);
+    }
+}
+
+// The aiming view behind the cue ball with the cue shown, English to the
+// right and high, and the cue raised; the 8-Ball rack with the shooter's
+// group (stripes) in the HUD.
+TEST(SceneGolden, AimingWithTheCueAndEnglish)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        cqTableScene s;
+        ASSERT_TRUE(OpenMatch(s, 1, screen, cqGameEightBall, 4));
+        cqPool& p = *s.pool;
+        p.m_Match.m_Group = 1;        // player 1 solids, player 2 stripes
+        p.m_Match.m_Player = 1;
+        p.m_Match.tip[0] = static_cast<int32_t>(0.45 * 65536);
+        p.m_Match.tip[1] = static_cast<int32_t>(0.3 * 65536);
+        p.m_Match.elevation = 0x1800;
+        p.m_Scene.stickVisible = 1;
+        s.SetPreset("aim");
+        Draw(s);
+        ExpectGolden(std::string("aim-english-") + screen.name, s);
+    }
+}
+
+// A frame in the middle of the break, drawn incrementally over the HUD and
+// a "Scratch" banner left from the last shot.
+TEST(SceneGolden, MidShotWithTheHudAndABanner)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        cqTableScene s;
+        ASSERT_TRUE(OpenMatch(s, 3, screen, cqGameNineBall, 6));
+        cqPool& p = *s.pool;
+        p.m_Match.m_ResultKind = 3;
+        p.m_Match.m_ResultReason = 0;
+        s.AimCue(0.02, 1);
+        s.SetPreset("break");
+        cqShotStroke st;
+        st.power = 700;
+        st.aimX = 0.02;
+        st.aimZ = 1;
+        cqApplyStroke(st, p.m_Match);
+        Draw(s);
+        s.StartPlayback();
+        for (int tick = 0; tick < 14; ++tick) {
+            ASSERT_NE(s.Step(), -1);
+            s.Render();
+        }
+        ASSERT_EQ(s.pool->m_Scene.lastFrameFull, 0);
+        ExpectGolden(std::string("midshot-hud-") + screen.name, s);
+    }
+}
+
+// The 8-Ball pocket call: the overhead view with the call-pocket state and
+// its hints in the HUD.
+TEST(SceneGolden, CallPocketHints)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        cqTableScene s;
+        ASSERT_TRUE(OpenMatch(s, 2, screen, cqGameEightBall, 8));
+        cqPool& p = *s.pool;
+        p.m_Match.m_Group = 2;
+        p.m_ControlState = 14;
+        p.m_PocketCallMode = 1;
+        p.m_HintNumber = 0;
+        s.SetPreset("overhead");
+        Draw(s);
+        ExpectGolden(std::string("call-pocket-") + screen.name, s);
+    }
+}
+
+// The computer's turn while it searches: "Thinking" and its progress.
+TEST(SceneGolden, ComputerThinking)
+{
+    for (const Screen& screen : kScreens) {
+        SCOPED_TRACE(screen.name);
+        cqTableScene s;
+        ASSERT_TRUE(OpenMatch(s, 4, screen, cqGameNineBall, 3));
+        cqPool& p = *s.pool;
+        p.m_Match.m_Flags &= static_cast<uint8_t>(~cqFlagBreak);
+        p.m_Match.m_Player = 1;
+        p.m_ControlState = 13;
+        s.SetPreset("break");
+        p.StartThinking();
+        for (int k = 0; k < 3; ++k)
+            ASSERT_EQ(p.ContinueThinking(), 0);
+        Draw(s);
+        ExpectGolden(std::string("thinking-") + screen.name, s);
+    }
+}
