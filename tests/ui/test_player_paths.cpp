@@ -280,6 +280,18 @@ TEST_F(Paths, EveryStraightPointsGoalComesBack)
     }
 }
 
+TEST_F(Paths, QuickPlayClearsTheHandicapSpotsACareerMatchLeft)
+{
+    app->m_Setup.spots1 = 3;
+    app->m_Setup.spots2 = 5;
+    app->m_Prefs.qpGameType = 2;
+    host->PushQuickPlaySetup();
+    Press(ssKeyAccept);   // Rack Em
+    EXPECT_EQ(app->m_State, cqStateAllocate);
+    EXPECT_EQ(app->m_Setup.spots1, 0);
+    EXPECT_EQ(app->m_Setup.spots2, 0);
+}
+
 TEST_F(Paths, TheMenuKeyClosesTheInGameMenuItOpened)
 {
     // Escape, as the desktop key map gives the device's menu key.
