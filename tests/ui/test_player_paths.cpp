@@ -14,6 +14,8 @@
 #include "ui/cqDlgCareerSelect.h"
 #include "ui/cqDlgCredits.h"
 #include "ui/cqDlgGameMenu.h"
+#include "ui/cqDlgHelp.h"
+#include "ui/cqDlgSettings.h"
 #include "ui/cqDlgMainMenu.h"
 #include "ui/cqDlgMessage.h"
 #include "ui/cqDlgOpponents.h"
@@ -344,5 +346,91 @@ TEST_F(Paths, EveryCreditShowsAllItsLinesInsideTheScreen)
                     << std::string(ta.begin(), ta.end()) << " / " << std::string(tb.begin(), tb.end());
             }
         Clear();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Every screen on every profile.
+
+namespace {
+
+// The visible windows under w lying outside the screen, by their texts.
+void Outside(const ssWindow* w, int width, int height, std::vector<std::string>& out)
+{
+    for (size_t i = 0; i < w->ChildCount(); ++i) {
+        const ssWindow* c = w->Child(i);
+        if (!c->IsVisible())
+            continue;
+        if (!Inside(c->m_Screen, width, height)) {
+            const std::u16string t = c->Text();
+            out.push_back(std::string(t.begin(), t.end()) + " id " + std::to_string(c->m_Id));
+        }
+        Outside(c, width, height, out);
+    }
+}
+
+}  // namespace
+
+TEST_F(Paths, EveryScreenKeepsItsControlsInsideTheScreenOnEveryProfile)
+{
+    for (const char* profile : kProfiles) {
+        SCOPED_TRACE(profile);
+        Reopen(profile);
+        app->m_Careers.Clear();
+        for (int i = 0; i < 16; ++i)
+            AddCareer(("player" + std::to_string(i)).c_str(), i % 6, i % 4, 75, 6);
+        app->m_Career = &app->m_Careers.slots[0];
+        const int w = app->m_Display->m_VWidth, h = app->m_Display->m_VHeight;
+        auto check = [&](const char* name) {
+            ASSERT_NE(Top(), nullptr) << name;
+            std::vector<std::string> out;
+            if (!Inside(Top()->m_Screen, w, h))
+                out.push_back("the screen itself");
+            Outside(Top(), w, h, out);
+            EXPECT_TRUE(out.empty()) << name << ": " << ::testing::PrintToString(out);
+            Clear();
+        };
+        host->PushMainMenu();
+        check("main menu");
+        host->PushWelcomePages();
+        check("welcome menu page");
+        cqPushOnApp(Stack(), *app, new cqDlgWelcomeGame);
+        check("welcome game page");
+        host->PushQuickPlaySetup();
+        check("quick play");
+        auto* settings = new cqDlgSettings;
+        settings->m_Main = app.get();
+        cqPushOnApp(Stack(), *app, settings);
+        check("settings");
+        auto* help = new cqDlgHelp;
+        help->m_App = app.get();
+        cqPushOnApp(Stack(), *app, help);
+        check("help");
+        cqPushOnApp(Stack(), *app, new cqDlgHelpControls);
+        check("help controls");
+        cqPushOnApp(Stack(), *app, new cqDlgHelpRules);
+        check("help rules");
+        cqPushOnApp(Stack(), *app, new cqDlgHelpQuickPlay);
+        check("help quick play");
+        cqPushOnApp(Stack(), *app, new cqDlgHelpCareer);
+        check("help career");
+        cqPushOnApp(Stack(), *app, new cqDlgCredits);
+        check("credits");
+        OpenSelect();
+        check("career select");
+        auto* del = new cqDlgCareerDelete;
+        del->m_Main = app.get();
+        cqPushOnApp(Stack(), *app, del);
+        check("career delete");
+        OpenNickname();
+        check("nickname");
+        PushCareerMap(Stack(), *app);
+        check("career map");
+        host->PushGameMenu(cqGameMenuCareer);
+        check("in-game menu");
+        auto* box = new cqDlgMessage;
+        ASSERT_TRUE(box->Create(app->m_Display.get(), nullptr));
+        box->ShowMessage(&Stack(), u"Caption", u"Text", 2);
+        check("message box");
     }
 }
