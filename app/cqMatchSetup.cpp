@@ -9,6 +9,7 @@
 #include "app/cqMain.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
+#include "ui/cqDlgQuickPlay.h"
 
 // floor(s x 65536 / (1 + 10^(|i - 128| / 80))), s = -1 up to 128, +1 above.
 const int32_t kRatingTable[256] = {
@@ -191,7 +192,7 @@ void cqMain::RememberQuickPlaySetup() {
     m_Prefs.qpRoom = uint8_t(m_Setup.room);
     // Only a Straight match sets a points goal; the others keep the goal
     // last chosen (a zero would be refused at the next start).
-    if (m_Setup.pointsGoal != 0) m_Prefs.qpPoints = uint8_t(m_Setup.pointsGoal);
+    if (m_Setup.pointsGoal != 0) m_Prefs.qpPoints = cqPointsGoalToPref(m_Setup.pointsGoal);
     m_Prefs.qpRace = uint8_t(m_Setup.race);
     m_Prefs.qpKind = uint8_t(m_Setup.opponentKind);
     m_Prefs.qpPlayer1 = uint8_t(m_Setup.player1);

@@ -139,6 +139,14 @@ void cqDlgCareerMap::OnInitDialog()
         if (glow != nullptr)
             icon->SetFocusImage(glow);
     }
+    // The keys work from the start: the focus is on the room last entered
+    // when it is open, else on the first room.
+    uint32_t room = m_Main != nullptr ? m_Main->m_Prefs.mapRoom : 0;
+    if (room >= 6 || !m_Icons[room]->IsVisible())
+        room = 0;
+    m_FocusChild = m_Icons[room];
+    m_Icons[room]->m_Focused = 1;
+    m_Icons[room]->OnSetFocus(nullptr);
 }
 
 void cqDlgCareerMap::ShowRooms()

@@ -177,6 +177,11 @@ intptr_t cqDlgNickname::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t 
             OnCancel();
             return 0;
         }
+        // '9' on the keys is the previous menu, as everywhere else.
+        if (code == ssNotifyKeyboardBack && id == 2) {
+            OnCancel();
+            return 0;
+        }
     }
     return ssDialog::OnMessage(message, wParam, lParam);
 }

@@ -64,6 +64,8 @@ bool cqDlgCareerSelect::Create(ssDisplay* display, ssInput* input)
     if (!cqCreateDialog(*this, display, input, kSelectDialog) || !cqAddControls(*this, display, kSelectRows))
         return false;
     m_List = static_cast<ssListBox*>(GetChild(2));
+    // Dark arrows, seen on the bar's light grey.
+    m_List->m_Scroll->SetTextColor(0x000000);
     m_New = static_cast<ssButton*>(GetChild(7));
     m_Delete = static_cast<ssButton*>(GetChild(8));
     m_List->m_Up = m_Delete;
@@ -118,10 +120,12 @@ void cqDlgCareerSelect::OnInitDialog()
 void cqDlgCareerSelect::FillList()
 {
     cqFillCareerList(*m_List, *m_Main);
+    // The career last played is chosen, else the first.
     const int current = m_Main->m_Prefs.careerIndex;
-    // Index 0 leaves the list without a selection.
-    if (current > 0 && current < m_List->GetCount())
+    if (current >= 0 && current < m_List->GetCount())
         m_List->SetCurSel(current);
+    else if (m_List->GetCount() > 0)
+        m_List->SetCurSel(0);
 }
 
 void cqDlgCareerSelect::NoCareerBox()
@@ -136,8 +140,10 @@ void cqDlgCareerSelect::OnStart()
         return;
     }
     const int row = m_List->GetCurSel();
-    if (row < 0 || row >= static_cast<int>(m_Main->m_Careers.count) || row >= static_cast<int>(kMaxCareers))
+    if (row < 0 || row >= static_cast<int>(m_Main->m_Careers.count) || row >= static_cast<int>(kMaxCareers)) {
+        cqShowOkBox(m_Owner, m_Display, m_Input, u"No Career Selected", u"Select a career from the list to start it.");
         return;
+    }
     cqMain& app = *m_Main;
     cqCareer& career = app.m_Careers.slots[static_cast<size_t>(row)];
     app.m_Career = &career;
@@ -206,7 +212,8 @@ void cqDlgCareerSelect::OnDelete()
 
 void cqDlgCareerSelect::OnListEnter() { OnStart(); }
 
-void cqDlgCareerSelect::OnListFocus() { m_List->Activate(); }
+// The focused list takes the keys; they never toggle away on a second focus.
+void cqDlgCareerSelect::OnListFocus() { m_List->TakeKeys(); }
 
 void cqDlgCareerSelect::OnListLeave(uintptr_t key)
 {
@@ -226,6 +233,7 @@ bool cqDlgCareerDelete::Create(ssDisplay* display, ssInput* input)
     if (!cqCreateDialog(*this, display, input, kDeleteDialog) || !cqAddControls(*this, display, kDeleteRows))
         return false;
     m_List = static_cast<ssListBox*>(GetChild(4));
+    m_List->m_Scroll->SetTextColor(0x000000);
     return true;
 }
 
@@ -253,6 +261,10 @@ intptr_t cqDlgCareerDelete::OnMessage(uint32_t message, uintptr_t wParam, uintpt
             OnListEnter();
             return 0;
         }
+        if (id == 4 && code == ssNotifyListFocus) {
+            m_List->TakeKeys();
+            return 0;
+        }
     }
     return ssDialog::OnMessage(message, wParam, lParam);
 }
@@ -262,7 +274,7 @@ void cqDlgCareerDelete::OnInitDialog()
     SetSoftKeyButtons(3, 2);
     m_List->ResetContent();
     cqFillCareerList(*m_List, *m_Main);
-    m_List->Activate();
+    m_List->TakeKeys();
 }
 
 void cqDlgCareerDelete::OnDelete()

@@ -55,6 +55,12 @@ intptr_t cqDlgGameMenu::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t 
         OnInitDialog();
         return 0;
     }
+    // The key that opened the menu closes it again.
+    if (message == ssMsgKeyUp && m_App != nullptr && wParam != 0 &&
+        wParam == m_App->m_KeyTable.keys[kKeySlotMenu]) {
+        OnResume();
+        return 0;
+    }
     if (message == ssMsgCommand && cqCommandCode(wParam) == ssNotifyClick) {
         switch (cqCommandId(wParam)) {
         case 2: OnSettings(); return 0;

@@ -212,7 +212,7 @@ void cqDlgQuickPlay::OnInitDialog()
     if (m_GameType->GetCurSel() == cqIndexStraight) {
         FillGoals(false);
         if (prefs != nullptr)
-            m_Goal->SetCurSel(prefs->qpPoints / 25 - 1);
+            m_Goal->SetCurSel(static_cast<int>(cqPointsGoalFromPref(prefs->qpPoints) / 25) - 1);
     } else {
         FillGoals(true);
         if (prefs != nullptr)

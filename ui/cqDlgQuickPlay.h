@@ -12,6 +12,18 @@ class ssStatic;
 
 constexpr uint32_t cqDlgQuickPlayId = 1009;
 
+// The preferences keep the Straight points goal (25 to 300) in one byte: a
+// goal up to 250 as it stands, 275 and 300 as their count of 25s (11 and
+// 12), which no goal of its own can be.
+constexpr uint8_t cqPointsGoalToPref(uint32_t points)
+{
+    return static_cast<uint8_t>(points > 255 ? points / 25 : points);
+}
+constexpr uint32_t cqPointsGoalFromPref(uint8_t stored)
+{
+    return stored <= 12 ? stored * 25u : stored;
+}
+
 class cqDlgQuickPlay : public ssDialog {
 public:
     bool Create(ssDisplay* display, ssInput* input);

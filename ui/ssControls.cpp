@@ -289,21 +289,34 @@ int ssPicture::Invalidate()
 
 int ssPicture::Draw(const ssRect& dirty)
 {
-    ssDrawBracket paint(*this, dirty, m_Screen);
+    // A focused picture's glow reaches around it: the area painted is the
+    // glow's (as Invalidate marks it), the picture itself stays in its rect.
+    ssRect glow = m_Screen;
+    const bool glowing = m_Focused && m_FocusImage != nullptr;
+    if (glowing) {
+        const int iw = ImageWidth(m_FocusImage), ih = ImageHeight(m_FocusImage);
+        const int l = m_Screen.left - (iw - Width()) / 2;
+        const int t = m_Screen.top - (ih - Height()) / 2;
+        glow = {l, t, l + iw, t + ih};
+    }
+    ssRect area = m_Screen;
+    UnionRect(area, area, glow);
+    ssDrawBracket paint(*this, dirty, area);
     if (!paint)
         return 1;
-    const ssRect clip = paint.m_Clip;
-    ssUi::PushClip(m_Display, clip);
-    if (m_Focused) {
-        if (m_FocusImage != nullptr) {
-            const int iw = ImageWidth(m_FocusImage), ih = ImageHeight(m_FocusImage);
-            const int l = m_Screen.left - (iw - Width()) / 2;
-            const int t = m_Screen.top - (ih - Height()) / 2;
-            ssUi::Blit(m_Display, m_FocusImage, {l, t, l + iw, t + ih}, {0, 0, iw, ih}, 0);
-        } else {
-            DrawFlatFrame(*this, m_Screen);
-        }
+    if (glowing) {
+        ssUi::PushClip(m_Display, paint.m_Clip);
+        ssUi::Blit(m_Display, m_FocusImage, glow, {0, 0, glow.right - glow.left, glow.bottom - glow.top}, 0);
+        ssUi::PopClip(m_Display);
     }
+    ssRect clip;
+    if (!IntersectRect(clip, m_Screen, dirty)) {
+        DrawChildren(dirty);
+        return 1;
+    }
+    ssUi::PushClip(m_Display, clip);
+    if (m_Focused && m_FocusImage == nullptr)
+        DrawFlatFrame(*this, m_Screen);
     if (!(m_ExStyle & ssExNoBackground)) {
         if (m_Image != nullptr) {
             ssUi::PushClip(m_Display, clip);

@@ -1,5 +1,6 @@
 #include "ui/ssDialog.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "app/ssEvent.h"
@@ -95,13 +96,17 @@ intptr_t ssDialog::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPara
     }
     switch (key) {
     case ssKeyEnter:
-        if (m_FocusChild != nullptr) {
+        if (m_FocusChild != nullptr && m_FocusChild->IsVisible()) {
             if (m_FocusChild->m_ExStyle & ssExWantKeys) {
                 m_FocusChild->OnMessage(ssMsgKeyUp, ssKeyEnter, lParam);
             } else {
                 m_FocusChild->Activate();
                 UiFeedback(2);
             }
+        } else if (m_AcceptButton != nullptr && m_AcceptButton->IsVisible()) {
+            // With nothing focused, Enter is the screen's accept icon.
+            m_AcceptButton->Activate();
+            UiFeedback(2);
         }
         break;
     case ssKeyLeft:
@@ -147,6 +152,44 @@ intptr_t ssDialog::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPara
         break;
     }
     return 0;
+}
+
+ssWindow* ssDialog::SoftKeyOfLabel(const ssWindow* label) const
+{
+    if (label == nullptr || label->m_Kind != ssKindStatic)
+        return nullptr;
+    const ssRect& l = label->m_Screen;
+    ssWindow* nearest = nullptr;
+    int nearestGap = 4 * m_Unit;
+    for (ssWindow* icon : {m_AcceptButton, m_BackButton}) {
+        if (icon == nullptr || icon == label || !icon->IsVisible())
+            continue;
+        const ssRect& i = icon->m_Screen;
+        // On the icon's line, no more than a few units to its side, and
+        // nearer to it than to the other icon.
+        const bool sameLine = l.top < i.bottom && i.top < l.bottom;
+        const int gap = std::max(l.left - i.right, i.left - l.right);
+        if (sameLine && gap <= nearestGap) {
+            nearest = icon;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
+}
+
+int ssDialog::OnStylusUp(uint32_t keys, ssPoint p)
+{
+    ssWindow* pressed = m_PressChild;
+    const bool dragging = m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus;
+    const int result = ssWindow::OnStylusUp(keys, p);
+    // A tap on an icon's word works the icon.
+    if (!dragging && pressed != nullptr && HitTest(p) && ChildUnderPoint(p) == pressed) {
+        if (ssWindow* icon = SoftKeyOfLabel(pressed)) {
+            icon->Activate();
+            UiFeedback(2);
+        }
+    }
+    return result;
 }
 
 void ssDialog::GiveFocus(ssWindow* w)

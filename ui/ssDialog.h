@@ -32,6 +32,10 @@ public:
     void MoveFocus(int direction);
     void FocusUp();
     void FocusDown();
+    int OnStylusUp(uint32_t keys, ssPoint point) override;
+    // The accept or back icon a text label stands beside (its word, as
+    // "Next" or "Back"), or null.
+    ssWindow* SoftKeyOfLabel(const ssWindow* label) const;
 
     uint32_t m_PushParam = 0;
     int32_t m_Result = 0;

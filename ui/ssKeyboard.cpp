@@ -62,7 +62,13 @@ int ssKeyboard::Layout()
     const int u = m_Unit;
     int mw = 0, mh = 0;
     MeasureM(mw, mh);
-    const int kw = mw + 2 * u + u / 2, kh = mh + 2 * u + u / 2;
+    int kw = mw + 2 * u + u / 2;
+    const int kh = mh + 2 * u + u / 2;
+    // The keys shrink to the keyboard's own width where the font would make
+    // them wider (13 keys, their gaps and a quarter key of margin).
+    const int room = m_Screen.right - m_Screen.left;
+    if (room > 0 && 225 * kw > 16 * room)
+        kw = std::max(1, 16 * room / 225);
     const int gap = kw / 16, margin = kw / 4;
     m_Edit = {m_Screen.left, m_Screen.top, m_Screen.left + 13 * (gap + kw) + kw / 4,
               m_Screen.top + gap + kw};
@@ -316,9 +322,31 @@ intptr_t ssKeyboard::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPa
         Close(ssNotifyKeyboardBack, lParam);
         break;
     default:
+        TypeKeyCode(static_cast<uint32_t>(wParam), lParam);
         break;
     }
     return 0;
+}
+
+void ssKeyboard::TypeKeyCode(uint32_t code, uintptr_t lParam)
+{
+    // A computer's keys type as the on-screen keys do ('3' and '9' stay the
+    // soft keys, so they never arrive here).
+    if (!m_Open)
+        return;
+    if (code >= 'A' && code <= 'Z') {
+        const uint32_t n = code - 'A';
+        const uint32_t id = n < 10 ? 1011 + n : n < 19 ? 1022 + (n - 10) : 1032 + (n - 19);
+        Type(id, lParam);
+    } else if (code >= '1' && code <= '9') {
+        Type(ssKeyFirst + (code - '1'), lParam);
+    } else if (code == '0') {
+        Type(ssKeyFirst + 9, lParam);
+    } else if (code == 0x20) {
+        Type(ssKeySpace, lParam);
+    } else if (code == 0x08) {
+        Type(ssKeyDel, lParam);
+    }
 }
 
 void ssKeyboard::KeyFocus(int direction)
@@ -349,28 +377,43 @@ void ssKeyboard::TrackChildUnderPoint(ssPoint p)
 {
     if (m_FocusChild != nullptr && m_FocusChild->HitTest(p))
         return;
+    // Between the keys the key focus stays where the arrows left it.
+    if (ChildUnderPoint(p) == nullptr)
+        return;
     ssWindow::TrackChildUnderPoint(p);
 }
 
 int ssKeyboard::OnStylusDown(uint32_t keys, ssPoint p)
 {
+    m_PressChild = nullptr;
     if (!HitTest(p))
         return 0;
     TrackChildUnderPoint(p);
-    if (m_FocusChild != nullptr && m_FocusChild->IsVisible())
-        return m_FocusChild->OnStylusDown(keys, p);
+    m_PressChild = ChildUnderPoint(p);
+    if (m_PressChild != nullptr)
+        return m_PressChild->OnStylusDown(keys, p);
     return 0;
 }
 
 int ssKeyboard::OnStylusUp(uint32_t keys, ssPoint p)
 {
-    int taken = 0;
-    if (HitTest(p)) {
-        TrackChildUnderPoint(p);
-        if (m_FocusChild != nullptr && m_FocusChild->IsVisible())
-            taken = m_FocusChild->OnStylusUp(keys, p);
+    ssWindow* pressed = m_PressChild;
+    m_PressChild = nullptr;
+    if (!HitTest(p))
+        return 0;
+    TrackChildUnderPoint(p);
+    // A key types only when pressed and released on it.
+    ssWindow* hit = ChildUnderPoint(p);
+    if (hit != nullptr || pressed != nullptr) {
+        if (hit == pressed)
+            hit->OnStylusUp(keys, p);
+        return 0;
     }
-    if (taken == 0 && m_Capture == this) {
+    // The panel's space between and below the keys does nothing; a tap
+    // beside the panel ends the typing.
+    if (m_Open && PointInRect(m_KeysRect, p))
+        return 0;
+    if (m_Capture == this) {
         Invalidate();
         const bool wasOpen = m_Open != 0;
         m_Open = 0;

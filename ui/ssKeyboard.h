@@ -71,5 +71,6 @@ private:
     void Close(uint32_t code, uintptr_t lParam);
     // 0 up, 1 down, 2 left, 3 right.
     void KeyFocus(int direction);
+    void TypeKeyCode(uint32_t code, uintptr_t lParam);
     void MeasureM(int& mw, int& mh) const;
 };

@@ -66,26 +66,54 @@ int ssListBox::Layout()
     m_RowHeight = h;
     ssRect c;
     GetClientRect(c);
-    m_VisibleRows = m_RowHeight > 0 ? static_cast<int32_t>(static_cast<uint32_t>(c.bottom) /
-                                                          static_cast<uint32_t>(m_RowHeight))
-                                    : 0;
+    // Rows start below the top text margin; only whole rows count.
+    const int rowSpace = std::max(0, c.bottom - m_Margin.y);
+    m_VisibleRows = m_RowHeight > 0 ? rowSpace / m_RowHeight : 0;
     if (m_Scroll != nullptr) {
         const int sw = (m_ExStyle & ssSbSpin) ? 6 * m_Unit : 4 * m_Unit;
         m_Scroll->Move(c.right - sw, 0, sw, c.bottom, false);
         SyncScrollVisibility();
     }
-    if (m_Sel != -1)
-        m_TopRow = m_Sel >= m_VisibleRows ? m_Sel - m_VisibleRows + 1 : 0;
+    SyncRange();
+    if (m_Sel >= 0)
+        ShowSelection();
     return 1;
+}
+
+int ssListBox::MaxTopRow() const { return std::max(0, GetCount() - std::max(1, m_VisibleRows)); }
+
+void ssListBox::SyncRange()
+{
+    if (m_Scroll == nullptr)
+        return;
+    // The bar's position is the top row: its end shows the last full page.
+    m_Scroll->SetRange(0, MaxTopRow(), false);
+    m_Scroll->SetPos(m_TopRow, false);
+}
+
+void ssListBox::ScrollTo(int top)
+{
+    m_TopRow = std::clamp(top, 0, MaxTopRow());
+    if (m_Scroll != nullptr && m_Scroll->GetPos() != m_TopRow)
+        m_Scroll->SetPos(m_TopRow, false);
+}
+
+void ssListBox::ShowSelection()
+{
+    int top = m_TopRow;
+    if (m_Sel >= 0) {
+        if (m_Sel < top)
+            top = m_Sel;
+        else if (m_VisibleRows > 0 && m_Sel >= top + m_VisibleRows)
+            top = m_Sel - m_VisibleRows + 1;
+    }
+    ScrollTo(top);
 }
 
 int ssListBox::AddString(const char16_t* text)
 {
     const int at = m_Items.Add(text, (m_Style & ssLbsSort) != 0, m_SortStart);
-    if (m_Scroll != nullptr) {
-        m_Scroll->SetRange(0, GetCount() - 1, false);
-        m_Scroll->SetPos(m_TopRow, false);
-    }
+    SyncRange();
     return at;
 }
 
@@ -108,8 +136,7 @@ int ssListBox::SetCurSel(int index)
     const int previous = m_Sel;
     if (index == -1 || m_Items.Valid(index))
         m_Sel = index;
-    if (m_Sel >= 0 && m_Sel >= m_VisibleRows)
-        m_TopRow = m_Sel - m_VisibleRows + 1;
+    ShowSelection();
     return previous;
 }
 
@@ -179,43 +206,31 @@ void ssListBox::KeyUp(uint32_t key, uintptr_t lParam)
         Notify(ssNotifyPress, lParam);
         break;
     case ssKeyUp:
-        if (m_Sel < 0) {
-            // Without a selection there is nothing to move; only leaving
-            // through a link is possible.
+        if (m_Sel <= 0) {
+            // At the first row (or without a selection) there is nothing
+            // above; only leaving through a link is possible. The first row
+            // comes back into view.
+            ShowSelection();
+            Invalidate();
             UiFeedback(1);
             if (m_Up != nullptr) {
                 ReleaseCapture();
                 Notify(ssNotifyListLeave, ssKeyUp);
             }
+            if (m_Sel == 0)
+                Notify(ssNotifySelChange, lParam);
             break;
         }
-        if (m_Sel == m_TopRow) {
-            if (m_Sel == 0) {
-                UiFeedback(1);
-                if (m_Up != nullptr) {
-                    ReleaseCapture();
-                    Notify(ssNotifyListLeave, ssKeyUp);
-                }
-            } else {
-                --m_Sel;
-                --m_TopRow;
-                Invalidate();
-            }
-        } else {
-            --m_Sel;
-            if (m_Sel < m_TopRow)
-                m_TopRow = m_Sel;
-            Invalidate();
-            UiFeedback(0);
-        }
+        --m_Sel;
+        ShowSelection();
+        Invalidate();
+        UiFeedback(0);
         Notify(ssNotifySelChange, lParam);
         break;
     case ssKeyDown:
         if (m_Sel < count - 1) {
             ++m_Sel;
-            if (static_cast<uint32_t>(m_Sel - m_TopRow) >= static_cast<uint32_t>(m_VisibleRows) &&
-                m_VisibleRows > 0)
-                ++m_TopRow;
+            ShowSelection();
             Invalidate();
             UiFeedback(0);
             Notify(ssNotifySelChange, lParam);
@@ -243,12 +258,8 @@ intptr_t ssListBox::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPar
         KeyUp(static_cast<uint32_t>(wParam), lParam);
         break;
     case ssMsgVScroll: {
-        const uint32_t pos = static_cast<uint32_t>(wParam >> 16) & 0xFFFF;
-        const int count = GetCount();
-        if (count == 0)
-            m_TopRow = 0;
-        else
-            m_TopRow = pos > static_cast<uint32_t>(count - 1) ? count - 1 : static_cast<int32_t>(pos);
+        const int pos = static_cast<int>(static_cast<uint32_t>(wParam >> 16) & 0xFFFF);
+        ScrollTo(pos);
         Invalidate();
         break;
     }
@@ -262,14 +273,22 @@ int ssListBox::OnStylusUp(uint32_t keys, ssPoint p)
 {
     if (m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus)
         return m_Capture->OnStylusUp(keys, p);
+    ssWindow* pressed = m_PressChild;
+    m_PressChild = nullptr;
     if (!HitTest(p))
         return 0;
     TrackChildUnderPoint(p);
-    if (m_FocusChild != nullptr && m_FocusChild == m_Scroll && m_Scroll->HitTest(p))
-        return m_Scroll->OnStylusUp(keys, p);
+    ssWindow* hit = ChildUnderPoint(p);
+    // The scroll bar acts only for a stylus that went down on it; rows
+    // only for one that went down on the rows.
+    if (hit != pressed)
+        return 0;
+    if (hit != nullptr)
+        return hit == m_Scroll ? m_Scroll->OnStylusUp(keys, p) : 0;
     if (m_RowHeight > 0) {
-        const uint32_t row =
-            static_cast<uint32_t>(p.y - m_Unit - m_Screen.top - m_Inset.y) / static_cast<uint32_t>(m_RowHeight);
+        // Rows are hit where they are drawn: below the top text margin.
+        const uint32_t row = static_cast<uint32_t>(p.y - m_Margin.y - m_Screen.top - m_Inset.y) /
+                             static_cast<uint32_t>(m_RowHeight);
         const uint64_t index = uint64_t{static_cast<uint32_t>(m_TopRow)} + row;
         if (index < static_cast<uint64_t>(GetCount())) {
             m_Sel = static_cast<int32_t>(index);
@@ -281,5 +300,13 @@ int ssListBox::OnStylusUp(uint32_t keys, ssPoint p)
 }
 
 int ssListBox::OnSetFocus(ssWindow* previous) { return FocusAndNotify(previous, ssNotifyListFocus); }
+
+int ssListBox::OnKillFocus()
+{
+    // Keys follow the focus: a list that is no longer focused gives them up.
+    if (m_Capture == this)
+        ReleaseCapture();
+    return ssWindow::OnKillFocus();
+}
 
 int ssListBox::Activate() { return ToggleCapture(); }

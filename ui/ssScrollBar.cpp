@@ -291,9 +291,11 @@ int ssScrollBar::Activate() { return ToggleCapture(); }
 
 int ssScrollBar::OnStylusDown(uint32_t keys, ssPoint p)
 {
+    m_PressChild = nullptr;
     if (!HitTest(p))
         return 0;
     TrackChildUnderPoint(p);
+    m_PressChild = m_FocusChild;
     if (m_FocusChild != nullptr)
         return m_FocusChild->OnStylusDown(keys, p);
     if ((m_Style & ssSbNoThumb) || m_Thumb == nullptr)

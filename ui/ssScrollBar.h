@@ -87,7 +87,15 @@ public:
     int GetCurSel() const { return m_Sel; }
     void SetTabStops(int n, const int32_t* stops);
     void SetSortStart(int n) { m_SortStart = n; }
-    void SetTextMargins(int x, int y) { m_Margin = {x, y}; }
+    void SetTextMargins(int x, int y)
+    {
+        m_Margin = {x, y};
+        Layout();
+    }
+    // Gives the list the keys (the screen's arrows move its selection)
+    // until it lets them go at an end, on Enter or on '9'.
+    void TakeKeys() { SetCapture(this); }
+    int OnKillFocus() override;
 
     ssScrollBar* m_Scroll = nullptr;
     ssItemList m_Items;
@@ -101,5 +109,9 @@ public:
 
 private:
     void SyncScrollVisibility();
+    int MaxTopRow() const;
+    void SyncRange();
+    void ScrollTo(int top);
+    void ShowSelection();
     void KeyUp(uint32_t key, uintptr_t lParam);
 };

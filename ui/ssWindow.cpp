@@ -688,10 +688,12 @@ void ssWindow::TellLeft(ssWindow* before, ssPoint p)
 
 int ssWindow::OnStylusDown(uint32_t keys, ssPoint p)
 {
+    m_PressChild = nullptr;
     if (HitTest(p)) {
         TrackChildUnderPoint(p);
-        if (m_FocusChild != nullptr)
-            return m_FocusChild->OnStylusDown(keys, p);
+        m_PressChild = ChildUnderPoint(p);
+        if (m_PressChild != nullptr)
+            return m_PressChild->OnStylusDown(keys, p);
     }
     return 0;
 }
@@ -700,12 +702,17 @@ int ssWindow::OnStylusUp(uint32_t keys, ssPoint p)
 {
     if (m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus)
         return m_Capture->OnStylusUp(keys, p);
+    ssWindow* pressed = m_PressChild;
+    m_PressChild = nullptr;
     if (HitTest(p)) {
         ssWindow* before = m_FocusChild;
         TrackChildUnderPoint(p);
         TellLeft(before, p);
-        if (m_FocusChild != nullptr)
-            return m_FocusChild->OnStylusUp(keys, p);
+        // A control acts only when the stylus went down and comes up on it:
+        // lifting over another control leaves that one alone.
+        ssWindow* hit = ChildUnderPoint(p);
+        if (hit != nullptr && hit == pressed)
+            return hit->OnStylusUp(keys, p);
     }
     return 0;
 }
@@ -746,6 +753,8 @@ bool ssWindow::RemoveChild(ssWindow* child)
     // No pointer to the deleted child may stay behind.
     if (m_FocusChild == child)
         m_FocusChild = nullptr;
+    if (m_PressChild == child)
+        m_PressChild = nullptr;
     if (m_Capture == child)
         ReleaseCapture();
     delete child;
@@ -805,15 +814,32 @@ int ssWindow::Activate()
     return 1;
 }
 
-void ssWindow::TrackChildUnderPoint(ssPoint p)
+ssWindow* ssWindow::ChildUnderPoint(ssPoint p) const
 {
-    ssWindow* before = m_FocusChild;
-    m_FocusChild = nullptr;
+    ssWindow* hit = nullptr;
     for (size_t i = 0; i < m_Children.size(); ++i) {
         ssWindow* c = m_Children[i];
         if (c->IsVisible() && c->HitTest(p))
-            m_FocusChild = c;
+            hit = c;
     }
-    if (m_FocusChild != nullptr && m_FocusChild != before)
-        m_FocusChild->OnSetFocus(before);
+    return hit;
+}
+
+void ssWindow::TrackChildUnderPoint(ssPoint p)
+{
+    ssWindow* before = m_FocusChild;
+    ssWindow* hit = ChildUnderPoint(p);
+    if (hit == nullptr) {
+        // Focus and its look always agree: either the focused control
+        // keeps both, or it loses both.
+        if (m_Parent == nullptr)
+            return;
+        m_FocusChild = nullptr;
+        if (before != nullptr)
+            before->OnKillFocus();
+        return;
+    }
+    m_FocusChild = hit;
+    if (hit != before)
+        hit->OnSetFocus(before);
 }

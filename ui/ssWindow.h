@@ -115,7 +115,12 @@ public:
     virtual int EndModal();
     virtual bool HitTest(ssPoint point) const;
     virtual int Activate();
+    // Moves the focus to the child under the point. Over no child a screen
+    // (a window without a parent) keeps its focus, so the keys stay with
+    // the control that looks focused; a control inside a window drops it.
     virtual void TrackChildUnderPoint(ssPoint point);
+    // The visible child under the point (the last one hit), or null.
+    ssWindow* ChildUnderPoint(ssPoint point) const;
 
     // ---- Helpers -------------------------------------------------------------
     void AddChild(ssWindow* child);
@@ -174,6 +179,9 @@ public:
     // Set while the window drags under the capture: the stylus-up then
     // reaches it wherever the stylus is lifted.
     uint8_t m_TracksStylus = 0;
+    // The child the stylus went down on: only that child sees the stylus
+    // come up, and only when it comes up over it.
+    ssWindow* m_PressChild = nullptr;
     ssWindow* m_Right = nullptr;
     ssWindow* m_Left = nullptr;
     ssWindow* m_Up = nullptr;

@@ -223,4 +223,30 @@ TEST_F(MatchRun, NewCareerLosesAMatchByQuitAndTheMoneyMovesAndIsKept)
     check(ReadSavedGame(Home()));
 }
 
+// The same new career's first match put on hold from the in-game menu
+// ("Put Career On Hold"): the career keeps it, the next start resumes it
+// from the career list by keys, and its menu still offers the hold.
+TEST_F(MatchRun, CareerMatchPutOnHoldFromTheInGameMenuIsKeptAndResumed)
+{
+    std::string held = kCareerLost;
+    held = held.substr(0, held.find("tap 160 197")) + kTapHold + "wait 1000\nshot held.png\n";
+    RunScript("career-held", held);
+    ASSERT_FALSE(HasFatalFailure());
+    SavedGame g = ReadSavedGame(Home());
+    ASSERT_EQ(g.careersResult, cqLoadResult::Loaded);
+    ASSERT_EQ(g.careers.count, 1u);
+    EXPECT_EQ(g.careers.slots[0].matchOnHold, 1);
+    EXPECT_EQ(g.careers.slots[0].matchesPlayed, 0);
+    EXPECT_EQ(g.careers.slots[0].stake, 250);
+    // Held, the match left the table for the menus.
+    EXPECT_GT(Changed(Shot("menu.png"), Shot("held.png")), 0.3);
+
+    // Next start: Career Play, the career already chosen, Start by '3'.
+    RunScript("career-resumed", "wait 6500\npress enter\nwait 100\nshot select.png\npress 3\nwait 9000\n"
+                                "shot resumed.png\npress escape\nwait 300\nshot menu.png\n");
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_GT(Changed(Shot("select.png"), Shot("resumed.png")), 0.3) << "the match is on the table";
+    EXPECT_GT(Changed(Shot("resumed.png"), Shot("menu.png")), 0.05) << "its menu opened over it";
+}
+
 }  // namespace

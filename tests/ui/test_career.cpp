@@ -116,10 +116,8 @@ TEST_F(Career, EmptyNicknameAndCancelKeepTheEarlierChoices)
     for (int i = 0; i < 17; ++i)
         TapWindow(KeyLabelled(*nick->m_Keyboard, u"Q"));
     EXPECT_EQ(std::char_traits<char16_t>::length(nick->m_Keyboard->EditText()), 16u);
-    // '9' first closes the keys and the screen stays; then it is Cancel, and
-    // the label keeps its earlier (empty) text.
-    Press(ssKeyBack);
-    EXPECT_EQ(TopAs<cqDlgNickname>(), nick);
+    // '9' is Cancel at once (never a page without its keys), and the label
+    // keeps its earlier (empty) text.
     Press(ssKeyBack);
     auto* created = TopAs<cqDlgCareerNew>();
     ASSERT_NE(created, nullptr);
@@ -142,7 +140,7 @@ TEST_F(Career, SelectionFollowsTheCurrentCareerIndex)
     struct Case {
         uint8_t index;
         int selected;
-    } cases[] = {{0, -1}, {2, 2}, {3, -1}, {200, -1}};
+    } cases[] = {{0, 0}, {2, 2}, {3, 0}, {200, 0}};   // the last played, else the first
     for (const Case& c : cases) {
         app->m_Prefs.careerIndex = c.index;
         PushCareerSelect(Stack(), *app);
@@ -150,10 +148,13 @@ TEST_F(Career, SelectionFollowsTheCurrentCareerIndex)
         Stack().PopAll();
         Stack().DeleteDeferred();
     }
-    // Without a selection Start does nothing.
+    // Without a selection Start says why and starts nothing.
     app->m_Prefs.careerIndex = 0;
     PushCareerSelect(Stack(), *app);
     ssDialog* select = Top();
+    TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(-1);
+    Press(ssKeyAccept);
+    EXPECT_EQ(Caption(Top()), u"No Career Selected");
     Press(ssKeyAccept);
     EXPECT_EQ(Top(), select);
     EXPECT_EQ(app->m_Career, nullptr);

@@ -21,7 +21,8 @@ TEST_F(Ui, ButtonPressAndReleaseInsideAndOutside)
     const StylusCase cases[] = {
         {"inside", {100, 70}, {110, 70}, {110, 70}, {ssNotifySetFocus, ssNotifyPress, ssNotifyClick}, 0},
         {"drag out", {100, 70}, {200, 70}, {200, 70}, {ssNotifySetFocus, ssNotifyPress}, 0},
-        {"from outside", {10, 10}, {100, 70}, {100, 70}, {ssNotifySetFocus, ssNotifyClick}, 0},
+        // Lifted on the button after going down elsewhere: focus, no click.
+        {"from outside", {10, 10}, {100, 70}, {100, 70}, {ssNotifySetFocus}, 0},
     };
     for (const StylusCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -171,7 +171,7 @@ TEST_F(Golden, OpenKeyboard)
 {
     if (!HaveData())
         GTEST_SKIP() << "no data folder";
-    for (const char* screen : {"240x320", "480x640"}) {
+    for (const char* screen : {"240x320", "240x240", "480x640"}) {
         SCOPED_TRACE(screen);
         Open(screen);
         auto* dlg = new RecordingDialog;

@@ -241,10 +241,11 @@ TEST_F(Ui, ListOfZeroOneAndFiveHundredRowsByStylusAndKeys)
             Down(t.x, t.y);
             MoveTo(t.x, t.y + 1000);
             Up(t.x, t.y + 1000);
-            EXPECT_EQ(list->m_TopRow, rows - 1);
+            // The end of the bar shows the last full page.
+            EXPECT_EQ(list->m_TopRow, rows - list->m_VisibleRows);
             Paint(w, h);
             Tap(list->m_Screen.left + 30, list->m_Screen.top + list->m_Inset.y + 4 + list->m_RowHeight / 2);
-            EXPECT_EQ(list->GetCurSel(), rows - 1);
+            EXPECT_EQ(list->GetCurSel(), rows - list->m_VisibleRows);
         }
         Paint(w, h);
         man->PopAll();
@@ -273,4 +274,87 @@ TEST_F(Ui, ValueBarWithoutArrowsDragsAndPagesOverItsWholeLength)
     Tap(bar->m_Screen.right - 2, t.y);
     EXPECT_EQ(bar->GetPos(), 2);
     EXPECT_EQ(Scrolls(*dlg), (std::vector<Note>{HS(20, 5), HS(0, 5), HS(0, 4), HS(2, 3)}));
+}
+
+namespace {
+
+// A focused list of 20 rows in a box of a few, holding the keys.
+ssListBox* KeyedList(Ui& ui, RecordingDialog* dlg, ssDisplay* d)
+{
+    (void)ui;
+    auto* list = new ssListBox;
+    list->Create(d, dlg, Px(20, 20, 300, 120), u"", ssKindListBox, ssStyleVisible | ssStyleBorder, 0, 5, 0);
+    list->SetFontByName(u"Tahoma8", u"ui", u"res.ark");
+    for (int i = 0; i < 20; ++i) {
+        char16_t text[16];
+        Format(text, 16, u"Row %02d", i);
+        list->AddString(text);
+    }
+    list->Layout();
+    list->SetCurSel(0);
+    return list;
+}
+
+// Every row the list shows lies whole inside its box, and the selection is
+// one of them.
+void ExpectSelectionShown(const ssListBox& list)
+{
+    EXPECT_GE(list.m_TopRow, 0);
+    EXPECT_LE(list.m_TopRow + list.m_VisibleRows, list.GetCount()) << "rows left blank at the end";
+    EXPECT_GE(list.GetCurSel(), list.m_TopRow);
+    EXPECT_LT(list.GetCurSel(), list.m_TopRow + list.m_VisibleRows);
+    EXPECT_EQ(list.m_Scroll->GetPos(), list.m_TopRow) << "the thumb follows the view";
+}
+
+}  // namespace
+
+TEST_F(Ui, ListKeysAfterTheScrollBarMovedTheView)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    RecordingDialog* dlg = PushPlain();
+    ssListBox* list = KeyedList(*this, dlg, display.get());
+    man->PushDialog(dlg, 0);
+    ASSERT_EQ(dlg->m_FocusChild, list);
+    ASSERT_GT(list->m_VisibleRows, 1);
+    ASSERT_LT(list->m_VisibleRows, 20);
+    ssScrollBar* bar = list->m_Scroll;
+
+    // The thumb dragged to the bottom, then Enter (the keys) and Down.
+    const ssPoint t = Centre(bar->m_Thumb);
+    Down(t.x, t.y);
+    MoveTo(t.x, t.y + 1000);
+    Up(t.x, t.y + 1000);
+    EXPECT_EQ(list->m_TopRow, 20 - list->m_VisibleRows);
+    Press(ssKeyEnter);
+    ASSERT_EQ(dlg->m_Capture, list);
+    Press(ssKeyDown);
+    EXPECT_EQ(list->GetCurSel(), 1);
+    ExpectSelectionShown(*list);
+
+    // The first row selected, the view scrolled down by the arrow: Up keeps
+    // the first row and brings it back into view.
+    list->SetCurSel(0);
+    TapWindow(bar->m_Increment);
+    TapWindow(bar->m_Increment);
+    EXPECT_EQ(list->m_TopRow, 2);
+    Press(ssKeyUp);
+    EXPECT_EQ(list->GetCurSel(), 0);
+    ExpectSelectionShown(*list);
+    int w = 0, h = 0;
+    Paint(w, h);
+    Tap(list->m_Screen.left + 30, list->m_Screen.top + list->m_Inset.y + list->m_Margin.y + list->m_RowHeight +
+                                      list->m_RowHeight / 2);
+    EXPECT_EQ(list->GetCurSel(), 1) << "a tap on the second row shown";
+
+    // Keyed to the end, the thumb is at the end: a tap on the down arrow
+    // leaves the view there instead of jumping back to the top.
+    for (int i = 0; i < 25; ++i)
+        Press(ssKeyDown);
+    EXPECT_EQ(list->GetCurSel(), 19);
+    ExpectSelectionShown(*list);
+    TapWindow(bar->m_Increment);
+    EXPECT_EQ(list->m_TopRow, 20 - list->m_VisibleRows);
+    TapWindow(bar->m_Decrement);
+    EXPECT_EQ(list->m_TopRow, 19 - list->m_VisibleRows);
 }

@@ -1,5 +1,7 @@
 // The selector, the on-screen keyboard and the message box through taps
 // and keys.
+#include <cstdlib>
+
 #include "tests/ui/UiTestKit.h"
 #include "ui/cqDlgMessage.h"
 #include "ui/ssKeyboard.h"
@@ -203,14 +205,20 @@ TEST_F(Keys, ArrowsMoveBetweenKeysAndEnterTypesAndTheKeysStayDrawn)
     Paint(w, h);
     Press(ssKeyRight);
     const std::vector<uint32_t> pic = Paint(w, h);
+    // The key shows its light letters on its dark face over the panel's
+    // dark blue; the dialog's light grey behind an erased panel is all light.
     const ssRect k = f.kb->Key(ssKeyDel)->m_Screen;
-    int lit = 0;
+    int light = 0, dark = 0;
     for (int y = k.top; y < k.bottom; ++y)
         for (int x = k.left; x < k.right; ++x) {
             const uint32_t p = pic[static_cast<size_t>(y) * w + x];
-            lit += ((p >> 16) & 255) > 120 && ((p >> 8) & 255) > 120 && (p & 255) > 120;
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            light += r > 120 && g > 120 && b > 120;
+            dark += r + g + b < 0x60;
         }
-    EXPECT_GT(lit, 10) << "the DEL key's white letters are on the panel";
+    const int area = (k.right - k.left) * (k.bottom - k.top);
+    EXPECT_GT(light, 10) << "the DEL key's letters";
+    EXPECT_GT(dark, area / 2) << "the key's dark face";
 }
 
 // ---- Message box -------------------------------------------------------------------------------

@@ -102,7 +102,7 @@ TEST_F(Ui, ColoursScaleAndCopy)
     EXPECT_EQ(c, 0x0000F8u) << "colour 4 is not copied";
 }
 
-TEST_F(Ui, StylusFocusGoesToTheLastChildHitAndATapOnNothingClearsIt)
+TEST_F(Ui, StylusFocusGoesToTheLastChildHitAndATapOnNothingKeepsItAndItsKeys)
 {
     RecordingDialog* dlg = PushPlain();
     man->PushDialog(dlg, 0);
@@ -114,12 +114,42 @@ TEST_F(Ui, StylusFocusGoesToTheLastChildHitAndATapOnNothingClearsIt)
     Tap(20, 30);
     EXPECT_EQ(dlg->m_FocusChild, a);
     EXPECT_EQ(b->m_Focused, 0) << "the previous child was told through OnSetFocus";
-    Tap(300, 200);  // on no child
-    EXPECT_EQ(dlg->m_FocusChild, nullptr);
+    // On no child: the focus, its look and the keys stay together.
+    Tap(300, 200);
+    EXPECT_EQ(dlg->m_FocusChild, a);
+    EXPECT_EQ(a->m_Focused, 1);
+    EXPECT_EQ(b->m_Focused, 0);
     dlg->notes.clear();
     Press(ssKeyEnter);
-    Press(ssKeyRight);
-    EXPECT_TRUE(dlg->notes.empty()) << "keys do nothing without a focused child";
+    EXPECT_EQ(dlg->Commands(ssNotifyClick), (std::vector<Note>{Cmd(11, ssNotifyClick)}));
+}
+
+TEST_F(Ui, AControlActsOnlyWhenPressedAndReleasedOnIt)
+{
+    RecordingDialog* dlg = PushPlain();
+    man->PushDialog(dlg, 0);
+    auto* a = AddButton(dlg, display.get(), Px(10, 10, 100, 60), 11);
+    auto* b = AddButton(dlg, display.get(), Px(200, 10, 300, 60), 12);
+    (void)a;
+    struct Case {
+        const char* name;
+        ssPoint down, up;
+        std::vector<Note> clicks;
+    };
+    const Case cases[] = {
+        {"down on one, up on the other", {50, 30}, {250, 30}, {}},
+        {"down on nothing, up on a button", {150, 150}, {250, 30}, {}},
+        {"down and up on the same button", {250, 30}, {260, 40}, {Cmd(12, ssNotifyClick, ssPackPoint(260, 40))}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dlg->notes.clear();
+        Down(c.down.x, c.down.y);
+        MoveTo(c.up.x, c.up.y);
+        Up(c.up.x, c.up.y);
+        EXPECT_EQ(dlg->Commands(ssNotifyClick), c.clicks);
+        EXPECT_EQ(b->m_Pressed, 0);
+    }
 }
 
 TEST_F(Ui, InitialFocusAndFocusMovesByLinkAndGeometry)

@@ -1,7 +1,9 @@
 // The window toolkit's own images, drawn at the design size 320 x 240 (the
 // display rescales them for larger screens):
-//   "Home.tga"  the accept icon: a green badge with a white tick,
-//   "Back.tga"  the back icon: a red badge with a white arrow pointing left,
+//   "Home.tga"  the accept icon: the 3 ball (red, its number on a white
+//               spot), as the welcome page and the '3' key call it,
+//   "Back.tga"  the back icon: the 9 ball (yellow stripe between white
+//               caps, its number on a white spot), the '9' key,
 //   "Glow.tga"  the focus glow drawn around a focused picture: a soft warm
 //               halo with real opacity (loaded as 32-bit, blended).
 // The badges are 24 x 24, 32-bit with fully transparent corners. They are
@@ -111,6 +113,38 @@ Canvas DrawGlow()
     return c;
 }
 
+// A pool ball as a badge: its colour, white caps for a stripe, and its
+// number on a white spot. Only the badge's own pixels are drawn on.
+Canvas BallIcon(const TextPainter& text, const Rgba& top, const Rgba& bottom, bool stripe, char16_t digit)
+{
+    const Canvas clean = DrawBadge(BadgeLook{top, bottom, {}, 0});
+    Canvas c = clean;
+    const float cx = kBadge / 2.0f, cy = kBadge / 2.0f, body = 11.4f - 1.6f;
+    for (int y = 0; y < kBadge; ++y)
+        for (int x = 0; x < kBadge; ++x) {
+            if (clean.At(x, y).a == 0)
+                continue;
+            const float px = x + 0.5f - cx, py = y + 0.5f - cy;
+            const float d = std::sqrt(px * px + py * py);
+            if (stripe && std::fabs(py) > 5.2f && d < body - 0.4f) {
+                // The white caps keep the ball's light and shade.
+                const float shade = Clamp01((py + body) / (2 * body));
+                c.At(x, y) = Mix(Hex(0xFBFBF4), Hex(0xB8B8B0), shade * 0.8f);
+            }
+        }
+    c.FillDisc(cx, cy, 5.4f, Hex(0xFBFBF4));
+    const std::u16string number(1, digit);
+    const float w = text.Measure(number);
+    text.Draw(c, std::floor(cx - w / 2 + 0.5f), 16, number, Hex(0x151515), Hex(0x151515));
+    for (int y = 0; y < kBadge; ++y)
+        for (int x = 0; x < kBadge; ++x)
+            if (clean.At(x, y).a == 0)
+                c.At(x, y) = Rgba{0, 0, 0, 0};
+            else
+                c.At(x, y).a = 1;
+    return c;
+}
+
 bool AddImage(ArkWriter& ark, const Canvas& c, const char* name)
 {
     assets::Preview(c, name, 8);
@@ -121,22 +155,11 @@ bool AddImage(ArkWriter& ark, const Canvas& c, const char* name)
 
 bool AddUiToolkitArt(ArkWriter& ark)
 {
-    BadgeLook accept;
-    accept.top = Hex(0x4CC46A);
-    accept.bottom = Hex(0x17602C);
-    // A tick: a short stroke down to the right, then a long one up.
-    accept.symbol = {{-5.2f, 0.2f, -1.6f, 3.9f}, {-1.6f, 3.9f, 5.4f, -4.2f}};
-    accept.stroke = 1.55f;
-
-    BadgeLook back;
-    back.top = Hex(0xEE6A45);
-    back.bottom = Hex(0x8A1C10);
-    // An arrow pointing left: a shaft and a chevron head.
-    back.symbol = {{-5.6f, 0.0f, 5.4f, 0.0f}, {-5.6f, 0.0f, -1.2f, -4.6f}, {-5.6f, 0.0f, -1.2f, 4.6f}};
-    back.stroke = 1.5f;
-
-    bool ok = AddImage(ark, DrawBadge(accept), "Home");
-    ok = AddImage(ark, DrawBadge(back), "Back") && ok;
+    TextPainter text;
+    if (!text.SetFace(DejaVuPath("DejaVuSans-Bold.ttf"), 9))
+        return false;
+    bool ok = AddImage(ark, BallIcon(text, Hex(0xF0483A), Hex(0x8A1410), false, u'3'), "Home");
+    ok = AddImage(ark, BallIcon(text, Hex(0xFFD84A), Hex(0xB08A10), true, u'9'), "Back") && ok;
     ok = AddImage(ark, DrawGlow(), "Glow") && ok;
     return ok;
 }
