@@ -51,6 +51,9 @@ void SplitArchive(const fs::path& path) {
         const Bytes member(ark.begin() + e.offset, ark.begin() + e.offset + e.size);
         if (ext == ".fnt") Put("font", name, member);
         else if (ext == ".tga" || ext == ".jpg" || ext == ".img") Put("image", name, member);
+        else if (ext == ".wav") Put("wav", name, member);
+        else if (ext == ".ogg" && member.size() <= (1u << 20)) Put("ogg", name, member);
+        else if (ext == ".avi" && member.size() <= (1u << 20)) Put("avi", name, member);
     }
 }
 
