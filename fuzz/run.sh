@@ -11,7 +11,7 @@ build=$(cd "${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]}" && pwd)
 secs=${2:-25}
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(archive image jpeg font careers prefs players quickplay script shot model)
+[ ${#targets[@]} -gt 0 ] || targets=(archive image jpeg font careers prefs players quickplay script shot model wav ogg avi)
 
 work="$build/fuzz-run"
 mkdir -p "$work"
@@ -25,7 +25,7 @@ for t in "${targets[@]}"; do
     crashes="$work/crashes/$t"
     mkdir -p "$corpus" "$crashes" "$seeds/$t"
     echo "== fuzz_$t, ${secs} s"
-    if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    if ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 LSAN_OPTIONS=suppressions="$root/fuzz/lsan.supp" UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         "$build/fuzz/fuzz_$t" -max_total_time="$secs" -timeout=20 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$crashes/" "$corpus" "$seeds/$t" > "$work/$t.log" 2>&1; then
         grep -E "^stat::number_of_executed_units|^#[0-9]+.*DONE" "$work/$t.log" | tail -1 || true

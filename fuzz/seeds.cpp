@@ -52,6 +52,9 @@ void SplitArchive(const fs::path& path) {
         if (ext == ".fnt") Put("font", name, member);
         else if (ext == ".tga" || ext == ".jpg" || ext == ".img") Put("image", name, member);
         else if (ext == ".cqo") Put("model", path.stem().string() + "-" + name, member);
+        else if (ext == ".wav") Put("wav", name, member);
+        else if (ext == ".ogg" && member.size() <= (1u << 20)) Put("ogg", name, member);
+        else if (ext == ".avi" && member.size() <= (1u << 20)) Put("avi", name, member);
     }
 }
 

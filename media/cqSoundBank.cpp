@@ -1,5 +1,6 @@
 #include "media/cqSoundBank.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -72,6 +73,10 @@ int cqSoundBank::PlaySound(int id, int delay) {
     if (m_Audio == nullptr)
         return 0;
     return static_cast<int>(m_Audio->PlaySound(static_cast<uint32_t>(id), static_cast<uint32_t>(delay)));
+}
+
+int cqSoundBank::GetLatencyMs() {
+    return m_Audio == nullptr ? 0 : static_cast<int>(std::min<uint32_t>(m_Audio->GetLatency(), 1000));
 }
 
 void cqSoundBank::NotifyAudio(uint32_t value) {

@@ -37,6 +37,7 @@ public:
     // Returns the number of effects that loaded.
     int LoadSounds(ssAudio* audio, ssArchive* archive, const char16_t* uiArchive);
     int PlaySound(int id, int delay) override;
+    int GetLatencyMs() override;
     void NotifyAudio(uint32_t value);
 
     ssAudio* m_Audio = nullptr;

@@ -37,6 +37,9 @@ public:
     virtual void StopStream(ssSoundStream* stream);
     virtual void Pause(uint8_t flag);
     virtual uint32_t GetPosition();
+    // How far ahead of now the device may already hold its output, in
+    // milliseconds: an effect asked for sooner than this sounds late.
+    virtual uint32_t GetLatency();
 
     // A default format, kept and not used by the wave-out device.
     uint16_t m_DefaultChannels = 2;
@@ -84,6 +87,7 @@ public:
     void StopStream(ssSoundStream* stream) override;
     void Pause(uint8_t flag) override;
     uint32_t GetPosition() override;
+    uint32_t GetLatency() override;
 
     void StartStreaming();
     void StopStreaming();
@@ -91,7 +95,8 @@ public:
     // The buffer-done callback (the device's thread).
     static void OnWaveDone(plat::WaveOutDevice* device, uint32_t message, uintptr_t instance,
                            plat::WaveHeader* header);
-    // The mixing rule of an effect sample s into a stream sample a.
+    // The mixing rule of an effect sample s into a stream sample a, with a
+    // soft limit that keeps the result below full scale.
     static int16_t Mix(int32_t a, int32_t s);
 
     // Device.

@@ -21,7 +21,12 @@ namespace {
 constexpr float kMovieRate = 14.997f;
 
 uint32_t Deadline(uint32_t start, uint32_t frames, float rate) {
-    return start + static_cast<uint32_t>(static_cast<float>(frames) * 1000.0f / rate);
+    // The clock is a wrapping u32 of milliseconds; a frame count from a
+    // damaged file (or a rate of 0) must not overflow the conversion.
+    const float ms = static_cast<float>(frames) * 1000.0f / rate;
+    if (!(ms >= 0.0f && ms < 1.8e19f))
+        return start;
+    return start + static_cast<uint32_t>(static_cast<uint64_t>(ms));
 }
 
 }  // namespace

@@ -31,6 +31,7 @@ void ssAudio::DetachStream(ssSoundStream*) {}
 void ssAudio::StopStream(ssSoundStream*) {}
 void ssAudio::Pause(uint8_t) {}
 uint32_t ssAudio::GetPosition() { return 0; }
+uint32_t ssAudio::GetLatency() { return 0; }
 
 // ---------------------------------------------------------------------------
 // Construction, opening, closing.
@@ -187,12 +188,29 @@ uint32_t ssWaveOut::PlaySound(uint32_t id, uint32_t delay) {
 }
 
 int16_t ssWaveOut::Mix(int32_t a, int32_t s) {
-    int32_t m = a + s - (((s >> 2) * (a >> 2)) >> 14);
-    if (m > 32767)
-        m = 32767;
-    if (m < -32768)
-        m = -32768;
-    return static_cast<int16_t>(m);
+    const int32_t m = a + s - (((s >> 2) * (a >> 2)) >> 14);
+    // A soft limiter in place of a hard clamp: up to the knee the mix is
+    // left as it is; above it the excess is bent towards full scale and never
+    // reaches it, so stacked effects round off instead of sticking at the
+    // rails (the device's volume is applied after the mix).
+    constexpr int32_t kKnee = 24576, kRoom = 32766 - kKnee;
+    const int32_t mag = m < 0 ? -m : m;
+    if (mag <= kKnee)
+        return static_cast<int16_t>(m);
+    const int64_t x = mag - kKnee;
+    const int32_t out = kKnee + static_cast<int32_t>(x * kRoom / (x + kRoom));
+    return static_cast<int16_t>(m < 0 ? -out : out);
+}
+
+uint32_t ssWaveOut::GetLatency() {
+    // What the device may hold ahead of an effect once streaming: the two
+    // ring buffers written to it. Without a stream an effect is written
+    // straight to the device and plays at once.
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (m_Handle == nullptr || !m_StreamPlaying || m_Rate == 0)
+        return 0;
+    const uint64_t frames = 2ull * m_BufferBytes / 4;
+    return static_cast<uint32_t>((frames * 1000 + m_Rate - 1) / m_Rate);
 }
 
 bool ssWaveOut::MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes) {
@@ -231,7 +249,9 @@ void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
     v.rate = static_cast<uint32_t>(effect->user);
     uint32_t played = 0;
     plat::WaveOutGetPosition(m_Handle, played);
-    const int64_t queued = static_cast<int64_t>(m_BytesWritten) - static_cast<int64_t>(played) * 4;
+    // The counters wrap (bytes written after 4 GB, the position in bytes
+    // with it): what is queued is their difference, as the device counts it.
+    const int64_t queued = static_cast<int32_t>(m_BytesWritten - played * 4u);
     const int64_t wanted = static_cast<int64_t>(m_Rate) * delay * 4 / 250;
     const int64_t gap = wanted - queued;
     const uint64_t lead = gap > 0 ? static_cast<uint64_t>(gap) & ~uint64_t{3} : 0;
@@ -247,7 +267,7 @@ void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
         if (!more)
             return;
         // The rest goes on in the next buffer Fill fills.
-        v.startBuffer = 0;
+        v.startBuffer = m_FillCounter;
         v.skip = 0;
     } else {
         v.startBuffer = m_Written + static_cast<uint32_t>(std::min<uint64_t>(k, 0x7FFFFFFF));
@@ -302,7 +322,8 @@ uint32_t ssWaveOut::Fill() {
         if (!m_Voices.empty()) {
             for (uint32_t at = 0; at + 4 <= m_BufferBytes; at += 4)
                 for (ssVoice& v : m_Voices)
-                    if (v.startBuffer <= m_FillCounter && v.skip >= 0 && v.bytes > 0)
+                    if (static_cast<int32_t>(m_FillCounter - v.startBuffer) >= 0 && v.skip >= 0 &&
+                        v.bytes > 0)
                         MixInto(v, buffer + at, 4);
         }
         ++m_Filled;

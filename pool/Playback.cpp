@@ -22,6 +22,8 @@ bool cqPool::SimulateNextEvent() {
     if (int32_t(m_NextFrameNo) > m_HighestFrame) m_HighestFrame = int32_t(m_NextFrameNo);
     if (!m_HaveBatch) {
         PushFinalFrame();
+        // No contact follows: every effect still waiting goes out.
+        SendSounds(true);
         return false;
     }
     LogContacts();
@@ -46,17 +48,45 @@ uint32_t cqPool::EndTest() {
     return 1;
 }
 
+// How far the simulation runs ahead of the shown time, beyond the audio
+// device's queue: at least two steps of the frame timer and the time in which
+// contacts of one kind merge, so that every effect reaches the device before
+// the device has played past its time.
+constexpr uint32_t kLookaheadMs = 100;
+
 void cqPool::BeginPlayback() {
     m_LastShown = 0;
     m_FramesShown = 0;
     m_HighestFrame = 0;
     m_Finished = 0;
+    m_PendingCount = 0;
     StartShot();
     m_NoReplay = 0;
     m_LastStepTick = GetTicks();
     ResetPlayClock();
+    // The picture starts once the output already queued has played, so that
+    // the strike and the first contacts are heard as they are seen.
+    const int latency = !m_Mute && m_Sound ? m_Sound->GetLatencyMs() : 0;
+    m_SoundLeadMs = latency > 0 ? uint32_t(latency) : 0;
+    m_PlayClockBase += m_SoundLeadMs * (m_TimeScale ? m_TimeScale : 1);
     SimulateNextEvent();
+    SimulateAhead();
     m_LastStepTick = GetTicks();
+}
+
+// Simulates until the newest frame lies far enough ahead of the play clock
+// (or the ring is full, or the shot is over), then sends the effects that
+// are complete.
+void cqPool::SimulateAhead() {
+    const uint32_t start = GetTicks();
+    const int64_t horizonMs = int64_t(PlayClockMs() > 0 ? PlayClockMs() : 0) + m_SoundLeadMs + kLookaheadMs;
+    const uint64_t horizon = uint64_t(horizonMs) * cqSimPerSecond / 1000;
+    while (m_HaveBatch && m_FramesBuffered < 256 && m_SimTime < horizon) {
+        if (!SimulateNextEvent()) break;
+        // A slow device goes and shows what it has after 6 ticks of work.
+        if (GetTicks() - start >= 6) break;
+    }
+    SendSounds(!m_HaveBatch);
 }
 
 int32_t cqPool::StepPlayback() {
@@ -65,22 +95,8 @@ int32_t cqPool::StepPlayback() {
         m_Finished = 1;
         return -1;
     }
-    uint32_t lastRead = 0;
-    while (m_HaveBatch) {
-        // With the ring full there is nothing to simulate until the shown
-        // frame moves on: go and show instead of waiting here.
-        if (m_FramesBuffered >= 256) break;
-        if (!SimulateNextEvent()) break;
-        const uint32_t now = GetTicks();
-        lastRead = now;
-        if (now - m_LastStepTick < 6) continue;
-        m_LastStepTick = now;
-        if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) == 0) {
-            ++m_FramesShown;
-            return 1;
-        }
-    }
-    m_LastStepTick = lastRead;
+    SimulateAhead();
+    m_LastStepTick = GetTicks();
     if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) != 0) return 0;
     ++m_FramesShown;
     return 1;
@@ -90,6 +106,7 @@ uint32_t cqPool::SkipPlayback() {
     // The rest of the shot is not shown, so its contacts are not heard.
     const uint8_t mute = m_Mute;
     m_Mute = 1;
+    m_PendingCount = 0;
     while (m_HaveBatch) {
         // Nothing between here and the end will be shown: when the ring is
         // full the shown frames are given up to make room.

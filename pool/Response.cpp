@@ -491,22 +491,83 @@ void cqPool::PlaySound(int id, int delay) {
     m_Sound->PlaySound(id, delay);
 }
 
+namespace {
+
+// The kinds of effect, and the id of each kind's soft variant.
+enum { kSoundKindBall, kSoundKindCue, kSoundKindRail, kSoundKindPocket };
+constexpr int kSoundKindBase[4] = {1, 4, 7, 10};
+
+// Milliseconds of a simulation time.
+uint32_t SimMs(uint32_t t) { return static_cast<uint32_t>((uint64_t(t) * 1000u) >> 24); }
+
+}  // namespace
+
+int32_t cqPool::PlayClockMs() const {
+    const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
+    return int32_t(AppTime() - m_PlayClockBase) / int32_t(scale);
+}
+
+void cqPool::QueueSound(int kind, int level, uint32_t dueMs) {
+    if (m_Mute || !m_Sound) return;
+    // One of the same kind close enough in time takes this one in.
+    for (int i = 0; i < m_PendingCount; ++i) {
+        cqPendingSound& p = m_PendingSounds[i];
+        if (p.kind != kind) continue;
+        const uint32_t first = dueMs < p.first ? dueMs : p.first;
+        const uint32_t last = dueMs > p.last ? dueMs : p.last;
+        if (last - first > cqSoundMergeMs) continue;
+        p.first = first;
+        p.last = last;
+        if (level > p.level) p.level = uint8_t(level);
+        if (p.count < 255) ++p.count;
+        return;
+    }
+    if (m_PendingCount == cqMaxPendingSounds) SendSounds(true);
+    m_PendingSounds[m_PendingCount++] = {dueMs, dueMs, uint8_t(kind), uint8_t(level), 1};
+}
+
+// Sends the waiting effects that no later contact can join (all of them
+// when `all` is set): each one at the middle of its contacts, one level
+// louder when it stands for more than one contact.
+void cqPool::SendSounds(bool all) {
+    const uint32_t simMs = SimMs(m_SimTime);
+    const int32_t now = PlayClockMs();
+    const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
+    int kept = 0;
+    for (int i = 0; i < m_PendingCount; ++i) {
+        const cqPendingSound p = m_PendingSounds[i];
+        if (!all && p.first + cqSoundMergeMs >= simMs) {
+            m_PendingSounds[kept++] = p;
+            continue;
+        }
+        int level = p.level + (p.count > 1 ? 1 : 0);
+        if (level > 2) level = 2;
+        const uint32_t onset = p.first + (p.last - p.first) / 2;
+        const int64_t delayMs = (int64_t(onset) - now) * scale;
+        const int64_t ticks = (delayMs + 2) / 4;
+        PlaySound(kSoundKindBase[p.kind] + level, ticks < 1 ? 1 : int(ticks > INT32_MAX ? INT32_MAX : ticks));
+    }
+    m_PendingCount = kept;
+}
+
 void cqPool::PlayCueSound(int32_t power) {
     if (m_Mute) return;
-    PlaySound(4 + SoundLevel(power), 1);
+    // The strike starts the shot: play time 0.
+    QueueSound(kSoundKindCue, SoundLevel(power), 0);
 }
 
 void cqPool::PlayBallSound(int32_t x) {
     if (m_Mute) return;
-    PlaySound(1 + SoundLevel(x), SoundDelay());
+    QueueSound(kSoundKindBall, SoundLevel(x), SimMs(m_SimTime));
 }
 
 void cqPool::PlayRailSound(int32_t x) {
     if (m_Mute) return;
-    PlaySound(7 + SoundLevel(x), SoundDelay());
+    QueueSound(kSoundKindRail, SoundLevel(x), SimMs(m_SimTime));
 }
 
 void cqPool::PlayPocketSound(int32_t x) {
     if (m_Mute) return;
-    PlaySound(10 + SoundLevel(x), SoundDelay() + (LoudnessStep(x) >> 1) + 1);
+    // The drop is heard a little after the ball enters, later for a slow ball.
+    QueueSound(kSoundKindPocket, SoundLevel(x), SimMs(m_SimTime) + 4u * uint32_t((LoudnessStep(x) >> 1) + 1));
 }

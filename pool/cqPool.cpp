@@ -118,7 +118,10 @@ void cqPool::SetTimeScale(int k) {
 
 uint32_t cqPool::GetPlayTicks() {
     const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
-    m_LastPlayTicks = (AppTime() - m_PlayClockBase) / (4u * scale);
+    // The play clock may start a little after now (a shot waits for the
+    // queued audio): before its start it reads 0.
+    const int32_t elapsed = static_cast<int32_t>(AppTime() - m_PlayClockBase);
+    m_LastPlayTicks = elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
     return m_LastPlayTicks;
 }
 

@@ -445,6 +445,23 @@ public:
     void PlayRailSound(int32_t x);
     void PlayPocketSound(int32_t x);
 
+    // Effects asked for during playback wait here until the simulation has
+    // passed them, so that contacts of one kind close together are heard as
+    // one (louder) sound, and go to the device well ahead of their frames.
+    struct cqPendingSound {
+        uint32_t first, last;  // due times, ms of the play clock
+        uint8_t kind, level, count;
+    };
+    static constexpr int cqMaxPendingSounds = 48;
+    static constexpr uint32_t cqSoundMergeMs = 12;
+    cqPendingSound m_PendingSounds[cqMaxPendingSounds];
+    int m_PendingCount = 0;
+    uint32_t m_SoundLeadMs = 0;  // the picture's wait for the queued audio
+    void QueueSound(int kind, int level, uint32_t dueMs);
+    void SendSounds(bool all);
+    int32_t PlayClockMs() const;
+    void SimulateAhead();
+
     // ---- recorded shot and playback ------------------------------------------------
     uint8_t m_HaveBatch = 0;   // the last search found a batch
     void BeginPlayback();

@@ -141,4 +141,8 @@ class cqSoundSink {
 public:
     virtual ~cqSoundSink() {}
     virtual int PlaySound(int id, int delay) { (void)id; (void)delay; return 0; }
+    // How far ahead of now the output is already queued, in ms: a shot's
+    // picture starts this much later so that its first contacts are heard
+    // on time.
+    virtual int GetLatencyMs() { return 0; }
 };

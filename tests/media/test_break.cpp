@@ -1,16 +1,25 @@
-// A break played on the headless clock as the game plays it (a message every
+// Shots played on the headless clock as the game plays them (a message every
 // 32 ms topping up the ring and stepping the shot), with the device's
-// recording on: every contact of the shot's contact list is heard within one
-// ring buffer of its time, and nothing is heard that no contact explains.
+// recording on (the same recording CQX_AUDIO_OUT makes). Each kind of effect
+// is a single sample of its own weight, so the recording shows which kinds
+// start at each sample. Against the shot's contact list and the times the
+// picture shows: every contact is heard within 10 ms of the moment its frame
+// is shown, nothing is heard that no contact of its kind explains (no late
+// copies, no rattle), and no sample clips. The same break with the built
+// effects at full volume never clips either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 #include "../pool/PoolTestUtil.h"
 #include "MediaTestUtil.h"
+#include "base/ssArchive.h"
+#include "base/ssString.h"
 #include "media/cqSoundBank.h"
+#include "media/ssSoundStream.h"
 #include "pool/ShotRunner.h"
 
 using namespace mediatest;
@@ -18,29 +27,159 @@ using namespace pooltest;
 
 namespace {
 
-constexpr long kBufferFrames = 1280;
+constexpr double kRate = 22050.0;
+constexpr double kTolMs = 10.0;
+// A pocket drop is heard after the ball enters, later for a slower ball:
+// at most 32 play ticks.
+constexpr double kDropMs = 32 * 4.0;
 
 // The game object's clock is the platform's tick count, as in the game.
 struct PlatformClock : cqClockSource {
     uint32_t GetTime() override { return plat::Get().GetTickCount(); }
 };
 
-struct CountingBank : cqSoundBank {
-    int calls = 0;
-    int PlaySound(int id, int delay) override {
-        ++calls;
-        return cqSoundBank::PlaySound(id, delay);
+// Effect kinds by id (0 rack, then ball, cue, cushion, pocket in threes),
+// each marked by one bit of weight 1024 in its single sample.
+int KindOf(int id) { return id == 0 ? -1 : (id - 1) / 3; }
+int KindOfContact(const cqShotContact& c) {
+    if (c.partner < 16) return 0;
+    return c.partner >= 22 && c.partner <= 27 ? 3 : 2;
+}
+const char* const kKindName[4] = {"ball", "cue", "cushion", "pocket"};
+
+struct Recorded {
+    std::vector<cqShotContact> contacts;  // the strike first (partner 255)
+    std::vector<int16_t> rec;
+    double pictureMs = 0;  // recording time of the picture's time 0
+};
+
+class Shots : public AudioTest {
+protected:
+    // Plays one shot set up by `setup` through the device; effects are the
+    // marks above, or the built bank when `builtBank` is set.
+    Recorded Play(const std::function<void(PoolRig&)>& setup, bool builtBank = false,
+                  uint32_t volume = 10, const char16_t* room = nullptr) {
+        Recorded out;
+        PoolRig rig;
+        PlatformClock clock;
+        rig.pool->SetClock(&clock);
+        rig.pool->InitClock();
+        setup(rig);
+
+        // The shot's contact list, from the same shot run silently.
+        cqBallLayout saved[16];
+        std::memcpy(saved, rig.pool->m_Layout, sizeof saved);
+        cqShotResult shot;
+        rig.pool->StartShotWithPower(rig.pool->m_Match.power);
+        rig.pool->RunShot(cqCollectContacts, &shot);
+        std::memcpy(rig.pool->m_Layout, saved, sizeof saved);
+        out.contacts.push_back({0.0, 0, 255});
+        out.contacts.insert(out.contacts.end(), shot.contacts.begin(), shot.contacts.end());
+
+        ssWaveOut dev;
+        dev.Init(0, 0, 0);
+        const uint32_t opened = h->GetTickCount();
+        dev.SetVolume(volume);
+        ssArchive ark;
+        ark.SetRoot(FromUtf8(CQX_TEST_DATA).c_str(), 0);
+        ConstStream silence(0);
+        ssOggStream roomMusic;
+        ssSoundStream* music = &silence;
+        if (room != nullptr) {
+            roomMusic.m_Archive = &ark;
+            const std::u16string name = std::u16string(room) + u".ogg", arkName = std::u16string(room) + u".ark";
+            EXPECT_EQ(roomMusic.Open(name.c_str(), u"Rooms", arkName.c_str()), 0);
+            music = &roomMusic;
+        }
+        dev.AttachStream(music);
+        EXPECT_EQ(dev.m_Rate, 22050u);
+        cqSoundBank bank;
+        if (builtBank) {
+            EXPECT_EQ(bank.LoadSounds(&dev, &ark, u"res.ark"), cqSoundCount);
+        } else {
+            for (int id = 0; id < cqSoundCount; ++id) {
+                const int16_t mark = static_cast<int16_t>(id == 0 ? 512 : 1024 << KindOf(id));
+                dev.CreateSound(reinterpret_cast<const uint8_t*>(&mark), 2, 1, 16, 22050, 1);
+            }
+            bank.m_Audio = &dev;
+        }
+        rig.pool->SetSoundSink(&bank);
+        dev.StartStream(music);
+        Run(dev, 320);
+
+        // As the game does: the shot starts in one message, and each later
+        // message tops up the ring and steps the playback.
+        rig.pool->BeginPlayback();
+        int result = 0;
+        double offset = 1e18;
+        for (int step = 0; step < 4000 && result != -1; ++step) {
+            h->AdvanceClock(32);
+            dev.Fill();
+            result = rig.pool->StepPlayback();
+            if (result == 1 && rig.pool->m_LastShown > 0) {
+                // The picture's clock: the time a moving layout is shown
+                // less the simulation time it shows.
+                const double shownMs = rig.pool->m_LastShown * 1000.0 / 16777216.0;
+                offset = std::min(offset, static_cast<double>(h->GetTickCount() - opened) - shownMs);
+            }
+        }
+        EXPECT_EQ(result, -1);
+        Run(dev, 1500);
+        dev.DetachStream(music);
+        out.rec = Recording();
+        out.pictureMs = offset;
+        return out;
+    }
+
+    // The kinds that start at each sample.
+    static int KindsAt(int16_t v) { return static_cast<int>(std::lround(v / 1024.0)); }
+
+    void CheckInStep(const Recorded& r) {
+        ASSERT_LT(r.pictureMs, 1e17) << "no layout was shown";
+        struct Due {
+            double ms;
+            int kind;
+        };
+        std::vector<Due> due;
+        for (const cqShotContact& c : r.contacts) {
+            if (c.partner == c.ball) continue;
+            due.push_back({r.pictureMs + c.t * 1000.0, c.partner == 255 ? 1 : KindOfContact(c)});
+        }
+        const auto near = [](const Due& d, double ms) {
+            return ms >= d.ms - kTolMs && ms <= d.ms + kTolMs + (d.kind == 3 ? kDropMs : 0.0);
+        };
+        struct Onset {
+            double ms;
+            int kind;
+        };
+        std::vector<Onset> onsets;
+        for (size_t i = 0; i < r.rec.size(); ++i) {
+            EXPECT_LT(std::abs(static_cast<int>(r.rec[i])), 32764) << "a clipped sample at " << i;
+            if (r.rec[i] < 0) ADD_FAILURE() << "a negative mark at " << i;
+            const int kinds = KindsAt(r.rec[i]);
+            for (int k = 0; k < 4; ++k)
+                if (kinds & (1 << k))
+                    onsets.push_back({static_cast<double>(i) * 1000.0 / kRate, k});
+        }
+        ASSERT_FALSE(onsets.empty());
+        for (const Due& d : due) {
+            const bool heard = std::any_of(onsets.begin(), onsets.end(), [&](const Onset& o) {
+                return o.kind == d.kind && near(d, o.ms);
+            });
+            EXPECT_TRUE(heard) << "no " << kKindName[d.kind] << " within " << kTolMs
+                               << " ms of the contact shown at " << d.ms << " ms";
+        }
+        for (const Onset& o : onsets) {
+            const bool explained = std::any_of(due.begin(), due.end(), [&](const Due& d) {
+                return o.kind == d.kind && near(d, o.ms);
+            });
+            EXPECT_TRUE(explained) << "a " << kKindName[o.kind] << " at " << o.ms
+                                   << " ms that no contact of its kind explains";
+        }
     }
 };
 
-class Break : public AudioTest {};
-
-TEST_F(Break, EachContactIsHeardAtItsTime) {
-    PoolRig rig;
-    PlatformClock clock;
-    rig.pool->SetClock(&clock);
-    rig.pool->InitClock();
-    // Fifteen balls in a triangle and a hard break.
+void Rack15(PoolRig& rig) {
     const double L = Dbl(rig.pool->m_HalfLength);
     const double d = 2.0005, row = d * std::sqrt(3.0) / 2;
     int k = 1;
@@ -49,82 +188,54 @@ TEST_F(Break, EachContactIsHeardAtItsTime) {
             rig.Place(k++, (j - r / 2.0) * d, L / 2 + r * row);
     rig.Place(0, 0.1, -L / 2);
     rig.Aim(0, 1, 640);
+}
 
-    // The shot's contact list, from the same shot run silently.
-    cqBallLayout saved[16];
-    std::memcpy(saved, rig.pool->m_Layout, sizeof saved);
-    cqShotResult shot;
-    rig.pool->StartShotWithPower(rig.pool->m_Match.power);
-    rig.pool->RunShot(cqCollectContacts, &shot);
-    std::memcpy(rig.pool->m_Layout, saved, sizeof saved);
-    ASSERT_GT(shot.contacts.size(), 20u);
+// A soft stroke: the cue ball a hair from ball 1, which lies by the cushion.
+void SoftStroke(PoolRig& rig) {
+    const double W = Dbl(rig.pool->m_HalfWidth), L = Dbl(rig.pool->m_HalfLength);
+    rig.Place(1, W - 1.25, L / 2);
+    rig.Place(0, W - 3.85, L / 2);
+    rig.Aim(1, 0, 12);
+}
 
-    // The device with every effect a single full-scale sample, so that each
-    // effect's start is one sharp mark in the recording.
-    ssWaveOut dev;
-    dev.Init(0, 0, 0);
-    const uint32_t opened = h->GetTickCount();
-    dev.SetVolume(10);
-    const uint8_t one = 255;
-    for (int i = 0; i < cqSoundCount; ++i)
-        dev.CreateSound(&one, 1, 1, 8, 8000, 1);
-    CountingBank bank;
-    bank.m_Audio = &dev;
-    rig.pool->SetSoundSink(&bank);
-    ConstStream music(0);
-    dev.AttachStream(&music);
-    dev.StartStream(&music);
-    Run(dev, 320);
+TEST_F(Shots, BreakIsHeardInStepWithThePicture) {
+    const Recorded r = Play(Rack15);
+    ASSERT_GT(r.contacts.size(), 20u);
+    // A break: many contacts within a few milliseconds.
+    int burst = 0;
+    for (const cqShotContact& c : r.contacts)
+        burst += c.partner < 16 && c.t - r.contacts[1].t < 0.002 ? 1 : 0;
+    EXPECT_GE(burst, 5);
+    CheckInStep(r);
+}
 
-    rig.pool->BeginPlayback();
-    const uint32_t strike = rig.pool->m_PlayClockBase;
-    int result = 0;
-    for (int step = 0; step < 2000 && result != -1; ++step) {
-        h->AdvanceClock(32);
-        dev.Fill();
-        result = rig.pool->StepPlayback();
+TEST_F(Shots, SoftStrokeIsHeardInStepWithThePicture) {
+    const Recorded r = Play(SoftStroke);
+    // The strike, the first ball contact and the first cushion all come
+    // within 100 ms.
+    double ball = 1, cushion = 1;
+    for (const cqShotContact& c : r.contacts) {
+        if (c.partner == 255 || c.partner == c.ball) continue;
+        if (c.partner < 16) ball = std::min(ball, c.t);
+        else cushion = std::min(cushion, c.t);
     }
-    ASSERT_EQ(result, -1);
-    Run(dev, 1500);
-    dev.DetachStream(&music);
-    const std::vector<int16_t> rec = Recording();
-    EXPECT_GT(bank.calls, 20);
+    EXPECT_LT(ball, 0.1);
+    EXPECT_LT(cushion, 0.1);
+    EXPECT_GT(cushion - ball, 0.016);  // apart enough to be heard apart
+    CheckInStep(r);
+}
 
-    // The marks: the first sample of each run of loud samples.
-    std::vector<long> marks;
-    for (size_t i = 0; i < rec.size(); ++i)
-        if (std::abs(rec[i]) > 1000 && (i == 0 || std::abs(rec[i - 1]) <= 1000))
-            marks.push_back(static_cast<long>(i));
-    ASSERT_FALSE(marks.empty());
-
-    // When each contact is due in the recording, and how late it may be: a
-    // ball dropping into a pocket is heard up to 32 play ticks later.
-    struct Due {
-        long at, late;
-    };
-    std::vector<Due> due;
-    const auto frameOf = [&](double seconds) {
-        return std::lround((static_cast<double>(strike - opened) + seconds * 1000.0) * 22.05);
-    };
-    for (const cqShotContact& c : shot.contacts) {
-        const bool pocket = c.partner >= 22 && c.partner <= 27;
-        due.push_back({frameOf(c.t), pocket ? std::lround(33 * 4 * 22.05) : 0});
+TEST_F(Shots, BreakWithTheBuiltEffectsAtFullVolumeNeverClips) {
+    const Recorded r = Play(Rack15, true, 10, u"Drossway");
+    // Full scale as the device plays it at level 10 (10 x 6553 of 65535).
+    const int fullScale = 32767 * 65530 / 65535;
+    int loud = 0, clipped = 0;
+    for (int16_t s : r.rec) {
+        loud += std::abs(static_cast<int>(s)) > 8000 ? 1 : 0;
+        clipped += std::abs(static_cast<int>(s)) >= fullScale ? 1 : 0;
     }
-    for (const Due& e : due) {
-        const bool heard = std::any_of(marks.begin(), marks.end(), [&](long m) {
-            return m >= e.at - kBufferFrames && m <= e.at + e.late + kBufferFrames;
-        });
-        EXPECT_TRUE(heard) << "nothing heard within a buffer of the contact due at frame " << e.at;
-    }
-    // The cue strike is asked for as the stroke is made (one tick ahead), so
-    // it follows what the device already holds: at most two buffers.
-    due.push_back({frameOf(0.004), 2 * kBufferFrames});
-    for (long m : marks) {
-        const bool explained = std::any_of(due.begin(), due.end(), [&](const Due& e) {
-            return m >= e.at - kBufferFrames && m <= e.at + e.late + kBufferFrames;
-        });
-        EXPECT_TRUE(explained) << "a sound at frame " << m << " that no contact explains";
-    }
+    EXPECT_GT(loud, 100);  // it was heard
+    EXPECT_EQ(clipped, 0);
 }
 
 }  // namespace

@@ -314,3 +314,50 @@ TEST_F(MoviePlayer, SoundtracksDecodeBesideTheVideoDecoder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every movie's soundtrack has faded to silence by the time the player shows
+// the last frame (the one before the last listed, when it stops the sound),
+// and lasts beyond it, so that it is neither cut off sounding nor starts
+// over before the stop.
+TEST(MovieSoundtracks, EndInSilenceOnTheLastFrame) {
+    ssArchive ark;
+    ark.SetRoot(u"" CQX_TEST_DATA, 0);
+    for (const char* base : {"CQIntroM", "DrosswayM", "MirrowgateM", "SallowmereM", "TarrowickM", "QuillshoreM",
+                             "WinM", "LoseM"}) {
+        SCOPED_TRACE(base);
+        const std::string b(base);
+        const std::u16string avi(b.begin(), b.end()), ogg = avi + u".ogg";
+        std::unique_ptr<ssFileStream> f(ark.Open((avi + u".avi").c_str(), u"Movies", u"movies.ark"));
+        ASSERT_NE(f, nullptr);
+        ssAviDemuxer d;
+        ASSERT_EQ(d.Open(f.get()), 0);
+        const double lastFrame = (d.GetFrameCount() - 2) / 14.997;
+
+        ssOggStream s;
+        s.m_Archive = &ark;
+        ASSERT_EQ(s.Open(ogg.c_str(), u"Movies", u"movies.ark"), 0);
+        ASSERT_EQ(s.m_Rate, 22050u);
+        s.m_Loop = 0;
+        const double seconds = static_cast<double>(ov_pcm_total(&s.m_Vorbis, -1)) / 22050;
+        EXPECT_GT(seconds, lastFrame + 0.2) << "the soundtrack ends before the movie";
+        std::vector<uint8_t> pcm(static_cast<size_t>(seconds * 22050) * 4);
+        ASSERT_EQ(s.Read(pcm.data(), static_cast<uint32_t>(pcm.size()), 22050, 16), 0);
+        auto peak = [&](double from, double to) {
+            int p = 0;
+            const size_t end = std::min(pcm.size(), static_cast<size_t>(to * 22050) * 4);
+            for (size_t i = static_cast<size_t>(from * 22050) * 4; i < end; i += 2) {
+                int16_t v;
+                std::memcpy(&v, &pcm[i], 2);
+                p = std::max(p, std::abs(static_cast<int>(v)));
+            }
+            return p;
+        };
+        EXPECT_GT(peak(0, lastFrame - 1.5), 3000) << "the soundtrack is heard";
+        // -50 dBFS or less from the last frame on.
+        EXPECT_LT(peak(lastFrame, lastFrame + 0.2), 104);
+    }
+}
+
+}  // namespace

@@ -99,16 +99,30 @@ TEST_F(Device, AnEffectIdOutOfRangeIsRefused) {
     EXPECT_EQ(dev->PlaySound(0xFFFFFFFFu, 0), ssAudioFail);
 }
 
+// The mixing rule, then a soft limit above 24576 that bends the rest
+// towards full scale without reaching it: stacked effects round off
+// instead of sticking at the rails.
 TEST(Mixing, MixRule) {
     struct Case {
         int a, s, want;
     } cases[] = {
-        {0, 1000, 1000},          {1000, 0, 1000},          {16384, 16384, 31744},
-        {32767, 32767, 32767},    {-32768, -32768, -32768}, {-20000, -20000, -32768},
-        {20000, -20000, 1526},    {-1000, 3000, 2012},
+        {0, 1000, 1000},          {1000, 0, 1000},          {12000, 12000, 23451},
+        {16384, 16384, 28398},    {32767, 32767, 31277},    {-32768, -32768, -31506},
+        {-20000, -20000, -30097}, {20000, -20000, 1526},    {-1000, 3000, 2012},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ssWaveOut::Mix(c.a, c.s), c.want) << c.a << " " << c.s;
+    // Stacking any number of full-scale effects never reaches full scale,
+    // and a louder mix is never quieter.
+    int32_t a = 0, prev = 0;
+    for (int i = 0; i < 64; ++i) {
+        a = ssWaveOut::Mix(a, 32767);
+        EXPECT_LT(a, 32767);
+        EXPECT_GE(a, prev);
+        prev = a;
+    }
+    for (int m = 0; m < 32767; m += 97)
+        EXPECT_LE(ssWaveOut::Mix(m, 0), ssWaveOut::Mix(m + 97, 0));
 }
 
 // An effect asked for `delay` play ticks (4 ms) ahead starts that much later
@@ -123,6 +137,8 @@ TEST_F(Device, EffectsStartAtTheirDelay) {
         {0, 5, -1},         // sooner than the queue: straight after it
         {320, 100, 720},    // later, with the device part way through
         {0, 500, 2000},     // beyond the filled ring: waits for a later fill
+        {0, 195, 780},      // in the last buffer filled
+        {0, 205, 820},      // in the first buffer not yet filled
     };
     for (const Case& c : cases) {
         SetUp();
@@ -140,7 +156,8 @@ TEST_F(Device, EffectsStartAtTheirDelay) {
         const long want = c.wantMs >= 0 ? start + c.wantMs * 2205 / 100 : start + 2 * kBuffer;
         const long got = FirstAbove(rec, 0, 1000);
         EXPECT_EQ(got, want) << "delay " << c.delay << " after " << c.after;
-        EXPECT_EQ(rec[static_cast<size_t>(got)], AtLevel10(32512));
+        // The full-scale sample, bent by the mix's soft limit.
+        EXPECT_NEAR(rec[static_cast<size_t>(got)], 28603, 4);
         TearDown();
     }
     SetUp();
@@ -191,8 +208,23 @@ TEST_F(Device, MusicOffPlaysSilenceWithEffectsMixedIn) {
     Run(*dev, 800);
     const std::vector<int16_t> rec = Recording();
     const long hit = FirstAbove(rec, 0, 1);
-    EXPECT_EQ(rec[static_cast<size_t>(hit)], AtLevel10(32512));
+    EXPECT_NEAR(rec[static_cast<size_t>(hit)], 28603, 4);
     EXPECT_EQ(stream->reads, 0);
+}
+
+// Switched off: what was filled is cleared, so the music stops once the
+// buffers already in the device have played.
+TEST_F(Device, MusicOffClearsWhatWasFilled) {
+    Open();
+    Stream(1000);
+    Run(*dev, 64);
+    dev->Pause(1);
+    Run(*dev, 600);
+    const std::vector<int16_t> rec = Recording();
+    const long start = FrameAt(started);
+    // At 64 ms the device holds buffers 1 and 2; the music ends with them.
+    EXPECT_EQ(rec[static_cast<size_t>(start + 3 * kBuffer - 1)], AtLevel10(1000));
+    EXPECT_EQ(FirstAbove(rec, start + 3 * kBuffer, 1), -1);
 }
 
 // Switched on again: what was filled is read again from the music.
@@ -231,6 +263,72 @@ TEST_F(Device, StopAndStartClearTheCountersAndTheVoices) {
     dev->StartStreaming();
     Run(*dev, 3000);
     EXPECT_EQ(FirstAbove(Recording(), 0, 1), -1);
+}
+
+// A stream of silence in large blocks: hours of play in few buffers.
+class LongSilence : public ssSoundStream {
+public:
+    LongSilence() {
+        m_Rate = 22050;
+        m_BlockSize = 1 << 16;
+    }
+    int Read(uint8_t* buffer, uint32_t bytes, uint32_t, uint32_t) override {
+        std::memset(buffer, 0, bytes);
+        return 0;
+    }
+};
+
+// After 4 GB of output (13.5 hours) the byte counters wrap: effects asked
+// for then still play (they reach a ring buffer the device plays, at once or
+// from a later fill), and none is left waiting.
+TEST_F(Device, EffectsStillPlayAfterTheCountersWrap) {
+    plat::SetWaveOutRecording("");
+    Open();
+    const uint32_t id = Impulse();
+    LongSilence music;
+    ASSERT_EQ(dev->AttachStream(&music), 0u);
+    ASSERT_EQ(dev->StartStream(&music), 0u);
+    // Whether a ring buffer holds the effect's mark; filled buffers are
+    // cleared again by the test so that each mark counts once.
+    const auto marks = [&] {
+        int n = 0;
+        for (uint32_t b = 0; b < dev->m_Filled; ++b) {
+            uint8_t* data = dev->m_RingData[(dev->m_PlayIndex + b) % ssWaveOut::kRingBuffers].get();
+            for (uint32_t at = 0; at + 2 <= dev->m_BufferBytes; at += 4) {
+                int16_t v;
+                std::memcpy(&v, data + at, 2);
+                if (v > 16000) {
+                    ++n;
+                    std::memset(data + at, 0, 4);
+                }
+            }
+        }
+        return n;
+    };
+    uint32_t last = dev->m_BytesWritten;
+    bool wrapped = false;
+    for (int step = 0; step < 40000 && !wrapped; ++step) {
+        Run(*dev, 2000, 2000);
+        wrapped = dev->m_BytesWritten < last;
+        last = dev->m_BytesWritten;
+    }
+    ASSERT_TRUE(wrapped);
+    Run(*dev, 10000, 2000);
+    // Soon: into the buffers already filled.
+    ASSERT_EQ(dev->PlaySound(id, 60), 0u);
+    EXPECT_TRUE(dev->m_Voices.empty());
+    EXPECT_EQ(marks(), 2);  // the effect's two frames
+    // Beyond the filled buffers: it waits, then a later fill mixes it.
+    ASSERT_EQ(dev->PlaySound(id, 15000), 0u);
+    EXPECT_EQ(dev->m_Voices.size(), 1u);
+    int later = 0;
+    for (int step = 0; step < 60; ++step) {
+        Run(*dev, 2000, 2000);
+        later += marks();
+    }
+    EXPECT_EQ(later, 2);
+    EXPECT_TRUE(dev->m_Voices.empty());
+    dev->DetachStream(&music);
 }
 
 // An effect written straight to the device reports its end through the same

@@ -231,6 +231,9 @@ TEST(Sounds, LevelsDelaysAndMute) {
     r.pool->PlayRailSound(Fx(100));
     r.pool->PlayPocketSound(0);
     r.pool->PlayCueSound(Fx(10));
+    // They wait until the simulation has passed them, then go out together.
+    EXPECT_TRUE(r.sink.calls.empty());
+    r.pool->SendSounds(true);
     ASSERT_EQ(r.sink.calls.size(), 4u);
     EXPECT_EQ(r.sink.calls[0], std::make_pair(2, 250));
     EXPECT_EQ(r.sink.calls[1], std::make_pair(9, 250));
@@ -239,10 +242,12 @@ TEST(Sounds, LevelsDelaysAndMute) {
     // A contact already shown plays at once.
     r.clock.now += 2000;
     r.pool->PlayBallSound(0);
+    r.pool->SendSounds(true);
     EXPECT_EQ(r.sink.calls.back().second, 1);
     r.pool->m_Mute = 1;
     r.pool->PlayBallSound(Fx(100));
     r.pool->PlayCueSound(Fx(100));
+    r.pool->SendSounds(true);
     EXPECT_EQ(r.sink.calls.size(), 5u);
 }
 

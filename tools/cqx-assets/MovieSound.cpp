@@ -262,12 +262,29 @@ std::vector<float> LoseSound(const MovieArt& art, double seconds) {
 }  // namespace
 
 std::vector<float> MakeSoundtrack(int movie, const MovieArt& art) {
-    const double seconds = static_cast<double>(art.pictures.size()) / kMovieFps + 1.0;
+    // The game shows every listed frame but the last and stops the sound as
+    // it shows the one before that: the soundtrack fades out to silence on
+    // that frame, and runs on silent a little beyond it, so that it neither
+    // ends early (a soundtrack loops) nor is cut off while it sounds.
+    const size_t listed = art.pictures.size();
+    const double lastFrame = static_cast<double>(listed >= 2 ? listed - 2 : 0) / kMovieFps;
+    const double seconds = lastFrame + 0.5;
+    std::vector<float> out;
     if (movie == 0)
-        return IntroSound(art, seconds);
-    if (movie >= 1 && movie <= 5)
-        return RoomSound(movie, seconds);
-    if (movie == 6)
-        return WinSound(art, seconds);
-    return LoseSound(art, seconds);
+        out = IntroSound(art, seconds);
+    else if (movie >= 1 && movie <= 5)
+        out = RoomSound(movie, seconds);
+    else if (movie == 6)
+        out = WinSound(art, seconds);
+    else
+        out = LoseSound(art, seconds);
+    const double fade = std::min(1.2, lastFrame / 3);
+    for (size_t i = 0; i < out.size(); ++i) {
+        const double t = static_cast<double>(i) / kRate;
+        if (t >= lastFrame)
+            out[i] = 0.0f;
+        else if (t > lastFrame - fade)
+            out[i] *= static_cast<float>(0.5 + 0.5 * std::cos(kPi * (t - (lastFrame - fade)) / fade));
+    }
+    return out;
 }
