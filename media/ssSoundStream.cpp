@@ -1,6 +1,7 @@
 #include "media/ssSoundStream.h"
 
 #include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstring>
 
@@ -86,6 +87,80 @@ long OggTellCallback(void* source) {
     return s == nullptr ? -1 : static_cast<long>(s->Tell());
 }
 
+// The decoder libraries trust the framing of what they are given: a damaged
+// page can leave their stream state inconsistent. A member is handed to them
+// only when it is one logical stream of whole pages, each with its checksum,
+// numbered from the first, with nothing between or after them.
+namespace {
+
+uint32_t OggPageCrc(const uint8_t* data, size_t n, uint32_t crc) {
+    static const auto table = [] {
+        std::array<uint32_t, 256> t{};
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t r = i << 24;
+            for (int k = 0; k < 8; ++k)
+                r = (r & 0x80000000u) ? (r << 1) ^ 0x04C11DB7u : r << 1;
+            t[i] = r;
+        }
+        return t;
+    }();
+    for (size_t i = 0; i < n; ++i)
+        crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xFF];
+    return crc;
+}
+
+uint32_t LoadLe32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+}  // namespace
+
+bool OggPagesWhole(ssStream* stream) {
+    if (stream == nullptr)
+        return false;
+    const uint32_t size = stream->GetSize();
+    if (stream->Seek(0, ssSeekSet) != 0)
+        return false;
+    uint8_t header[27 + 255];
+    std::vector<uint8_t> body;
+    uint32_t pos = 0;
+    uint32_t serial = 0;
+    uint32_t sequence = 0;
+    bool ok = size >= 27;
+    while (ok && pos < size) {
+        ok = size - pos >= 27 && stream->Read(header, 27) == 27 &&
+             std::memcmp(header, "OggS", 4) == 0 && header[4] == 0 && header[5] <= 7;
+        if (!ok)
+            break;
+        const uint32_t segments = header[26];
+        ok = size - pos - 27 >= segments && stream->Read(header + 27, segments) == segments;
+        if (!ok)
+            break;
+        uint32_t bodySize = 0;
+        for (uint32_t i = 0; i < segments; ++i)
+            bodySize += header[27 + i];
+        const uint32_t pageSize = 27 + segments + bodySize;
+        ok = size - pos >= pageSize;
+        if (!ok)
+            break;
+        body.resize(bodySize);
+        ok = stream->Read(body.data(), bodySize) == bodySize;
+        const bool first = pos == 0;
+        const uint32_t stored = LoadLe32(header + 22);
+        std::memset(header + 22, 0, 4);
+        uint32_t crc = OggPageCrc(header, 27 + segments, 0);
+        crc = OggPageCrc(body.data(), bodySize, crc);
+        if (first)
+            serial = LoadLe32(header + 14);
+        ok = ok && crc == stored && LoadLe32(header + 14) == serial &&
+             LoadLe32(header + 18) == sequence && ((header[5] & 2) != 0) == first;
+        ++sequence;
+        pos += pageSize;
+    }
+    return stream->Seek(0, ssSeekSet) == 0 && ok;
+}
+
 int OpenOggCallbacks(ssStream* stream, OggVorbis_File* vf) {
     ov_callbacks cb;
     cb.read_func = OggReadCallback;
@@ -125,7 +200,7 @@ int ssOggStream::Open(const char16_t* name, const char16_t* folder, const char16
         return -1;
     }
     std::memset(&m_Vorbis, 0, sizeof m_Vorbis);
-    if (OpenOggCallbacks(file, &m_Vorbis) < 0) {
+    if (!OggPagesWhole(file) || OpenOggCallbacks(file, &m_Vorbis) < 0) {
         // The decoder does not close a stream it failed to open.
         TracePrintf(0, u"Input does not appear to be an Ogg bitstream.");
         delete file;

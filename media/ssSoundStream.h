@@ -90,3 +90,6 @@ int OggSeekCallback(void* source, ogg_int64_t offset, int origin);
 int OggCloseCallback(void* source);
 long OggTellCallback(void* source);
 int OpenOggCallbacks(ssStream* stream, OggVorbis_File* vf);
+// True when the stream is one logical Ogg stream of whole, checksummed pages
+// in order; leaves the stream at its start.
+bool OggPagesWhole(ssStream* stream);
