@@ -240,6 +240,37 @@ void cqPool::StartThinking() {
 
 namespace {
 
+// The shot being tried (m_Ai.work, from the positions in `before`) with the
+// aim off by one spread of the skill's kick aim either way: does either
+// pocket the cue ball? Leaves the work shot and the positions as it found
+// them, and the outcome of the shot as meant.
+bool KickScratchesWhenMissed(cqPool& p) {
+    cqAiState& ai = p.m_Ai;
+    const cqShotParams work = ai.work;
+    const cqAiOutcome out = ai.out;
+    int32_t pos[16][2];
+    std::memcpy(pos, ai.pos, sizeof pos);
+    const int32_t sigma = cqAiErrorRow[ClampInt(ai.skill - 8, 0, 12)][2] * 4;
+    bool scratch = false;
+    for (int side = -1; side <= 1 && !scratch && sigma; side += 2) {
+        int32_t sc[2];
+        SinCos((sigma * side) & 0x3FFFF, sc);
+        const int32_t u[2] = {work.aimX, work.aimZ};
+        int32_t t[2];
+        Turn(u, sc[1], sc[0], t);
+        Unit(t[0], t[1], t);
+        ai.work.aimX = t[0];
+        ai.work.aimZ = t[1];
+        std::memcpy(ai.pos, ai.before, sizeof ai.pos);
+        p.SimulateShot();
+        scratch = (ai.out.pocketed & 1) != 0;
+    }
+    ai.work = work;
+    ai.out = out;
+    std::memcpy(ai.pos, pos, sizeof pos);
+    return scratch;
+}
+
 // Scores one shot being tried: fills m_Ai.S and m_Ai.T.
 void ScoreShot(cqPool& p, const cqShotCandidate& c) {
     cqAiState& ai = p.m_Ai;
@@ -248,11 +279,13 @@ void ScoreShot(cqPool& p, const cqShotCandidate& c) {
     std::memcpy(ai.before, ai.pos, sizeof ai.before);
     p.SimulateShot();
     // A foul scores -10000; one that leaves the cue ball on the table ties
-    // a little better than a scratch (and than nothing found), so when
-    // every shot fouls the cue ball at least stays up and the next shot is
-    // not from behind the head string again.
+    // a little better than a scratch (and than nothing found), and one that
+    // hits a ball better still: when every shot fouls, the cue ball at
+    // least stays up and the balls move, so the next shot is not the same
+    // foul again.
     ai.S = -10000;
-    ai.T = (ai.out.pocketed & 1) || ai.out.forced ? 0x7FFFFFFF : 0x7FFFFFFE;
+    ai.T = 0x7FFFFFFF;
+    if (!(ai.out.pocketed & 1) && !ai.out.forced) ai.T -= ai.out.firstHit ? 2 : 1;
     const int verdict = p.JudgeSimulatedShot(c);
     if (c.call.kind <= 1) {
         // A plain hit is worth what the opponent's chances leave, when it
@@ -261,6 +294,13 @@ void ScoreShot(cqPool& p, const cqShotCandidate& c) {
             ai.S = int16_t(p.BaseScore());
             ai.T = 0x7FFFFFFF;
         }
+    } else if (verdict >= 0 && ai.kitchen && p.m_GameType == cqGameStraight && (c.call.kind == 7 || c.call.kind == 8) &&
+               KickScratchesWhenMissed(p)) {
+        // A kick from behind the head string that a miss of one spread of
+        // this arm's aim either way sends into a pocket: played as the
+        // scratch it would too often be.
+        ai.S = -10000;
+        ai.T = 0x7FFFFFFF;
     } else if (verdict >= 0) {
         ai.turnPasses = verdict == 1;
         p.ScorePosition(c);

@@ -748,7 +748,7 @@ TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
     Think(p);
     EXPECT_EQ(p.m_Ai.usedFallback, 0) << "a foul that leaves the cue ball up, not the fallback";
     EXPECT_EQ(p.m_Ai.bestScore, -10000);
-    EXPECT_EQ(p.m_Ai.bestTie, 0x7FFFFFFE);
+    EXPECT_EQ(p.m_Ai.bestTie, 0x7FFFFFFD) << "a foul that hits a ball and keeps the cue ball up";
     ExpectPlayable(p);
 
     // The cue ball still in a pocket: the think starts from its return spot.
