@@ -185,9 +185,15 @@ public:
     // game object and made live. False, nothing changed, when there is no
     // usable save.
     bool ResumeQuickPlayGame();
+    // Why a held match (its set-up and stream) cannot be resumed, or null
+    // when it can: the set-up must point inside the game and the stream
+    // pass its checks on the table of the set-up's own room.
+    static const char* CheckHeldMatch(const cqMatchSetup& setup, const uint8_t* stream);
 
     // Rooms and matches (cqRoomLoad.cpp).
     static const char16_t* RoomName(int room);
+    // The table's half sizes (16.16) of a room 0-5.
+    static void RoomTableSize(int room, int32_t& halfWidth, int32_t& halfLength);
     void LoadRoom(int room);
     void UnloadRoom();
     int InitPool();

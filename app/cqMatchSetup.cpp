@@ -317,11 +317,23 @@ void cqMain::SaveQuickPlayGame() {
     SavePrefs();
 }
 
+const char* cqMain::CheckHeldMatch(const cqMatchSetup& setup, const uint8_t* stream) {
+    if (!IsValidMatchSetup(setup)) return "set-up out of range";
+    int32_t halfWidth = 0, halfLength = 0;
+    RoomTableSize(setup.room, halfWidth, halfLength);
+    return cqCheckGameStream(stream, halfWidth, halfLength);
+}
+
+// The stream is checked against the table of m_Setup's room: the held
+// match lies on that table, whichever room is loaded now (at the main menu,
+// none).
 bool cqMain::LoadGameStream(const uint8_t* stream) {
     if (Pool == nullptr) return false;
     cqStreamPlayers players;
-    if (!Pool->LoadGameState(stream, &players)) {
-        TracePrintf(2, u"Saved game refused: %hs", cqCheckGameStream(stream, Pool->m_HalfWidth, Pool->m_HalfLength));
+    int32_t halfWidth = 0, halfLength = 0;
+    RoomTableSize(m_Setup.room, halfWidth, halfLength);
+    if (!Pool->LoadGameState(stream, &players, halfWidth, halfLength)) {
+        TracePrintf(2, u"Saved game refused: %hs", cqCheckGameStream(stream, halfWidth, halfLength));
         return false;
     }
     if (players.present) {

@@ -88,6 +88,13 @@ std::unique_ptr<cqMatchHost> cqNewMatchHost(cqMain& app) { return std::make_uniq
 
 const char16_t* cqMain::RoomName(int room) { return kRooms[room >= 0 && room < 6 ? room : 0].name; }
 
+void cqMain::RoomTableSize(int room, int32_t& halfWidth, int32_t& halfLength)
+{
+    const RoomInfo& info = kRooms[room >= 0 && room < 6 ? room : 0];
+    halfWidth = info.halfWidth;
+    halfLength = info.halfLength;
+}
+
 void cqMain::LoadRoom(int room)
 {
     if (room < 0 || room > 5)
@@ -217,11 +224,13 @@ int cqMain::InitPool()
     p.ResetTableView();
     p.InitPhysics();
     p.ResetShotState();
-    if (m_StartMode == 0) {
+    // A held career match whose stream is refused is no held match (the
+    // hold is dropped, nothing is charged): a new match starts from the
+    // set-up instead of an empty table.
+    if (m_StartMode == 3 && !ResumeCareerGame())
+        m_StartMode = 0;
+    if (m_StartMode == 0)
         p.SaveUndo();
-    } else if (m_StartMode == 3) {
-        ResumeCareerGame();
-    }
     p.RestoreUndo();
     return 1;
 }
@@ -247,7 +256,9 @@ void cqMain::StartGame(uint32_t startMode)
     root->m_TurnDistance[0] = m_ViewDistance;
     root->m_App = this;
     uint32_t controlMode = 0;
-    if (startMode == 2 || startMode == 3) {
+    // m_StartMode, not startMode: loading the room may have turned a
+    // refused resume into a new match.
+    if (m_StartMode == 2 || m_StartMode == 3) {
         p.PrepareLoadedGame();
         controlMode = 2;
     }

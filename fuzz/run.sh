@@ -11,7 +11,7 @@ build=$(cd "${1:?usage: fuzz/run.sh BUILD_DIR [SECONDS] [TARGET...]}" && pwd)
 secs=${2:-25}
 shift $(( $# >= 2 ? 2 : 1 ))
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(archive image jpeg font careers prefs players quickplay script shot model wav ogg avi)
+[ ${#targets[@]} -gt 0 ] || targets=(archive image jpeg font careers prefs players quickplay script shot model wav ogg avi gamestream)
 
 work="$build/fuzz-run"
 mkdir -p "$work"

@@ -12,7 +12,10 @@
 
 #include "app/cqSave.h"
 #include "base/ArkFormat.h"
+#include "base/ssRand.h"
 #include "gfx/ImageFormats.h"
+#include "pool/cqMatch.h"
+#include "pool/cqOffscreenPool.h"
 
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
@@ -149,6 +152,32 @@ void SaveSeeds() {
     fs::remove_all(docs);
 }
 
+// Game streams as the game writes them: a fresh rack of every game on both
+// tables, and the same after the break.
+void GameStreamSeeds() {
+    for (int large = 0; large < 2; ++large) {
+        for (int game = cqGameStraight; game <= cqGameTenBall; ++game) {
+            cqOffscreenPool own(large != 0);
+            cqPool& p = *own.pool;
+            SeedRand(uint32_t(game));
+            p.ResetMatch();
+            p.m_GameType = uint16_t(game);
+            p.m_PlayMode = cqPlayComputer;
+            p.SetMoneyBall(game);
+            p.NewRack(game);
+            p.m_Match.power = 400 << 16;
+            p.m_Match.aimDir[2] = -0x40000000;
+            Bytes stream(cqStreamSize);
+            p.SaveGameState(stream.data(), 128, 129);
+            const std::string name = (large ? "large-" : "small-") + std::to_string(game);
+            Put("gamestream", name + "-rack", stream);
+            cqPlayShot(p);
+            p.SaveGameState(stream.data(), 128, 129);
+            Put("gamestream", name + "-broken", stream);
+        }
+    }
+}
+
 void TextSeeds() {
     PutText("script", "all", "# every command\nwait 500\npress enter\ndown left\nup left\ntap 10 10\n"
                              "drag 1 2 300 200 250\nshot a.png\npress 0x70\npress 7\nquit\n");
@@ -194,6 +223,7 @@ int main(int argc, char** argv) {
     ImageSeeds(fixtures);
     FontSeeds();
     SaveSeeds();
+    GameStreamSeeds();
     TextSeeds();
     std::printf("cqx-fuzz-seeds: %d seeds in %s\n", g_Count, g_Out.string().c_str());
     return 0;

@@ -359,6 +359,27 @@ void Builder::Straight() {
             }
         }
     }
+    // (e') Ball in hand behind the head string with every ball behind it
+    // too: the kicks off the far cushion are long and, with a weak arm,
+    // often end in a pocket, again and again. The referee asks only for a
+    // ball hit and a cushion after it, so a touch on the nearest ball is
+    // offered as well, and the search weighs it against the kicks.
+    if (kitchen) {
+        int nearest = 0;
+        int64_t nearestD = 0;
+        bool beyond = false;
+        for (int b = 1; b < 16; ++b) {
+            if (!On(b)) continue;
+            if (!Behind(b)) beyond = true;
+            const int64_t dx = int64_t(m_P.m_Ai.pos[b][0]) - m_Cue[0], dz = int64_t(m_P.m_Ai.pos[b][1]) - m_Cue[1];
+            const int64_t d = (dx < 0 ? -dx : dx) + (dz < 0 ? -dz : dz);
+            if (!nearest || d < nearestD) {
+                nearest = b;
+                nearestD = d;
+            }
+        }
+        if (!beyond && nearest) Touch(nearest);
+    }
     // (f) A touch and a plain hit on the nearest ball.
     if (m_Out.count == 0) {
         int best = 0;

@@ -144,6 +144,9 @@ int cqPool::JudgeSimulatedShot(const cqShotCandidate& c) const {
         if (eight) return -1;
         if (m_Match.m_Group != 0 && !(group & (1u << out.firstHit))) return -1;
         if (!out.railAfter) return -1;
+        // On an open table any ball down keeps the turn, as the referee
+        // has it; with the groups set only one of the shooter's own.
+        if (m_Match.m_Group == 0) return objects ? 0 : 1;
         return (objects & group) ? 0 : 1;
     }
     default: {

@@ -109,7 +109,11 @@ void cqPool::SimulateShot() {
             ++on;
         }
         out.pocketOf[n] = s.m_PocketOf[n];
-        if (s.m_RailAfterHit[n]) out.railAfter = 1;
+        if (s.m_RailAfterHit[n]) {
+            out.railAfter = 1;
+            if (n == 0) out.cueRail = 1;
+            else ++out.railBalls;
+        }
     }
     out.onTable = uint8_t(on);
     out.firstHit = s.m_FirstHit;
@@ -236,22 +240,68 @@ void cqPool::StartThinking() {
 
 namespace {
 
+// The shot being tried (m_Ai.work, from the positions in `before`) with the
+// aim off by one spread of the skill's kick aim either way: does either
+// pocket the cue ball? Leaves the work shot and the positions as it found
+// them, and the outcome of the shot as meant.
+bool KickScratchesWhenMissed(cqPool& p) {
+    cqAiState& ai = p.m_Ai;
+    const cqShotParams work = ai.work;
+    const cqAiOutcome out = ai.out;
+    int32_t pos[16][2];
+    std::memcpy(pos, ai.pos, sizeof pos);
+    const int32_t sigma = cqAiErrorRow[ClampInt(ai.skill - 8, 0, 12)][2] * 4;
+    bool scratch = false;
+    for (int side = -1; side <= 1 && !scratch && sigma; side += 2) {
+        int32_t sc[2];
+        SinCos((sigma * side) & 0x3FFFF, sc);
+        const int32_t u[2] = {work.aimX, work.aimZ};
+        int32_t t[2];
+        Turn(u, sc[1], sc[0], t);
+        Unit(t[0], t[1], t);
+        ai.work.aimX = t[0];
+        ai.work.aimZ = t[1];
+        std::memcpy(ai.pos, ai.before, sizeof ai.pos);
+        p.SimulateShot();
+        scratch = (ai.out.pocketed & 1) != 0;
+    }
+    ai.work = work;
+    ai.out = out;
+    std::memcpy(ai.pos, pos, sizeof pos);
+    return scratch;
+}
+
 // Scores one shot being tried: fills m_Ai.S and m_Ai.T.
 void ScoreShot(cqPool& p, const cqShotCandidate& c) {
     cqAiState& ai = p.m_Ai;
-    if (c.call.kind <= 1) {
-        ai.S = int16_t(p.BaseScore());
-        ai.T = 0x7FFFFFFF;
-        return;
-    }
     int32_t saved[16][2];
     std::memcpy(saved, ai.pos, sizeof saved);
     std::memcpy(ai.before, ai.pos, sizeof ai.before);
     p.SimulateShot();
+    // A foul scores -10000; one that leaves the cue ball on the table ties
+    // a little better than a scratch (and than nothing found), and one that
+    // hits a ball better still: when every shot fouls, the cue ball at
+    // least stays up and the balls move, so the next shot is not the same
+    // foul again.
     ai.S = -10000;
     ai.T = 0x7FFFFFFF;
+    if (!(ai.out.pocketed & 1) && !ai.out.forced) ai.T -= ai.out.firstHit ? 2 : 1;
     const int verdict = p.JudgeSimulatedShot(c);
-    if (verdict >= 0) {
+    if (c.call.kind <= 1) {
+        // A plain hit is worth what the opponent's chances leave, when it
+        // is legal; a plain hit through a blocking ball usually is not.
+        if (verdict >= 0) {
+            ai.S = int16_t(p.BaseScore());
+            ai.T = 0x7FFFFFFF;
+        }
+    } else if (verdict >= 0 && ai.kitchen && p.m_GameType == cqGameStraight && (c.call.kind == 7 || c.call.kind == 8) &&
+               KickScratchesWhenMissed(p)) {
+        // A kick from behind the head string that a miss of one spread of
+        // this arm's aim either way sends into a pocket: played as the
+        // scratch it would too often be.
+        ai.S = -10000;
+        ai.T = 0x7FFFFFFF;
+    } else if (verdict >= 0) {
         ai.turnPasses = verdict == 1;
         p.ScorePosition(c);
         p.ScoreCandidate(c);
@@ -332,7 +382,18 @@ int cqPool::ContinueThinking() {
         return 1;
     };
 
-    if (m_Ai.breakThink) return finish();
+    if (m_Ai.breakThink) {
+        if (m_Ai.breakVariant < a.breakVariantCount) {
+            int bound = -1000000;
+            for (int i = 0; i < m_Ai.breakVariant; ++i)
+                if (a.breakScores[i] > bound) bound = a.breakScores[i];
+            a.breakScores[m_Ai.breakVariant] = ScoreBreakVariant(a.breakVariants[m_Ai.breakVariant], bound);
+            ++m_Ai.breakVariant;
+            if (m_Ai.breakVariant < a.breakVariantCount) return 0;
+        }
+        ChooseBreak();
+        return finish();
+    }
 
     if (m_Ai.candidatesLeft > 0) {
         const cqShotCandidate c = a.candidates[m_Ai.candidateCursor++];
@@ -356,7 +417,7 @@ int cqPool::ContinueThinking() {
                 }
                 if (!repeat || k >= evals) break;
                 const int64_t power = int64_t(m_Ai.work.power) + int64_t(cqAiPowerStep[si]) * k;
-                if (power > 768 * kOne) break;
+                if (power > cqMaxStrikePower) break;
                 m_Ai.work.power = int32_t(power);
             }
         }
@@ -388,28 +449,43 @@ int cqPool::ContinueThinking() {
 // ---------------------------------------------------------------------------
 // Skill errors and the break.
 
-void cqPool::AddShotErrors(int breakShot) {
-    cqShotParams& s = m_Ai.work;
-    int skill = ClampInt(m_Ai.skill, 1, 14);
-    // 1. A blunder now and then: this shot is played at skill 1.
-    if (ErrorSteps(2) == 8) skill = 1;
-    // 2. Now and then no English at all.
-    const int e = ErrorSteps(2);
-    if (e >= 6 || e <= -6) s.englishX = s.englishY = 0;
-    if (skill >= 14) return;
-    // 4. The spread grows as the rack's end nears.
+// The random part of a shot's errors, drawn in the order the errors take.
+cqAiErrorDraw cqPool::DrawShotErrors(int breakShot) const {
+    cqAiErrorDraw e{};
+    e.blunder = ErrorSteps(2) == 8;
+    const int z = ErrorSteps(2);
+    e.noEnglish = z >= 6 || z <= -6;
+    const int skill = e.blunder ? 1 : ClampInt(m_Ai.skill, 1, 14);
+    if (skill >= 14) {
+        e.none = 1;
+        return e;
+    }
     const int n = m_Ai.toWinBefore[0];
     int k = n < 3 ? 5 - n : 2;
     if (breakShot && k > 4) k = 4;
+    e.power = int8_t(ErrorSteps(k));
+    e.elevation = int8_t(ErrorSteps(k));
+    e.englishX = int8_t(ErrorSteps(k));
+    e.englishY = int8_t(ErrorSteps(k));
+    e.aim = int8_t(ErrorSteps(k));
+    return e;
+}
+
+void cqPool::ApplyShotErrors(cqShotParams& s, const cqAiErrorDraw& e) const {
+    // 1. A blunder now and then: this shot is played at skill 1.
+    const int skill = e.blunder ? 1 : ClampInt(m_Ai.skill, 1, 14);
+    // 2. Now and then no English at all.
+    if (e.noEnglish) s.englishX = s.englishY = 0;
+    if (skill >= 14 || e.none) return;
     const int32_t* row = cqAiErrorRow[ClampInt(skill - 1, 0, 12)];
     // 5. Power, elevation and English.
-    int64_t power = int64_t(s.power) + int64_t(row[0]) * (ErrorSteps(k) + 6);
+    int64_t power = int64_t(s.power) + int64_t(row[0]) * (e.power + 6);
     if (power < kOne) power = kOne;
-    if (power > 768 * kOne) power = 768 * kOne;
+    if (power > cqMaxStrikePower) power = cqMaxStrikePower;
     s.power = int32_t(power);
-    s.elevation = uint32_t(int64_t(s.elevation) + int64_t(row[1]) * ErrorSteps(k)) & 0x3FFFF;
-    int64_t ex = int64_t(s.englishX) + int64_t(row[3]) * ErrorSteps(k);
-    int64_t ey = int64_t(s.englishY) + int64_t(row[4]) * ErrorSteps(k);
+    s.elevation = uint32_t(int64_t(s.elevation) + int64_t(row[1]) * e.elevation) & 0x3FFFF;
+    int64_t ex = int64_t(s.englishX) + int64_t(row[3]) * e.englishX;
+    int64_t ey = int64_t(s.englishY) + int64_t(row[4]) * e.englishY;
     // The tip stays inside the ball.
     const uint64_t r2 = uint64_t(ex * ex + ey * ey);
     const int64_t maxR = 0xFC00;   // 0.984375
@@ -422,9 +498,11 @@ void cqPool::AddShotErrors(int breakShot) {
     s.englishY = int32_t(ey);
     // 6. Aim, from the row of a stronger or weaker player by the kind of shot.
     const int kind = m_Ai.chosen.call.kind;
-    const int d = (kind == 5 || kind == 6) ? 4 : ((kind == 7 || kind == 8) ? 8 : 0);
+    // The break (kind 255) is the stroke a player practises most: its aim
+    // comes from the row of a player four skills stronger.
+    const int d = (kind == 5 || kind == 6) ? 4 : ((kind == 7 || kind == 8) ? 8 : (kind == 255 ? -4 : 0));
     const int aimRow = ClampInt(skill - d, 0, 12);
-    const int32_t angle = cqAiErrorRow[aimRow][2] * ErrorSteps(k);
+    const int32_t angle = cqAiErrorRow[aimRow][2] * e.aim;
     if (angle != 0) {
         int32_t sc[2];
         SinCos(angle & 0x3FFFF, sc);
@@ -437,40 +515,139 @@ void cqPool::AddShotErrors(int breakShot) {
     }
 }
 
+void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotErrors(breakShot)); }
+
+// The break. The game's template (cue-ball spot, aim at the head ball,
+// power less the skill's cut, its English) is what the computer means to
+// play; but under the errors of its arm a template may send the cue ball
+// into a pocket far too often. So, as for its other shots, it simulates its
+// break before playing it: the template and a few strokes beside it (the
+// other side of the table, the spot nearer the long string, more draw or
+// follow, for Straight also another point on the rack), each played as
+// intended and as its own errors would likely spoil it (the aim off by one
+// and two spreads either way, the English lost). The stroke that scratches
+// least wins; then, except in Straight (a safety break), the one that pots
+// most; then the earlier one, so the template stays when it is safe.
+
 void cqPool::PlanBreakShot() {
     const int game = m_Ai.game + 1;
-    const int32_t* t = cqAiBreakTemplate[game == cqGameStraight ? 0 : (game == cqGameEightBall ? 1 : 2)];
-    cqShotParams& s = m_Ai.work;
-    s.power = t[0];
-    s.elevation = uint32_t(t[1]);
-    s.englishX = t[2];
-    s.englishY = t[3];
-    s.cueX = t[4];
-    s.cueZ = t[5];
+    const bool straight = game == cqGameStraight;
+    const int32_t* t = cqAiBreakTemplate[straight ? 0 : (game == cqGameEightBall ? 1 : 2)];
+    cqShotParams base;
+    base.power = t[0];
+    base.elevation = uint32_t(t[1]);
+    base.englishX = t[2];
+    base.englishY = t[3];
+    base.cueX = t[4];
+    base.cueZ = t[5];
     // Rooms 0-2 have the smaller table: the spot moves in with it.
-    if (game != cqGameStraight && m_HalfLength <= 0x260000) {
-        s.cueX = int32_t((int64_t(s.cueX) * 56089) >> 16);
-        s.cueZ = int32_t((int64_t(s.cueZ) * 56089) >> 16);
+    if (!straight && m_HalfLength <= 0x260000) {
+        base.cueX = int32_t((int64_t(base.cueX) * 56089) >> 16);
+        base.cueZ = int32_t((int64_t(base.cueZ) * 56089) >> 16);
     }
+    if (!straight) base.power -= cqAiBreakPowerCut[ClampInt(m_Ai.skill, 1, 14) - 1];
     const int32_t L = m_HalfLength;
-    const int32_t target[2] = {game == cqGameStraight ? 0x54000 : 0,
-                               game == cqGameStraight ? (L >> 1) + 0x6F000 : (L >> 1)};
-    const int32_t cue[2] = {s.cueX, s.cueZ};
-    int32_t d[2];
-    UnitTo(cue, target, d);
-    s.aimX = d[0];
-    s.aimZ = d[1];
-    if (Rand() & 1) {
-        s.aimX = -s.aimX;
-        s.englishX = -s.englishX;
-        s.cueX = -s.cueX;
+    const bool mirror = (Rand() & 1) != 0;
+
+    cqSearchArea& a = *m_SearchArea;
+    a.breakVariantCount = 0;
+    auto add = [&](int32_t cueX, int32_t targetX, int32_t targetZ, int32_t ex, int32_t ey, int32_t power) {
+        if (a.breakVariantCount >= cqSearchArea::kMaxBreakVariants) return;
+        cqShotParams v = base;
+        v.cueX = cueX;
+        v.englishX = ex;
+        v.englishY = ey;
+        v.power = power;
+        const int32_t cue[2] = {v.cueX, v.cueZ};
+        const int32_t target[2] = {targetX, targetZ};
+        int32_t d[2];
+        UnitTo(cue, target, d);
+        v.aimX = d[0];
+        v.aimZ = d[1];
+        if (mirror) {
+            v.aimX = -v.aimX;
+            v.englishX = -v.englishX;
+            v.cueX = -v.cueX;
+        }
+        a.breakVariants[a.breakVariantCount++] = v;
+    };
+    const int32_t draw = 0x4000, follow = -0x6000;   // 0.25 draw, 0.375 follow
+    if (straight) {
+        // Aim at the rack's corner (the template) or a little fuller or
+        // thinner; the template's English, none, or more; a little softer.
+        const int32_t tz = (L >> 1) + 0x6F000;
+        for (int32_t power : {base.power, base.power - (32 << 16)})
+            for (int32_t cueX : {base.cueX, int32_t(0xF0000)})
+                for (int32_t tx : {0x54000, 0x4C000})
+                    for (int32_t ex : {base.englishX, base.englishX * 2})
+                        for (int32_t ey : {base.englishY, int32_t(0), int32_t(draw)})
+                            add(cueX, tx, tz, ex, ey, power);
+        // Or full on the head ball from the long string, drawing back.
+        for (int32_t power : {base.power, base.power - (44 << 16)})
+            for (int32_t ey : {int32_t(0), int32_t(draw), int32_t(2 * draw)})
+                add(0, 0, L >> 1, 0, ey, power);
+    } else {
+        // Aim at the head ball from the template's spot, from half way to
+        // the long string and from the string; its English, draw or follow;
+        // either side.
+        const int32_t soft = int32_t((int64_t(base.power) * 3) >> 2);
+        for (int32_t power : {base.power, soft})
+            for (int32_t cueX : {base.cueX, base.cueX / 2, int32_t(0)})
+                for (int32_t ey : {base.englishY, draw, follow})
+                    for (int side = 0; side < (cueX ? 2 : 1); ++side)
+                        add(side ? -cueX : cueX, 0, L >> 1, 0, ey, power);
     }
-    if (game != cqGameStraight) s.power -= cqAiBreakPowerCut[ClampInt(m_Ai.skill, 1, 14) - 1];
+    m_Ai.breakVariant = 0;
     std::memset(&m_Ai.chosen, 0, sizeof m_Ai.chosen);
     m_Ai.chosen.call.kind = 255;
     m_Ai.chosen.call.pocket = 255;
-    m_Ai.chosen.cuePos[0] = s.cueX;
-    m_Ai.chosen.cuePos[1] = s.cueZ;
+    // The errors each stroke is tried with: the same draws for all, so the
+    // strokes are compared on equal luck.
+    a.breakDrawCount = cqSearchArea::kBreakDraws;
+    a.breakDraws[0] = cqAiErrorDraw{};   // as meant
+    for (int k = 1; k < a.breakDrawCount; ++k) a.breakDraws[k] = DrawShotErrors(1);
+}
+
+int cqPool::ScoreBreakVariant(const cqShotParams& v, int bound) {
+    const bool straight = m_Ai.game + 1 == cqGameStraight;
+    const cqSearchArea& a = *m_SearchArea;
+    int32_t saved[16][2];
+    std::memcpy(saved, m_Ai.pos, sizeof saved);
+    int score = 0;
+    for (int k = 0; k < a.breakDrawCount; ++k) {
+        m_Ai.work = v;
+        ApplyShotErrors(m_Ai.work, a.breakDraws[k]);
+        std::memcpy(m_Ai.pos, saved, sizeof saved);
+        SimulateShot();
+        const cqAiOutcome& out = m_Ai.out;
+        const int objects = __builtin_popcount(unsigned(out.pocketed & 0xFFFE));
+        if ((out.pocketed & 1) || out.forced) score -= 1000;
+        if (straight) {
+            // A legal safety break: the cue ball and two balls besides the
+            // one it hits to a cushion, nothing down (a ball down is a
+            // miscall).
+            if (out.railBalls < 2 || !out.cueRail || out.firstHit == 0) score -= 50;
+            if (objects) score -= 20;
+        } else {
+            score += 10 * objects;
+        }
+        // Worse than the best so far whatever the draws left give: no need
+        // to go on.
+        const int gainLeft = straight ? 0 : 10 * 15 * (a.breakDrawCount - 1 - k);
+        if (score + gainLeft < bound) break;
+    }
+    std::memcpy(m_Ai.pos, saved, sizeof saved);
+    return score;
+}
+
+void cqPool::ChooseBreak() {
+    cqSearchArea& a = *m_SearchArea;
+    int best = 0;
+    for (int i = 1; i < a.breakVariantCount; ++i)
+        if (a.breakScores[i] > a.breakScores[best]) best = i;
+    m_Ai.work = a.breakVariantCount ? a.breakVariants[best] : m_Ai.work;
+    m_Ai.chosen.cuePos[0] = m_Ai.work.cueX;
+    m_Ai.chosen.cuePos[1] = m_Ai.work.cueZ;
     AddShotErrors(1);
-    m_Ai.best = s;
+    m_Ai.best = m_Ai.work;
 }

@@ -18,5 +18,13 @@ struct cqSearchArea {
     int placementCount = 0;
     cqShotCandidate candidates[cqAiMaxCandidates];
     int candidateCount = 0;
+    // The break strokes weighed (the game's template first) and their scores.
+    static constexpr int kMaxBreakVariants = 64;
+    cqShotParams breakVariants[kMaxBreakVariants];
+    int breakScores[kMaxBreakVariants];
+    int breakVariantCount = 0;
+    static constexpr int kBreakDraws = 24;
+    cqAiErrorDraw breakDraws[kBreakDraws];
+    int breakDrawCount = 0;
     cqSearchArea();
 };

@@ -193,6 +193,7 @@ bool cqRunSelfPlay(const cqSelfPlayConfig& cfg, cqSelfPlayResult& res, std::stri
             if (isBreak) {
                 ++side.breaks;
                 side.breakBalls += pocketed;
+                if (p.m_Scratch) ++side.breakScratches;
             } else if (chosen.call.kind >= 3 && chosen.call.kind <= 7) {
                 ++side.potAttempts;
                 int called = chosen.call.target;

@@ -41,6 +41,7 @@ struct cqSelfPlaySide {
     int64_t runOuts = 0;          // racks won in the break inning or the one after it
     int64_t breakAndRuns = 0;     // racks won in the break inning
     int64_t breakBalls = 0;       // object balls pocketed on this side's breaks
+    int64_t breakScratches = 0;   // breaks that pocketed the cue ball
     int64_t thinks = 0;
     int64_t candidates = 0;
     int64_t simulations = 0;

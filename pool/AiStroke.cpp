@@ -8,7 +8,8 @@ using namespace cqai;
 
 namespace {
 
-constexpr int32_t kMaxPower = 768 * kOne;
+// No stroke harder than the cue gives a player (and a held match stores).
+constexpr int32_t kMaxPower = cqMaxStrikePower;
 
 // Power that gives the cue ball speed vs with the tip offsets (ex, ey): the
 // strike gives vs = power / (1 + 2.5 r^2).

@@ -182,18 +182,23 @@ const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth, int32_t 
         return "unknown match flags";
     if (m.m_Group > 2) return "8-Ball group out of range";
     if (m.m_ReRackBall % 32 != 0 || m.m_ReRackBall > 15 * 32) return "re-rack ball out of range";
+    // A match needs a race it can reach; a player's fouls in a row stop
+    // at three (the third loses the rack or costs the Straight penalty).
+    if (m.m_Race < 1) return "race below 1";
+    if (m.m_Fouls[0] > 3 || m.m_Fouls[1] > 3) return "foul count above 3";
     // The strike divides by what is left of the ball beside the tip, and
-    // takes the power as a speed of at most 640 radii per second.
+    // takes the power as a speed of at most the hardest stroke.
     const int64_t tipSq = int64_t(m.tip[0]) * m.tip[0] + int64_t(m.tip[1]) * m.tip[1];
     if (tipSq >= (int64_t(1) << 32)) return "cue-tip offset outside the ball";
-    if (m.power < 0 || m.power > 0x2800000) return "power out of range";
+    if (m.power < 0 || m.power > cqMaxStrikePower) return "power out of range";
     if (m.elevation >= 0x40000) return "elevation out of range";
 
     // A ball can come to rest in a pocket's mouth, beyond the cushion
     // line; none lies 4.0 beyond it.
     const int64_t maxX = int64_t(halfWidth) + 0x40000, maxZ = int64_t(halfLength) + 0x40000;
+    cqBallLayout balls[16];
     for (int n = 0; n < 16; ++n) {
-        cqBallLayout b;
+        cqBallLayout& b = balls[n];
         ReadBall(r, b);
         if (!IsMotionState(b.state)) return "ball state is no motion state";
         if (b.state == cqStateOffTable) continue;
@@ -201,6 +206,18 @@ const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth, int32_t 
             return "a ball on the table lies beyond the table";
         for (int i = 0; i < 4; ++i)
             if (Abs64(b.quat[i]) > 0x40000000) return "ball orientation is no unit quaternion";
+    }
+    // Two balls at rest touch at most: centres closer than 2.0 (less 1/64
+    // of a radius for rounding) overlap, which no shot leaves behind.
+    const int64_t minD = 2 * 0x10000 - 0x400;
+    for (int a = 0; a < 16; ++a) {
+        if (balls[a].state == cqStateOffTable) continue;
+        for (int c = a + 1; c < 16; ++c) {
+            if (balls[c].state == cqStateOffTable) continue;
+            const int64_t dx = int64_t(balls[a].pos[0]) - balls[c].pos[0];
+            const int64_t dz = int64_t(balls[a].pos[2]) - balls[c].pos[2];
+            if (dx * dx + dz * dz < minD * minD) return "two balls overlap";
+        }
     }
     const GameSection g = ReadGame(stream);
     if (g.type < cqGameStraight || g.type > cqGameTenBall) return "game type out of range";
@@ -243,8 +260,13 @@ void cqPool::SaveGameState(uint8_t* stream, uint16_t player1, uint16_t player2) 
     std::memset(stream + w.At(), 0, cqStreamSize - w.At());
 }
 
-bool cqPool::LoadGameState(const uint8_t* stream, cqStreamPlayers* players) {
-    if (cqCheckGameStream(stream, m_HalfWidth, m_HalfLength)) return false;
+bool cqPool::LoadGameState(const uint8_t* stream, cqStreamPlayers* players, int32_t halfWidth,
+                           int32_t halfLength) {
+    if (halfWidth <= 0 || halfLength <= 0) {
+        halfWidth = m_HalfWidth;
+        halfLength = m_HalfLength;
+    }
+    if (cqCheckGameStream(stream, halfWidth, halfLength)) return false;
     Reader r(stream);
     const uint32_t aimAngle = m_Undo.aimAngle;
     ReadMatch(r, m_Undo);

@@ -59,6 +59,15 @@ struct cqAiOutcome {
     uint8_t onTable;       // balls left on the table
     int8_t pocketOf[16];   // pocket of each pocketed ball, -1 none
     uint16_t pocketed;     // bit n: ball n pocketed by the shot
+    uint8_t railBalls;     // object balls that touched a cushion after the first hit
+    uint8_t cueRail;       // the cue ball touched one after it
+};
+
+// One draw of a shot's random errors: a blunder (played at skill 1), the
+// English lost, and the error steps of power, elevation, English and aim.
+struct cqAiErrorDraw {
+    uint8_t blunder, noEnglish, none;
+    int8_t power, elevation, englishX, englishY, aim;
 };
 
 // The computer player's state inside cqPool.
@@ -103,6 +112,7 @@ struct cqAiState {
     int candidateCursor = 0;
     uint8_t thinking = 0;
     uint8_t breakThink = 0;
+    int breakVariant = 0;         // the break variant tried next
     uint8_t ballInHand = 0;
     uint8_t kitchen = 0;          // ball in hand behind the head string
     uint16_t storedSkill = 1;

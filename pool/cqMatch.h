@@ -47,6 +47,11 @@ constexpr uint16_t cqStreamMarker = 0xAA55;
 constexpr uint32_t cqStreamConstant = 0x00008000;
 constexpr int cqControlStates = 18;           // control-state names 0-17
 
+// The hardest stroke there is (16.16 radii per second): the power slider's
+// top, the computer's strongest stroke after its errors, and the most a
+// stream may hold.
+constexpr int32_t cqMaxStrikePower = 640 << 16;
+
 // What a loaded stream's trailer said about the players (roster indexes).
 struct cqStreamPlayers {
     bool present = false;     // the trailer marker was there

@@ -277,8 +277,11 @@ public:
     // Reads a stream into the undo copies (the caller makes it live with
     // RestoreUndo) and the game type, play mode, skill, striker, control
     // state and view presets. A stream that fails cqCheckGameStream changes
-    // nothing and returns false.
-    bool LoadGameState(const uint8_t* stream, cqStreamPlayers* players = nullptr);
+    // nothing and returns false. The balls are checked against a table of
+    // the given half sizes (a held match lies on the table of its own room,
+    // which need not be loaded yet); 0 takes this object's table.
+    bool LoadGameState(const uint8_t* stream, cqStreamPlayers* players = nullptr, int32_t halfWidth = 0,
+                       int32_t halfLength = 0);
     // Before a resumed match starts, on the live state and the undo copy.
     void PrepareLoadedGame();
 
@@ -590,7 +593,11 @@ public:
     void SimulateShot();
     int SolveStroke(const cqShotCandidate& c);
     void AddShotErrors(int breakShot);
-    void PlanBreakShot();
+    cqAiErrorDraw DrawShotErrors(int breakShot) const;
+    void ApplyShotErrors(cqShotParams& shot, const cqAiErrorDraw& e) const;
+    void PlanBreakShot();             // the break strokes to weigh
+    int ScoreBreakVariant(const cqShotParams& v, int bound);   // one of them, simulated
+    void ChooseBreak();               // the best of them, with the errors
     // Visible moves of the computer opponent (OpponentMoves.cpp).
     uint8_t m_PreStrokeStep = 0;     // 0-4
     static uint32_t AimAngleOf(int32_t dx, int32_t dz);

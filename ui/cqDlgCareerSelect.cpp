@@ -148,10 +148,14 @@ void cqDlgCareerSelect::OnStart()
     cqCareer& career = app.m_Careers.slots[static_cast<size_t>(row)];
     app.m_Career = &career;
     app.m_Prefs.careerIndex = static_cast<uint8_t>(row);
-    // A held match whose set-up points outside the game cannot be resumed:
-    // the career goes on without it.
-    if (career.matchOnHold && !IsValidMatchSetup(career.setup))
+    // A held match whose set-up points outside the game, or whose stream
+    // fails its checks, cannot be resumed: the career goes on without it,
+    // and nothing is charged for it.
+    if (career.matchOnHold && cqMain::CheckHeldMatch(career.setup, career.stream) != nullptr) {
+        TracePrintf(2, u"Held career match dropped: %hs", cqMain::CheckHeldMatch(career.setup, career.stream));
         career.matchOnHold = 0;
+        app.SaveCareers();
+    }
     if (career.matchOnHold) {
         app.m_StartMode = 3;
         app.m_CareerMatch = 1;

@@ -125,5 +125,6 @@ void cqPool::ResetTableView()
     std::memcpy(m_Camera.savedSide, m_Camera.side, 12);
     SetAimFrameFromCamera();
     UpdateAimDirection();
+    SendLinkData(cqLinkAimDirection, m_Match.aimDir, 12);
     m_Match.viewWord = 2;
 }

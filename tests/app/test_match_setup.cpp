@@ -549,6 +549,91 @@ TEST_F(App, QuickPlayMatchHeldAndResumed) {
     app->Pool = pool.get();
 }
 
+// A Quick Play match held in any room comes back exactly as held, with
+// balls frozen on both end cushions, on a side cushion and in a corner and
+// a side pocket's mouth, though no room is loaded when the main menu reads
+// it (the game object still has the small table).
+TEST_F(App, QuickPlayHeldInEveryRoomResumesWithBallsOnTheCushions) {
+    for (int room = 0; room < 6; ++room) {
+        SCOPED_TRACE(room);
+        int32_t W = 0, L = 0;
+        cqMain::RoomTableSize(room, W, L);
+        pool->SetTableSize(W, L);
+        pool->ResetMatch();
+        RackMatch(cqGameNineBall, cqPlayComputer, 5, 3);
+        const int32_t one = 0x10000;
+        const int32_t spots[5][2] = {
+            {0, L - one}, {3 * one, -(L - one)}, {W - one, L / 4},
+            {W + one / 2, L + one / 2},   // in the corner pocket's mouth
+            {-(W + one), 0},              // in the side pocket's mouth
+        };
+        for (int i = 0; i < 5; ++i) {
+            cqBallLayout& b = pool->m_Layout[i + 1];
+            b.pos[0] = spots[i][0];
+            b.pos[2] = spots[i][1];
+            b.state = cqStateRest;
+        }
+        pool->m_Layout[6].state = cqStateOffTable;
+        app->m_Setup = cqMatchSetup{cqOpponentComputer, cqIndexNineBall, 3, 128, 60, 0, 5, 0, 0, uint16_t(room)};
+        app->SaveQuickPlayGame();
+        ASSERT_EQ(app->m_Prefs.qpSaved, 1);
+
+        cqPool fresh;   // as at the main menu after a restart: the small table
+        app->Pool = &fresh;
+        app->m_Setup = cqMatchSetup{};
+        ASSERT_TRUE(app->ResumeQuickPlayGame());
+        EXPECT_EQ(app->m_Setup.room, room);
+        for (int n = 0; n < 16; ++n) {
+            EXPECT_EQ(fresh.m_Layout[n].state, pool->m_Layout[n].state) << n;
+            if (pool->m_Layout[n].state == cqStateOffTable) continue;
+            EXPECT_EQ(fresh.m_Layout[n].pos[0], pool->m_Layout[n].pos[0]) << n;
+            EXPECT_EQ(fresh.m_Layout[n].pos[2], pool->m_Layout[n].pos[2]) << n;
+        }
+        app->Pool = pool.get();
+    }
+}
+
+// A held career match whose stream is refused when the room loads (a
+// race of 0 passes the set-up's checks) starts a new match from the set-up
+// instead of an empty table; the hold is dropped and nothing is charged.
+TEST_F(App, RefusedCareerResumeStartsANewMatch) {
+    RackMatch(cqGameNineBall, cqPlayComputer, 7, 5);
+    pool->m_Match.m_Race = 5;
+    app->m_KeyTable.keys[kKeySlotZipToEnd] = 13;
+    app->m_Setup = cqMatchSetup{cqOpponentComputer, cqIndexNineBall, 3, kRosterCareerPlayer, 55, 0, 5, 0, 0, 1};
+    app->m_CareerMatch = 1;
+    app->SaveCareerGame();
+    cqCareer& c = *app->m_Career;
+    c.money = 700;
+    ASSERT_EQ(c.matchOnHold, 1);
+    ASSERT_EQ(cqMain::CheckHeldMatch(c.setup, c.stream), nullptr);
+
+    for (int damage = 0; damage < 2; ++damage) {
+        SCOPED_TRACE(damage);
+        app->SaveCareerGame();
+        if (damage == 0) {
+            c.stream[88] = c.stream[89] = 0;   // race 0
+        } else {
+            // Ball 2 on top of ball 1.
+            std::memcpy(c.stream + 184 + 64, c.stream + 184 + 32, 12);
+        }
+        EXPECT_NE(cqMain::CheckHeldMatch(c.setup, c.stream), nullptr);
+        cqPool fresh;
+        std::vector<cqBallState> freshRing(cqRingRecords);
+        fresh.SetFrameRing(freshRing.data());
+        app->Pool = &fresh;
+        app->m_StartMode = 3;
+        app->m_CareerGameSaved = 0;
+        EXPECT_EQ(app->InitPool(), 1);
+        EXPECT_EQ(app->m_StartMode, 0u) << "a new match, not a resumed one";
+        EXPECT_EQ(c.matchOnHold, 0);
+        EXPECT_EQ(SavedCareers().slots[0].matchOnHold, 0);
+        EXPECT_EQ(c.money, 700);
+        EXPECT_EQ(c.matchesPlayed, 0);
+        app->Pool = pool.get();
+    }
+}
+
 // The save flag promises a file: a save that cannot be written leaves it.
 TEST_F(App, QuickPlaySaveThatFailsSetsNoFlag) {
     app->m_DocumentsFolder = FromUtf8(docs + "/not-a-folder");

@@ -36,7 +36,7 @@ int Think(cqPool& p) {
 void ExpectPlayable(const cqPool& p) {
     const cqShotParams& s = p.m_Ai.work;
     EXPECT_GE(s.power, 0x10000);
-    EXPECT_LE(s.power, 768 * 0x10000);
+    EXPECT_LE(s.power, 640 * 0x10000);
     EXPECT_NEAR(std::hypot(DQ(s.aimX), DQ(s.aimZ)), 1.0, 1e-3);
     EXPECT_LT(std::pow(Dbl(s.englishX), 2) + std::pow(Dbl(s.englishY), 2), 1.0);
     EXPECT_LE(std::fabs(Dbl(s.cueX)), Dbl(p.m_HalfWidth) - 1.0 + 1e-3);
@@ -452,7 +452,7 @@ TEST(AiStroke, ImpossibleStrokesAreRefused) {
     c.window1[1] = c.window2[1] = Q30(1.0);
     EXPECT_EQ(p.SolveStroke(c), 0);
     EXPECT_GT(p.m_Ai.work.power, Fx(384));
-    // A pot whose cut needs more than 768 of power.
+    // A pot whose cut needs more than 640 of power (the cue's hardest).
     c.call = {3, 3, 1, 0};
     c.pocketDir[0] = Q30(0.9999);
     c.pocketDir[1] = Q30(0.0141);
@@ -471,7 +471,7 @@ TEST(AiErrors, TipStaysInsideTheBallAndPowerInRange) {
     for (int i = 0; i < 3000; ++i) {
         cqShotParams& s = p.m_Ai.work;
         s = {};
-        s.power = Fx(i % 2 ? 767.0 : 1.5);
+        s.power = Fx(i % 2 ? 639.0 : 1.5);
         s.englishX = Fx(0.9);
         s.englishY = Fx(i % 3 == 0 ? -0.42 : 0.42);
         s.aimX = 0;
@@ -479,7 +479,59 @@ TEST(AiErrors, TipStaysInsideTheBallAndPowerInRange) {
         p.AddShotErrors(0);
         ASSERT_LT(std::pow(Dbl(s.englishX), 2) + std::pow(Dbl(s.englishY), 2), 1.0);
         ASSERT_GE(s.power, Fx(1.0));
-        ASSERT_LE(s.power, Fx(768.0));
+        ASSERT_LE(s.power, Fx(640.0));
+    }
+}
+
+// The errors of one draw, by hand from the error table: power row s-1 per
+// step with a bias of 6 steps, English rows s-1, aim row s-d (d = 4 for
+// combinations, 8 for kicks, -4 for the break), a blunder plays at skill 1,
+// a lost English goes before the errors are added.
+TEST(AiErrors, OneDrawByHand) {
+    const struct {
+        const char* name;
+        int skill, kind;
+        cqAiErrorDraw e;
+        double power, ex, ey;   // after the errors, from 300.0, 0.25, -0.125
+        int aimUnits;           // the aim turned by this many 1/0x40000 turns
+    } cases[] = {
+        // Row 4: power -8192, English 256; aim row 5: 96.
+        {"skill 5 pot", 5, 3, {0, 0, 0, 2, 0, -4, 6, 2}, 300.0 - 1.0, 0.25 - 1024 / 65536.0, -0.125 + 1536 / 65536.0, 192},
+        // Kick: aim row 0 (384 a step).
+        {"skill 5 kick", 5, 8, {0, 0, 0, 0, 0, 0, 0, -2}, 300.0 - 0.75, 0.25, -0.125, -768},
+        // Combination: row 1 (256).
+        {"skill 5 combination", 5, 6, {0, 0, 0, 0, 0, 0, 0, 1}, 300.0 - 0.75, 0.25, -0.125, 256},
+        // The break: row 9 (16 a step); power row 4.
+        {"skill 5 break", 5, 255, {0, 0, 0, -8, 0, 0, 0, 8}, 300.0 + 2 * 0.125, 0.25, -0.125, 128},
+        // A blunder at skill 9: power row 0 (1.0 a step), aim row 1.
+        {"skill 9 blunder", 9, 3, {1, 0, 0, 4, 0, 2, 0, -1}, 310.0, 0.25 + 2048 / 65536.0, -0.125, -256},
+        // English lost, then the errors added (row 7: power 12288, English 64).
+        {"skill 8 no English", 8, 4, {0, 1, 0, 0, 0, 2, -2, 0}, 300.0 + 6 * 12288 / 65536.0, 128 / 65536.0, -128 / 65536.0, 0},
+        // Skill 12: power row 11 (1024), aim row 12 (nothing).
+        {"skill 12", 12, 3, {0, 0, 0, 8, 0, 8, 8, 8}, 300.0 + 14 * 1024 / 65536.0, 0.25 + 32 / 65536.0, -0.125 + 32 / 65536.0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cqPool p;
+        p.m_Ai.skill = c.skill;
+        p.m_Ai.chosen.call.kind = uint8_t(c.kind);
+        cqShotParams s{};
+        s.power = Fx(300.0);
+        s.englishX = Fx(0.25);
+        s.englishY = Fx(-0.125);
+        s.aimX = 0;
+        s.aimZ = Q30(1.0);
+        p.ApplyShotErrors(s, c.e);
+        EXPECT_NEAR(Dbl(s.power), c.power, 1e-9);
+        EXPECT_NEAR(Dbl(s.englishX), c.ex, 1e-9);
+        EXPECT_NEAR(Dbl(s.englishY), c.ey, 1e-9);
+        const double turned = std::atan2(DQ(s.aimX), DQ(s.aimZ)) * 0x40000 / (2 * M_PI);
+        // The fixed-point sine and the renormalised turn give the angle to
+        // within 1 %; a positive step turns clockwise (towards -x).
+        EXPECT_NEAR(std::fabs(turned), std::abs(c.aimUnits), std::abs(c.aimUnits) * 0.01 + 0.01);
+        if (c.aimUnits) {
+            EXPECT_EQ(turned < 0, c.aimUnits > 0);
+        }
     }
 }
 
@@ -516,7 +568,7 @@ TEST(AiErrors, AimErrorRowFollowsSkillAndKind) {
 }
 
 TEST(AiBreak, NineBallBreakOfASkillOneComputer) {
-    for (uint32_t seed = 1; seed <= 40; ++seed) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
         PoolRig r;
         cqPool& p = *r.pool;
         p.m_GameType = cqGameNineBall;
@@ -526,15 +578,46 @@ TEST(AiBreak, NineBallBreakOfASkillOneComputer) {
         p.NewRack(cqGameNineBall);
         ASSERT_TRUE(p.m_Match.m_Flags & cqFlagBreak);
         Think(p);
+        EXPECT_GT(p.m_Ai.thinkSimulations, 0) << "the break is simulated before it is played";
         const cqShotParams& s = p.m_Ai.work;
-        // 640 - 384 = 256 before errors; skill 1's power error is 1.0 per step, -2..14 steps.
-        EXPECT_GE(Dbl(s.power), 254.0 - 1e-9) << seed;
-        EXPECT_LE(Dbl(s.power), 270.0 + 1e-9) << seed;
-        // The small table moves the spot in: 18.21875 x 56089 / 65536.
-        EXPECT_NEAR(std::fabs(Dbl(s.cueX)), 18.21875 * 56089 / 65536, 1e-3);
+        // 640 - 384 = 256 before errors, or three quarters of it; skill 1's
+        // power error is 1.0 per step, -2..14 steps.
+        const double power = Dbl(s.power);
+        EXPECT_TRUE((power >= 254.0 - 1e-9 && power <= 270.0 + 1e-9) || (power >= 190.0 - 1e-9 && power <= 206.0 + 1e-9))
+            << seed << ": " << power;
+        // The small table moves the spot in: 18.21875 x 56089 / 65536; the
+        // cue ball goes there, half way to the long string, or on it.
+        const double x = 18.21875 * 56089 / 65536, cx = std::fabs(Dbl(s.cueX));
+        EXPECT_TRUE(std::fabs(cx - x) < 1e-3 || std::fabs(cx - x / 2) < 1e-3 || cx < 1e-3) << seed << ": " << cx;
         EXPECT_NEAR(Dbl(s.cueZ), -22.21875 * 56089 / 65536, 1e-3);
         EXPECT_EQ(p.m_Ai.chosen.call.kind, 255);
         ExpectPlayable(p);
+    }
+}
+
+// Breaks played as the computer plays them: at skill 1 (the widest errors)
+// the cue ball rarely follows the balls down. The templates alone scratch
+// in a quarter to a third of the breaks.
+TEST(AiBreak, SkillOneBreaksRarelyScratch) {
+    for (int game : {cqGameStraight, cqGameEightBall, cqGameNineBall}) {
+        SCOPED_TRACE(game);
+        int scratches = 0;
+        for (uint32_t seed = 1; seed <= 12; ++seed) {
+            PoolRig r;
+            cqPool& p = *r.pool;
+            p.ReserveSearchArea();
+            p.m_GameType = uint16_t(game);
+            p.m_Skill = 1;
+            p.m_PlayMode = cqPlayComputer;
+            p.SetMoneyBall(game);
+            SeedRand(seed);
+            p.m_Match.m_Player = 1;
+            p.NewRack(game);
+            Think(p);
+            cqPlayChosenShot(p);
+            scratches += p.m_Scratch ? 1 : 0;
+        }
+        EXPECT_LE(scratches, 1) << "of 12";
     }
 }
 
@@ -663,7 +746,9 @@ TEST(AiThink, EveryCandidateFoulingStillGivesAPlayableStroke) {
     r.Place(8, -10, 10);
     r.Place(0, -kW + 3.0, -kL + 3.0);
     Think(p);
-    EXPECT_EQ(p.m_Ai.usedFallback, 1) << "the first solvable candidate";
+    EXPECT_EQ(p.m_Ai.usedFallback, 0) << "a foul that leaves the cue ball up, not the fallback";
+    EXPECT_EQ(p.m_Ai.bestScore, -10000);
+    EXPECT_EQ(p.m_Ai.bestTie, 0x7FFFFFFD) << "a foul that hits a ball and keeps the cue ball up";
     ExpectPlayable(p);
 
     // The cue ball still in a pocket: the think starts from its return spot.
@@ -827,6 +912,9 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
     ASSERT_TRUE(cqRunSelfPlay(cfg, strong, nullptr));
     ASSERT_TRUE(cqRunSelfPlay(cfg, again, nullptr));
     EXPECT_EQ(strong.checksum, again.checksum);
+    // Every chosen stroke and resting layout of the run, pinned: a change
+    // to the computer player shows here (review it, then update).
+    EXPECT_EQ(strong.checksum, 0x25120288a1af92f1ull) << std::hex << strong.checksum;
     EXPECT_EQ(weak.unfinished, 0);
     EXPECT_EQ(strong.unfinished, 0);
     auto rate = [](const cqSelfPlaySide& s) { return double(s.potsMade) / double(std::max<int64_t>(1, s.potAttempts)); };

@@ -665,6 +665,8 @@ TEST(GameStream, DamagedStreamsAreRefused) {
         {"cue ball beyond the pockets", 184, 4, 0x170001},
         {"ball 1 far away", 184 + 32 + 8, 4, 0x7FFFFFFF},
         {"orientation not unit", 184 + 12, 4, 0x40000001},
+        {"race 0", 88, 2, 0},              {"race -1", 88, 2, 0xFFFF},
+        {"player 1 has 4 fouls", 82, 2, 4}, {"player 2 has 900 fouls", 84, 2, 900},
     };
     const Snapshot live(p);
     const cqMatchState undo = p.m_Undo;
@@ -683,12 +685,27 @@ TEST(GameStream, DamagedStreamsAreRefused) {
         EXPECT_TRUE(SameLayout(p.m_UndoLayout, live.layout));
     }
     EXPECT_TRUE(p.LoadGameState(good.data())) << "the good stream itself loads";
+    // Ball 2 within 1.9 of ball 1 (racked balls touch, 2.0 apart): refused.
+    std::vector<uint8_t> overlap = good;
+    std::memcpy(overlap.data() + 184 + 64, overlap.data() + 184 + 32, 12);
+    put32(overlap, 184 + 64, uint32_t(int32_t(overlap[184 + 32] | overlap[185 + 32] << 8 | overlap[186 + 32] << 16 |
+                                              overlap[187 + 32] << 24) + Fx(1.9)));
+    EXPECT_NE(cqCheckGameStream(overlap.data(), p.m_HalfWidth, p.m_HalfLength), nullptr);
+    EXPECT_FALSE(p.LoadGameState(overlap.data()));
     // A ball at rest in a side pocket's mouth, beyond the cushion line
     // (as play leaves it): a match to resume.
     std::vector<uint8_t> mouth = good;
     put32(mouth, 184, uint32_t(Fx(19.394424)));
     put32(mouth, 192, uint32_t(Fx(1.254852)));
     EXPECT_TRUE(p.LoadGameState(mouth.data()));
+    // The hardest stroke the cue gives is held: 640.0 exactly.
+    std::vector<uint8_t> hard = good;
+    put32(hard, 68, 640u << 16);
+    EXPECT_TRUE(p.LoadGameState(hard.data()));
+    // Three fouls in a row are held (the rack was lost at the third).
+    std::vector<uint8_t> fouls = good;
+    put16(fouls, 82, 3);
+    EXPECT_TRUE(p.LoadGameState(fouls.data()));
 }
 
 // Thousands of random and randomly damaged streams: each is refused or

@@ -87,7 +87,7 @@ std::string Script(const std::string& out)
     // the cue shaft lies below the cue ball in the aiming view.
     return "wait 9000\n"
            "shot " + out + "/break.png\n"
-           "wait 8000\n"
+           "wait 15000\n"
            "shot " + out + "/aim.png\n"
            "pendown 158 205\n"
            "penmove 158 205 158 235 300\n"

@@ -265,6 +265,12 @@ TEST_F(Career, StartResumesAHeldMatch)
     c.setup.player2 = 57;
     c.setup.room = 1;
     c.setup.race = 5;
+    {
+        cqPool held;
+        held.ResetMatch();
+        held.NewRack(cqGameNineBall);
+        held.SaveGameState(c.stream, kRosterCareerPlayer, 57);
+    }
     app->m_Prefs.careerIndex = 0;
     PushCareerSelect(Stack(), *app);
     TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(0);
@@ -277,6 +283,40 @@ TEST_F(Career, StartResumesAHeldMatch)
     EXPECT_EQ(app->m_Setup.player1, kRosterCareerPlayer);
     EXPECT_EQ(app->m_Setup.player2, 57);
     EXPECT_STREQ(app->m_Roster.CareerNickname(), "ann");
+}
+
+// A held match whose stream fails its checks is no held match: the career
+// goes on to the map, the hold dropped and kept so, nothing charged.
+TEST_F(Career, StartDropsAHeldMatchWithADamagedStream)
+{
+    cqCareer& c = AddCareer("ann", 2, 1, 400);
+    c.matchesPlayed = 3;
+    c.matchOnHold = 1;
+    c.setup.gameTypeIndex = 2;
+    c.setup.gameCode = GameCodeOfIndex(2, 0);
+    c.setup.player2 = 57;
+    c.setup.room = 1;
+    c.setup.race = 5;
+    cqPool held;
+    held.ResetMatch();
+    held.NewRack(cqGameNineBall);
+    held.SaveGameState(c.stream, kRosterCareerPlayer, 57);
+    c.stream[88] = 0;   // a race of 0: a match that never ends
+    c.stream[89] = 0;
+    app->m_Prefs.careerIndex = 0;
+    PushCareerSelect(Stack(), *app);
+    TopAs<cqDlgCareerSelect>()->m_List->SetCurSel(0);
+    TapChild(3);
+    EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+    EXPECT_NE(app->m_State, cqStateAllocate);
+    EXPECT_EQ(c.matchOnHold, 0);
+    EXPECT_EQ(c.money, 400);
+    EXPECT_EQ(c.matchesPlayed, 3);
+    cqCareerList saved;
+    cqPrefs prefs;
+    LoadCareers(saved, prefs, cqSaveFolders{docs, ""});
+    ASSERT_EQ(saved.count, 1u);
+    EXPECT_EQ(saved.slots[0].matchOnHold, 0);
 }
 
 // ---------------------------------------------------------------------------

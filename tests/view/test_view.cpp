@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
@@ -163,6 +165,26 @@ TEST(CameraRecord, ResetTableViewAimsDownTheTable)
         EXPECT_EQ(pool.m_Match.aimFrame[6 + k], -pool.m_Camera.forward[k]);
     // The camera was tipped down towards the table.
     EXPECT_GT(pool.m_Camera.forward[1], 0);
+}
+
+// The aim the camera sets is sent to the link as event 5 with its 12 bytes.
+TEST(CameraRecord, ResetTableViewSendsTheAimToTheLink)
+{
+    struct Sink : cqLinkSink {
+        std::vector<std::pair<int, std::vector<uint8_t>>> got;
+        void Data(int id, const void* data, size_t bytes) override
+        {
+            const auto* b = static_cast<const uint8_t*>(data);
+            got.emplace_back(id, std::vector<uint8_t>(b, b + bytes));
+        }
+    } sink;
+    cqPool pool;
+    pool.m_Link = &sink;
+    pool.ResetTableView();
+    ASSERT_EQ(sink.got.size(), 1u);
+    EXPECT_EQ(sink.got[0].first, cqLinkAimDirection);
+    ASSERT_EQ(sink.got[0].second.size(), 12u);
+    EXPECT_EQ(std::memcmp(sink.got[0].second.data(), pool.m_Match.aimDir, 12), 0);
 }
 
 TEST(CameraRecord, RotateClampedHalvesTheTurnUntilItFits)

@@ -56,6 +56,7 @@ with --versus):
                            per rack played
   break_and_run_rate       racks won in the break inning, per rack played
   balls_on_break           object balls pocketed per break
+  break_scratch_rate       share of breaks that pocketed the cue ball
   win_rate                 racks won per rack played
   candidates_per_think, simulations_per_think, steps_per_think
   fallback_thinks          thinks in which no candidate was worth playing
@@ -107,6 +108,7 @@ json SideJson(const cqSelfPlaySide& s, int racks, bool timing) {
     j["run_out_rate"] = Ratio(s.runOuts, racks);
     j["break_and_run_rate"] = Ratio(s.breakAndRuns, racks);
     j["balls_on_break"] = Ratio(s.breakBalls, s.breaks);
+    j["break_scratch_rate"] = Ratio(s.breakScratches, s.breaks);
     j["thinks"] = s.thinks;
     j["candidates_per_think"] = Ratio(s.candidates, s.thinks);
     j["simulations_per_think"] = Ratio(s.simulations, s.thinks);
