@@ -159,6 +159,13 @@ TEST(OggMusic, DamagedMembersAreRefused) {
     std::vector<uint8_t> flipped = good;
     for (size_t i = 40; i < 200; i += 7)
         flipped[i] ^= 0x5A;
+    // Damage past the headers: one byte of the last page's audio, bytes
+    // after the last page, and pages whose checksums fail (a file that
+    // once drove the decoder's page reader into a negative copy).
+    std::vector<uint8_t> lateFlip = good;
+    lateFlip[good.size() - 5] ^= 0x01;
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {'O', 'g', 'g', 'S', 0, 0, 0});
     struct Case {
         const char* name;
         std::vector<uint8_t> data;
@@ -169,6 +176,10 @@ TEST(OggMusic, DamagedMembersAreRefused) {
         {"oggsnoise.ogg", oggsNoise, -1},
         {"cut60.ogg", std::vector<uint8_t>(good.begin(), good.begin() + 60), -1},
         {"flipped.ogg", flipped, -1},
+        {"lateflip.ogg", lateFlip, -1},
+        {"trailing.ogg", trailing, -1},
+        {"pages.ogg", ReadFile(std::string(CQX_TEST_FIXTURES) + "/media/damaged-pages.ogg"), -1},
+        {"good.ogg", good, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -176,8 +187,8 @@ TEST(OggMusic, DamagedMembersAreRefused) {
         ssOggStream s;
         s.m_Archive = &t.ark;
         EXPECT_EQ(s.Open(Widen(c.name).c_str(), u"Test", u"test.ark"), c.want);
-        EXPECT_EQ(s.m_Streaming, 0);
-        EXPECT_FALSE(s.IsOpen());
+        EXPECT_EQ(s.m_Streaming, c.want == 0 ? 1 : 0);
+        EXPECT_EQ(s.IsOpen(), c.want == 0);
     }
     // Cut short in the audio: opens, reads, loops, never faults.
     TestArchive t({{"cut.ogg", std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 2 / 3)}});

@@ -412,7 +412,9 @@ TEST_F(Career, OpponentRowsCarryTheBetsAndSpotsTheMatchUses)
             const std::u16string text = opp->m_List->GetItemText(i);
             const std::u16string spot = rec->give != 0 ? FormatString(u"Give %d", rec->give)
                                                         : FormatString(u"Get %d", rec->get);
-            EXPECT_NE(text.find(u"\t" + FormatMoney(rec->bet) + u"\t" + spot + u"\t"), std::u16string::npos)
+            std::u16string needle(u"\t");
+            needle.append(FormatMoney(rec->bet)).append(u"\t").append(spot).append(u"\t");
+            EXPECT_NE(text.find(needle), std::u16string::npos)
                 << Narrow(text.c_str());
             // The spots are the handicap of the two ratings.
             uint16_t get = 0, give = 0;

@@ -105,8 +105,9 @@ TEST(HudOnlyFrames, AComputerTurnLooksTheSameAsWhenEveryFrameIsDrawnWhole)
         EXPECT_EQ(whole.hudOnly, 0u);
         EXPECT_GT(whole.thinkingTicks, 0) << c.skill;
         // Most thinking ticks of a longer think take the short way.
-        if (quick.thinkingTicks >= 8)
+        if (quick.thinkingTicks >= 8) {
             EXPECT_GE(quick.hudOnly * 2, static_cast<uint32_t>(quick.thinkingTicks)) << c.skill;
+        }
         for (size_t i = 0; i < whole.frames.size(); ++i)
             ASSERT_TRUE(whole.frames[i] == quick.frames[i])
                 << "frame " << i << " differs, skill " << c.skill << " " << c.width << "x" << c.height;
