@@ -5,7 +5,7 @@
 #include "app/Backlight.h"
 #include "app/cqMenus.h"
 #include "app/cqScreen.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
 #include "media/cqGameAudio.h"

@@ -14,7 +14,7 @@
 #include "pool/ShotRunner.h"
 #include "pool/cqReferee.h"
 #include "view/cqBallSprite.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"

@@ -10,9 +10,9 @@
 #include "BenchData.h"
 #include "app/cqSave.h"
 #include "pool/cqReferee.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 #include "view/cqView.h"
 
 namespace {

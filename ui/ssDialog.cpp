@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "app/ssEvent.h"
+#include "base/ssEvent.h"
 #include "base/Trace.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
-#include "view/cqTrackingControl.h"
+#include "app/cqTrackingControl.h"
 #include "view/cqView.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The selector, the on-screen keyboard and the message box through taps
 // and keys.
 #include "tests/ui/UiTestKit.h"
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssSelector.h"
 

@@ -14,10 +14,10 @@
 #include "pool/cqMatch.h"
 #include "pool/cqReferee.h"
 #include "ViewTestUtil.h"
-#include "view/cqAimControl.h"
-#include "view/cqGameControl.h"
+#include "app/cqAimControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 
 namespace {
 

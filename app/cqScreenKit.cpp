@@ -1,6 +1,6 @@
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 #include "ui/ssControls.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssScrollBar.h"

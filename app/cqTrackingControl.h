@@ -9,7 +9,7 @@
 
 #include "gfx/ssGfxTypes.h"
 #include "pool/cqPoolTypes.h"
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 struct ssVertexBuffer;
 

@@ -1,9 +1,9 @@
-#include "ui/cqDlgGameMenu.h"
+#include "app/cqDlgGameMenu.h"
 
 #include "app/cqMain.h"
-#include "ui/cqDlgHelp.h"
-#include "ui/cqDlgSettings.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqDlgHelp.h"
+#include "app/cqDlgSettings.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssControls.h"
 
 namespace {

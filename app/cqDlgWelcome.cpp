@@ -1,8 +1,8 @@
-#include "ui/cqDlgWelcome.h"
+#include "app/cqDlgWelcome.h"
 
 #include <iterator>
 
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 
 namespace {
 

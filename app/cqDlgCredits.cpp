@@ -1,6 +1,6 @@
-#include "ui/cqDlgCredits.h"
+#include "app/cqDlgCredits.h"
 
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-#include "ui/cqDlgCareerMap.h"
+#include "app/cqDlgCareerMap.h"
 
 #include <algorithm>
 
 #include "app/cqMain.h"
 #include "gfx/ssDisplay.h"
-#include "ui/cqDlgCareer.h"
-#include "ui/cqDlgOpponents.h"
+#include "app/cqDlgCareer.h"
+#include "app/cqDlgOpponents.h"
 #include "ui/ssControls.h"
 
 const cqMapRoom cqMapRooms[6] = {

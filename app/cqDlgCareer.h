@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 
 class cqMain;
 class ssDlgMan;

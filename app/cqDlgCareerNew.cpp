@@ -1,9 +1,9 @@
-#include "ui/cqDlgCareerNew.h"
+#include "app/cqDlgCareerNew.h"
 
 #include "app/cqMain.h"
 #include "base/ssArchive.h"
-#include "ui/cqDlgCareer.h"
-#include "ui/cqDlgCareerSelect.h"
+#include "app/cqDlgCareer.h"
+#include "app/cqDlgCareerSelect.h"
 #include "ui/ssControls.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssSelector.h"

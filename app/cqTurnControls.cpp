@@ -1,10 +1,10 @@
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 
 #include <cstring>
 
 #include "app/cqMain.h"
 #include "pool/cqPool.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqView.h"
 
 // ---------------------------------------------------------------------------

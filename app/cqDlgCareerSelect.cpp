@@ -1,10 +1,10 @@
-#include "ui/cqDlgCareerSelect.h"
+#include "app/cqDlgCareerSelect.h"
 
 #include "app/cqMain.h"
 #include "base/Trace.h"
-#include "ui/cqDlgCareer.h"
-#include "ui/cqDlgCareerMap.h"
-#include "ui/cqDlgCareerNew.h"
+#include "app/cqDlgCareer.h"
+#include "app/cqDlgCareerMap.h"
+#include "app/cqDlgCareerNew.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
 

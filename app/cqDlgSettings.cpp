@@ -1,11 +1,11 @@
-#include "ui/cqDlgSettings.h"
+#include "app/cqDlgSettings.h"
 
 #include <iterator>
 
 #include "app/cqMain.h"
 #include "base/ssString.h"
-#include "ui/cqDlgHelp.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqDlgHelp.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssSelector.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 class cqBallMotionControl : public cqControl {
 public:

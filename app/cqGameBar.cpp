@@ -11,11 +11,11 @@
 #include "ui/ssScrollBar.h"
 #include "ui/ssUiDraw.h"
 #include "ui/ssWindow.h"
-#include "view/cqAimControl.h"
-#include "view/cqControls.h"
-#include "view/cqGameControl.h"
+#include "app/cqAimControl.h"
+#include "app/cqControls.h"
+#include "app/cqGameControl.h"
 #include "view/cqView.h"
-#include "view/cqViewControls.h"
+#include "app/cqViewControls.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "ui/cqDlgMainMenu.h"
+#include "app/cqDlgMainMenu.h"
 
 #include "app/cqMain.h"
 #include "base/Trace.h"
-#include "ui/cqDlgCredits.h"
-#include "ui/cqDlgHelp.h"
-#include "ui/cqDlgQuickPlay.h"
-#include "ui/cqDlgSettings.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqDlgCredits.h"
+#include "app/cqDlgHelp.h"
+#include "app/cqDlgQuickPlay.h"
+#include "app/cqDlgSettings.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssControls.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "view/cqAimControl.h"
+#include "app/cqAimControl.h"
 
 #include <cstdlib>
 
@@ -6,7 +6,7 @@
 #include "base/FixedMath.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqModel.h"
 #include "view/cqView.h"
 

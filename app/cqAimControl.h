@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "gfx/ssGfxTypes.h"
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 class cqRotateViewControl : public cqControl {
 public:

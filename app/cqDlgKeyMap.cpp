@@ -1,9 +1,9 @@
-#include "ui/cqDlgKeyMap.h"
+#include "app/cqDlgKeyMap.h"
 
 #include "app/cqMain.h"
 #include "base/ssString.h"
-#include "ui/cqKeypadLayout.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqKeypadLayout.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssControls.h"
 #include "ui/ssSelector.h"
 

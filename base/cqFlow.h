@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/ssEvent.h"
+#include "base/ssEvent.h"
 
 class ssArchive;
 class cqPool;

@@ -1,10 +1,10 @@
-#include "ui/cqDlgQuickPlay.h"
+#include "app/cqDlgQuickPlay.h"
 
 #include "app/cqMain.h"
 #include "app/cqMatchSetup.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplay.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
 #include "ui/ssSelector.h"

@@ -1,4 +1,4 @@
-#include "ui/cqDlgOpponents.h"
+#include "app/cqDlgOpponents.h"
 
 #include <algorithm>
 
@@ -7,7 +7,7 @@
 #include "base/ssRand.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplay.h"
-#include "ui/cqDlgCareer.h"
+#include "app/cqDlgCareer.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
 

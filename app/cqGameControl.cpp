@@ -1,12 +1,12 @@
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 
 #include "app/cqMain.h"
 #include "base/ssRand.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
-#include "view/cqAimControl.h"
-#include "view/cqControls.h"
-#include "view/cqTurnControls.h"
+#include "app/cqAimControl.h"
+#include "app/cqControls.h"
+#include "app/cqTurnControls.h"
 #include "view/cqView.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "ui/cqDlgBill.h"
+#include "app/cqDlgBill.h"
 
 #include "base/ssString.h"
-#include "ui/cqDlgCareer.h"
+#include "app/cqDlgCareer.h"
 #include "ui/ssControls.h"
 
 namespace {

@@ -1,14 +1,14 @@
 // Cue angle, English, move view, ball in hand, move ball, call pocket,
 // camera flight and zoom.
-#include "view/cqViewControls.h"
+#include "app/cqViewControls.h"
 
 #include "base/FixedMath.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
 #include "view/cqBallSprite.h"
 #include "view/cqRoom.h"
-#include "view/cqControls.h"
-#include "view/cqGameControl.h"
+#include "app/cqControls.h"
+#include "app/cqGameControl.h"
 #include "view/cqView.h"
 
 namespace {

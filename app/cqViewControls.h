@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "view/cqAimControl.h"
-#include "view/cqControl.h"
+#include "app/cqAimControl.h"
+#include "app/cqControl.h"
 
 class cqPool;
 

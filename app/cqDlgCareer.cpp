@@ -1,13 +1,13 @@
-#include "ui/cqDlgCareer.h"
+#include "app/cqDlgCareer.h"
 
 #include <cstring>
 
 #include "app/cqMain.h"
 #include "app/cqPushScreen.h"
 #include "gfx/ssDisplayS16.h"
-#include "ui/cqDlgBill.h"
-#include "ui/cqDlgCareerMap.h"
-#include "ui/cqDlgCareerSelect.h"
+#include "app/cqDlgBill.h"
+#include "app/cqDlgCareerMap.h"
+#include "app/cqDlgCareerSelect.h"
 #include "ui/ssScrollBar.h"
 
 const uint32_t cqFrameBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xD3D3D3, 0xFFFFFF, 0x3F3F3F};

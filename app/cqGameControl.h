@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "gfx/ssGfxTypes.h"
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 class ssWindow;
 class ssButton;

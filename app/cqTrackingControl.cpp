@@ -1,5 +1,5 @@
 // Tracking lines: the trial shot and its polylines.
-#include "view/cqTrackingControl.h"
+#include "app/cqTrackingControl.h"
 
 #include <cstring>
 
@@ -7,8 +7,8 @@
 #include "gfx/ssDisplayS16.h"
 #include "pool/PoolMath.h"
 #include "pool/cqPool.h"
-#include "view/cqControls.h"
-#include "view/cqGameControl.h"
+#include "app/cqControls.h"
+#include "app/cqGameControl.h"
 #include "view/cqView.h"
 
 namespace {

@@ -1,7 +1,7 @@
-#include "ui/cqDlgHelp.h"
+#include "app/cqDlgHelp.h"
 
 #include "app/cqMain.h"
-#include "ui/cqScreenKit.h"
+#include "app/cqScreenKit.h"
 #include "ui/ssControls.h"
 #include "ui/ssSelector.h"
 

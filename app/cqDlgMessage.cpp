@@ -1,4 +1,4 @@
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 
 #include "base/ssString.h"
 #include "ui/ssControls.h"

@@ -1,4 +1,4 @@
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 #include <cstdlib>
 
