@@ -22,8 +22,6 @@ ssWaitRecord g_IdleWait;
 }  // namespace
 ssWaitRecord* g_CurrentWait = &g_IdleWait;
 
-uint32_t ssTimer::Now() { return plat::Get().GetTickCount(); }
-
 cqMain::cqMain() {
     g_App = this;
     g_CurrentWait = &g_IdleWait;

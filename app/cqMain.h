@@ -24,6 +24,10 @@ class cqTableModel;
 class cqBallSprite;
 class ssOggStream;
 
+// The nested message loop of modal waits: pumps messages until the
+// record's first word is set.
+ssWaitRecord* PumpUntilSignalled(ssWaitRecord* record);
+
 class cqMain {
 public:
     cqMain();

@@ -9,11 +9,12 @@
 
 #include "gfx/ssGfxTypes.h"
 #include "pool/cqPoolTypes.h"
+#include "pool/cqSceneTypes.h"
 #include "app/cqControl.h"
 
 struct ssVertexBuffer;
 
-class cqTrackingControl : public cqControl {
+class cqTrackingControl : public cqControl, public cqSceneOverlay {
 public:
     static constexpr uint32_t kBlock = 128;   // points per growth step
     static constexpr int kEventsPerStep = 5;
@@ -44,7 +45,7 @@ public:
     int Step();
     // Draws every ball's track (the scene renderer calls it while tracking
     // lines are shown).
-    void Draw();
+    void Draw() override;
 
     // The power of the trial shot (the power slider's), kept apart from the
     // undo copy so a replay strikes the real shot's power.
@@ -52,7 +53,7 @@ public:
     // Shown by the scene renderer while set: a run has begun and the game
     // control (when there is one) has tracking lines switched on.
     uint8_t m_Shown = 0;
-    bool Shown() const;
+    bool Shown() const override;
 
     SegmentStart m_Segment[16];
     uint8_t m_BallCounter = 0;

@@ -60,7 +60,3 @@ public:
     uintptr_t m_Window = 0;
     ssWaitFn m_Wait = nullptr;
 };
-
-// The nested message loop of modal waits: pumps messages until the
-// record's first word is set.
-ssWaitRecord* PumpUntilSignalled(ssWaitRecord* record);

@@ -11,7 +11,6 @@
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
-#include "app/cqTrackingControl.h"
 #include "view/cqView.h"
 
 namespace {
