@@ -135,9 +135,7 @@ void cqMain::LoadRoom(int room)
     if (m_Setup.opponentKind != cqOpponentFixedSkill)
         p.m_Skill = GetOpponentSkill(m_Setup.player2);
     p.m_UserView = m_Prefs.userView;
-    p.InitRacks();
-    p.InitPocketGeometry();
-    p.InitTableGeometry();
+    // The racks, pockets and rails were laid out by SetTableSize above.
     p.SetupRailGroups();
 
     for (int n = 0; n < 16; ++n) {
