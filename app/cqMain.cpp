@@ -5,7 +5,7 @@
 #include "app/Backlight.h"
 #include "app/cqMenus.h"
 #include "app/cqScreen.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"
 #include "media/cqGameAudio.h"
@@ -21,8 +21,6 @@ namespace {
 ssWaitRecord g_IdleWait;
 }  // namespace
 ssWaitRecord* g_CurrentWait = &g_IdleWait;
-
-uint32_t ssTimer::Now() { return plat::Get().GetTickCount(); }
 
 cqMain::cqMain() {
     g_App = this;

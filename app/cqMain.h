@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
-#include "app/cqFlow.h"
+#include "base/cqFlow.h"
 #include "app/cqRoster.h"
 #include "app/cqSave.h"
-#include "app/ssEvent.h"
-#include "app/ssTimer.h"
+#include "base/ssEvent.h"
+#include "base/ssTimer.h"
 #include "platform/Platform.h"
 #include "pool/cqPool.h"
 
@@ -23,6 +23,10 @@ class cqModel;
 class cqTableModel;
 class cqBallSprite;
 class ssOggStream;
+
+// The nested message loop of modal waits: pumps messages until the
+// record's first word is set.
+ssWaitRecord* PumpUntilSignalled(ssWaitRecord* record);
 
 class cqMain {
 public:

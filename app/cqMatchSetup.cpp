@@ -9,7 +9,7 @@
 #include "app/cqMain.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
-#include "ui/cqDlgQuickPlay.h"
+#include "app/cqDlgQuickPlay.h"
 
 // floor(s x 65536 / (1 + 10^(|i - 128| / 80))), s = -1 up to 128, +1 above.
 const int32_t kRatingTable[256] = {

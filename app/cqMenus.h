@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "app/cqFlow.h"
+#include "base/cqFlow.h"
 
 class cqMain;
 class ssDlgMan;

@@ -7,6 +7,7 @@
 
 #include "app/cqMain.h"
 #include "app/cqMatchSetup.h"
+#include "app/cqQuickMatch.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplayS16.h"
@@ -15,7 +16,7 @@
 #include "pool/cqReferee.h"
 #include "view/cqBallColours.h"
 #include "view/cqBallSprite.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
@@ -143,9 +144,7 @@ void cqMain::LoadRoom(int room)
     if (m_Setup.opponentKind != cqOpponentFixedSkill)
         p.m_Skill = GetOpponentSkill(m_Setup.player2);
     p.m_UserView = m_Prefs.userView;
-    p.InitRacks();
-    p.InitPocketGeometry();
-    p.InitTableGeometry();
+    // The racks, pockets and rails were laid out by SetTableSize above.
     p.SetupRailGroups();
 
     for (int n = 0; n < 16; ++n) {
@@ -299,16 +298,13 @@ bool cqMain::StartQuickMatchFromEnvironment()
     const char* env = std::getenv("CQX_QUICKMATCH");
     if (env == nullptr || *env == 0)
         return false;
-    std::string spec = env, kind = "computer";
-    if (const size_t colon = spec.find(':'); colon != std::string::npos) {
-        kind = spec.substr(colon + 1);
-        spec.resize(colon);
-    }
-    const int game = cqGameFromName(spec);
-    if (game == 0) {
-        TracePrintf(2, u"CQX_QUICKMATCH: unknown game");
+    cqQuickMatchSpec quick;
+    std::string error;
+    if (!cqParseQuickMatch(env, quick, error)) {
+        TracePrintf(2, u"CQX_QUICKMATCH: unknown game or opponent");
         return false;
     }
+    const int game = quick.game;
     int index = cqIndexNineBall;
     for (int i = 0; i < cqGameTypeIndexCount; ++i)
         if (GameCodeOfIndex(i, 0) == game)
@@ -316,11 +312,9 @@ bool cqMain::StartQuickMatchFromEnvironment()
     m_Setup = cqMatchSetup{};
     m_Setup.gameTypeIndex = static_cast<uint16_t>(index);
     m_Setup.gameCode = static_cast<uint16_t>(game);
-    m_Setup.opponentKind = kind == "practice" ? cqOpponentPractice
-                           : kind == "human"  ? cqOpponentTwoPlayers
-                                              : cqOpponentComputer;
+    m_Setup.opponentKind = quick.kind;
     m_Setup.player1 = 128;
-    m_Setup.player2 = 0;
+    m_Setup.player2 = quick.player2;
     m_Setup.race = 1;
     m_Setup.pointsGoal = 50;
     m_Setup.room = 0;

@@ -3,7 +3,7 @@
 // loading screen.
 #pragma once
 
-#include "app/cqFlow.h"
+#include "base/cqFlow.h"
 
 class cqMain;
 class ssDisplayS16;

@@ -2,13 +2,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/WinMain.h"
+#include "app/cqQuickMatch.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "platform/headless/Headless.h"
 
 int main() {
+    if (const char* quick = std::getenv("CQX_QUICKMATCH"); quick != nullptr && *quick) {
+        cqQuickMatchSpec spec;
+        std::string error;
+        if (!cqParseQuickMatch(quick, spec, error)) {
+            std::fprintf(stderr, "cqx: CQX_QUICKMATCH=%s cannot be used: %s\n", quick, error.c_str());
+            return 2;
+        }
+    }
+
     const char* platform = std::getenv("CQX_PLATFORM");
     const bool headless = platform != nullptr && std::strcmp(platform, "headless") == 0;
     plat::HeadlessBackend* scripted = nullptr;

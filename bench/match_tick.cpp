@@ -21,9 +21,9 @@
 #include "base/ssRand.h"
 #include "pool/AiSelfPlay.h"
 #include "pool/cqReferee.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 #include "view/HudFrame.h"
 #include "view/cqView.h"
 

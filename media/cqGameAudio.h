@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "app/cqFlow.h"
+#include "base/cqFlow.h"
 #include "media/cqSoundBank.h"
 #include "media/ssAudio.h"
 #include "media/ssSoundStream.h"

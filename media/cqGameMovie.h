@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "app/cqFlow.h"
+#include "base/cqFlow.h"
 #include "media/ssMoviePlayer.h"
 
 class ssArchive;

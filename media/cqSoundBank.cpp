@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/Trace.h"
-#include "base/WavFormat.h"
+#include "platform/WavFormat.h"
 #include "base/ssArchive.h"
 #include "base/ssString.h"
 #include "media/ssAudio.h"

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/ssEvent.h"
-#include "app/ssTimer.h"
+#include "base/ssEvent.h"
+#include "base/ssTimer.h"
 #include "gfx/ssGfxTypes.h"
 
 class ssArchive;

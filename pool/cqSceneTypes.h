@@ -34,6 +34,18 @@ struct cqRailGroup {
     int16_t count = 0;
 };
 
+// Lines a control draws over the table (the tracking lines of practice): the
+// scene renderer asks whether they are shown and has them drawn, without
+// knowing the control.
+class cqSceneOverlay {
+public:
+    virtual bool Shown() const = 0;
+    virtual void Draw() = 0;
+
+protected:
+    ~cqSceneOverlay() = default;
+};
+
 struct cqSceneState {
     // Draw list.
     uint32_t count = 0;
@@ -70,7 +82,7 @@ struct cqSceneState {
     uint8_t overlayCount = 0;
     int32_t overlayRect[2][4] = {};
     void* overlayArea[2] = {};
-    class cqTrackingControl* tracking = nullptr;  // the tracking lines of practice, or null
+    cqSceneOverlay* tracking = nullptr;  // the tracking lines of practice, or null
 };
 
 // The free camera record of the game object (three unit rows, a position,

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/ssEvent.h"
+#include "base/ssEvent.h"
 #include "base/Trace.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/ssEvent.h"
+#include "base/ssEvent.h"
 
 constexpr uint32_t ssMsgInitDialog = 272;
 constexpr uint32_t ssMsgCommand = 273;

@@ -4,7 +4,6 @@
 
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
-#include "view/cqTrackingControl.h"
 
 bool g_cqHudOnlyFrames = true;
 

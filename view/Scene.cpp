@@ -12,7 +12,6 @@
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
-#include "view/cqTrackingControl.h"
 #include "view/cqView.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/WavFormat.h"
+#include "platform/WavFormat.h"
 #include "platform/WaveOutDevice.h"
 
 namespace plat {

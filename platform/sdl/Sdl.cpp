@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <thread>
 
 namespace plat {
@@ -98,9 +99,17 @@ protected:
         const char* asked = SDL_getenv("SDL_VIDEODRIVER");
         if (driver != nullptr && (asked == nullptr || *asked == 0) &&
             (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+            // Say which: none named, or the one named does not answer.
+            std::string named;
+            for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+                if (const char* v = SDL_getenv(name); v != nullptr && *v != 0)
+                    named += (named.empty() ? "" : ", ") + std::string(name) + "=" + v;
+            const std::string why = named.empty() ? "DISPLAY and WAYLAND_DISPLAY are not set"
+                                                  : "the display " + named + " does not answer";
             std::fprintf(stderr,
-                         "cqx: there is no display to open a window on (DISPLAY and "
-                         "WAYLAND_DISPLAY are not set); CQX_PLATFORM=headless runs without one\n");
+                         "cqx: there is no display to open a window on (%s); CQX_PLATFORM=headless "
+                         "runs without one\n",
+                         why.c_str());
             SDL_Quit();
             return false;
         }

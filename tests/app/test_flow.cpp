@@ -11,6 +11,7 @@
 #include "app/WinMain.h"
 #include "app/cqMain.h"
 #include "app/cqMatchSetup.h"
+#include "app/cqRoster.h"
 #include "pool/cqReferee.h"
 #include "view/cqBallSprite.h"
 #include "base/ssString.h"
@@ -652,15 +653,21 @@ TEST_F(Flow, StartGameLoadsTheRoomAndEndGameFreesIt) {
 }
 
 TEST_F(Flow, QuickMatchFromTheEnvironmentAfterTheTitles) {
+    // The second player is named as Quick Play names it: the first computer
+    // opponent (roster 0), the first player again, the second human player.
     const struct {
         const char* value;
         bool starts;
-        uint16_t index, kind;
-    } cases[] = {{"9-ball", true, cqIndexNineBall, cqOpponentComputer},
-                 {"8-ball:practice", true, cqIndexEightBall, cqOpponentPractice},
-                 {"straight:human", true, cqIndexStraight, cqOpponentTwoPlayers},
-                 {"snooker", false, 0, 0},
-                 {"", false, 0, 0}};
+        uint16_t index, kind, player2;
+    } cases[] = {{"9-ball", true, cqIndexNineBall, cqOpponentComputer, 0},
+                 {"10-ball:computer", true, cqIndexTenBall, cqOpponentComputer, 0},
+                 {"8-ball:practice", true, cqIndexEightBall, cqOpponentPractice, kRosterPlayer1},
+                 {"straight:human", true, cqIndexStraight, cqOpponentTwoPlayers, kRosterPlayer2},
+                 {"9-ball:human", true, cqIndexNineBall, cqOpponentTwoPlayers, kRosterPlayer2},
+                 {"snooker", false, 0, 0, 0},
+                 {"9-ball:robot", false, 0, 0, 0},
+                 {"9-ball:", false, 0, 0, 0},
+                 {"", false, 0, 0, 0}};
     for (const auto& c : cases) {
         setenv("CQX_QUICKMATCH", c.value, 1);
         app->m_State = cqStateTitle2;
@@ -669,6 +676,8 @@ TEST_F(Flow, QuickMatchFromTheEnvironmentAfterTheTitles) {
             EXPECT_EQ(app->m_State, cqStateAllocate) << c.value;
             EXPECT_EQ(app->m_Setup.gameTypeIndex, c.index) << c.value;
             EXPECT_EQ(app->m_Setup.opponentKind, c.kind) << c.value;
+            EXPECT_EQ(app->m_Setup.player1, kRosterPlayer1) << c.value;
+            EXPECT_EQ(app->m_Setup.player2, c.player2) << c.value;
             EXPECT_EQ(app->m_StartModeRequest, 0u);
         } else {
             EXPECT_EQ(app->m_State, cqStateTitle2) << c.value;

@@ -10,7 +10,7 @@
 
 #include "MediaTestUtil.h"
 #include "base/ArkWriter.h"
-#include "base/WavFormat.h"
+#include "platform/WavFormat.h"
 #include "base/ssArchive.h"
 #include "base/ssString.h"
 #include "media/cqSoundBank.h"

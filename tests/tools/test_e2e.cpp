@@ -12,7 +12,7 @@
 
 #include "ShotRun.h"
 #include "SavedGame.h"
-#include "ui/cqDlgCareerSelect.h"
+#include "app/cqDlgCareerSelect.h"
 
 namespace {
 

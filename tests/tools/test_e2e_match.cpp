@@ -13,7 +13,7 @@
 
 #include "ShotRun.h"
 #include "SavedGame.h"
-#include "ui/cqDlgCareerSelect.h"
+#include "app/cqDlgCareerSelect.h"
 
 namespace {
 

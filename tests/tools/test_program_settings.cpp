@@ -99,6 +99,8 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         {"CQX_DATA", "@/file", "CQX_DATA @/file is not a folder"},
         {"CQX_DATA", nullptr, "too long: 301 characters, at most 256"},
         {"CQX_SCRIPT", "@", "is a folder"},
+        {"CQX_QUICKMATCH", "snooker", "CQX_QUICKMATCH=snooker cannot be used: unknown game"},
+        {"CQX_QUICKMATCH", "9-ball:robot", "CQX_QUICKMATCH=9-ball:robot cannot be used: unknown opponent"},
     };
     const auto start = env;
     for (const Case& c : cases) {
@@ -180,6 +182,18 @@ TEST_F(Settings, WindowWithoutADisplayIsRefused) {
     // SDL either falls back to a driver that shows nothing, which is
     // refused, or (built without one) cannot start at all.
     EXPECT_TRUE(err.find("cqx: there is no display") != std::string::npos ||
+                err.find("cqx: cannot start SDL") != std::string::npos)
+        << err;
+}
+
+TEST_F(Settings, WindowOnADisplayThatDoesNotAnswerIsRefused) {
+    env["CQX_PLATFORM"] = "sdl";
+    env["DISPLAY"] = ":9417";  // no server
+    env["WAYLAND_DISPLAY"] = kUnset;
+    env["SDL_VIDEODRIVER"] = kUnset;
+    EXPECT_EQ(Run(), 2);
+    EXPECT_EQ(err.find("are not set"), std::string::npos) << err;
+    EXPECT_TRUE(err.find("the display DISPLAY=:9417 does not answer") != std::string::npos ||
                 err.find("cqx: cannot start SDL") != std::string::npos)
         << err;
 }

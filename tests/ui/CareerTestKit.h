@@ -13,10 +13,10 @@
 #include "app/cqMain.h"
 #include "app/cqMenus.h"
 #include "tests/ui/UiTestKit.h"
-#include "ui/cqDlgCareerMap.h"
-#include "ui/cqDlgCareerSelect.h"
-#include "ui/cqDlgCareer.h"
-#include "ui/cqDlgOpponents.h"
+#include "app/cqDlgCareerMap.h"
+#include "app/cqDlgCareerSelect.h"
+#include "app/cqDlgCareer.h"
+#include "app/cqDlgOpponents.h"
 
 namespace careertest {
 

@@ -11,7 +11,7 @@
 
 #include "app/cqMain.h"
 #include "tests/ui/UiTestKit.h"
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 #include "ui/ssSelector.h"
 
 namespace uitest {

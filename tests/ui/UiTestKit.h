@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "app/ssEvent.h"
+#include "base/ssEvent.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssMediaLoaders.h"

@@ -4,9 +4,9 @@
 #include "app/cqMatchSetup.h"
 #include "base/ssRand.h"
 #include "tests/ui/CareerTestKit.h"
-#include "ui/cqDlgBill.h"
-#include "ui/cqDlgCareer.h"
-#include "ui/cqDlgCareerNew.h"
+#include "app/cqDlgBill.h"
+#include "app/cqDlgCareer.h"
+#include "app/cqDlgCareerNew.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssScrollBar.h"
 

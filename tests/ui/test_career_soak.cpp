@@ -8,7 +8,7 @@
 #include <map>
 
 #include "tests/ui/CareerTestKit.h"
-#include "ui/cqDlgCareer.h"
+#include "app/cqDlgCareer.h"
 
 using namespace careertest;
 

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "tests/ui/UiTestKit.h"
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssScrollBar.h"
 #include "ui/ssSelector.h"

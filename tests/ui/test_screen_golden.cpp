@@ -3,14 +3,14 @@
 // reviewed pictures in tests/fixtures/ui (see CheckGolden).
 #include "app/cqMatchSetup.h"
 #include "tests/ui/ScreenTestKit.h"
-#include "ui/cqDlgCredits.h"
-#include "ui/cqDlgGameMenu.h"
-#include "ui/cqDlgHelp.h"
-#include "ui/cqDlgKeyMap.h"
-#include "ui/cqDlgMainMenu.h"
-#include "ui/cqDlgQuickPlay.h"
-#include "ui/cqDlgSettings.h"
-#include "ui/cqDlgWelcome.h"
+#include "app/cqDlgCredits.h"
+#include "app/cqDlgGameMenu.h"
+#include "app/cqDlgHelp.h"
+#include "app/cqDlgKeyMap.h"
+#include "app/cqDlgMainMenu.h"
+#include "app/cqDlgQuickPlay.h"
+#include "app/cqDlgSettings.h"
+#include "app/cqDlgWelcome.h"
 
 using namespace uitest;
 

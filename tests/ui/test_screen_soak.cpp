@@ -7,9 +7,9 @@
 
 #include "app/cqMatchSetup.h"
 #include "tests/ui/ScreenTestKit.h"
-#include "ui/cqDlgGameMenu.h"
-#include "ui/cqDlgKeyMap.h"
-#include "ui/cqDlgMainMenu.h"
+#include "app/cqDlgGameMenu.h"
+#include "app/cqDlgKeyMap.h"
+#include "app/cqDlgMainMenu.h"
 
 using namespace uitest;
 

@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "tests/ui/UiTestKit.h"
-#include "ui/cqDlgMessage.h"
+#include "app/cqDlgMessage.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssSelector.h"
 

@@ -10,9 +10,9 @@
 
 #include "app/cqSave.h"
 #include "pool/cqPool.h"
-#include "view/cqAimControl.h"
-#include "view/cqControls.h"
-#include "view/cqGameControl.h"
+#include "app/cqAimControl.h"
+#include "app/cqControls.h"
+#include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
 #include "view/cqView.h"
 

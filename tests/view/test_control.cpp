@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/cqSave.h"
-#include "view/cqControl.h"
+#include "app/cqControl.h"
 
 namespace {
 

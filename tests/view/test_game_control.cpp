@@ -16,12 +16,12 @@
 #include "pool/cqReferee.h"
 #include "ViewTestUtil.h"
 #include "app/cqMain.h"
-#include "view/cqAimControl.h"
-#include "view/cqControls.h"
+#include "app/cqAimControl.h"
+#include "app/cqControls.h"
 #include "view/cqModel.h"
-#include "view/cqGameControl.h"
+#include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "pool/AiSelfPlay.h"
 #include "gfx/ssDisplayS16.h"
 #include "view/HudFrame.h"
-#include "view/cqTurnControls.h"
+#include "app/cqTurnControls.h"
 
 namespace {
 

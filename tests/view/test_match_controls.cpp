@@ -11,10 +11,10 @@
 #include "tests/view/MatchRig.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
-#include "view/cqAimControl.h"
+#include "app/cqAimControl.h"
 #include "view/cqBallSprite.h"
-#include "view/cqTrackingControl.h"
-#include "view/cqViewControls.h"
+#include "app/cqTrackingControl.h"
+#include "app/cqViewControls.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "tools/cqx-assets/MenuArtKit.h"
 #include "tools/cqx-assets/PoolArt.h"
 #include "tools/cqx-assets/UiParts.h"
-#include "ui/cqKeypadLayout.h"
+#include "app/cqKeypadLayout.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "base/WavFormat.h"
+#include "platform/WavFormat.h"
 #include "tools/cqx-assets/Synth.h"
 #include "tools/cqx-assets/UiParts.h"
 

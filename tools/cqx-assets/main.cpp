@@ -29,9 +29,22 @@ bool WriteArchive(const std::string& path, const std::function<bool(ArkWriter&)>
 
 }  // namespace
 
+const char kUsage[] =
+    "usage: cqx-assets OUTPUT-FOLDER\n"
+    "Writes the program folder: UI/res.ark, Rooms/<Room>.ark for the six rooms and\n"
+    "Movies/movies.ark. Encoded movies and soundtracks are kept in the cache folder\n"
+    "CQX_ASSETS_CACHE (default: movie-cache beside the program). A folder whose name\n"
+    "starts with '-' is written as ./-NAME.\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: cqx-assets OUTPUT-FOLDER\n");
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-' || argv[1][0] == '\0') {
+        if (argc == 2 && argv[1][0] == '-')
+            std::fprintf(stderr, "cqx-assets: unknown option %s\n", argv[1]);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string out = argv[1];

@@ -1,10 +1,12 @@
 // cqx-frame: draws the table scene as the player would see it and writes
 // it as PNG pictures, upright. JSON on standard input; see --help.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <iterator>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -64,6 +66,38 @@ int Fail(const std::string& message)
     return 1;
 }
 
+// A field the input got wrong; main prints the message and exits 1.
+struct InputError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// A whole-number field, range-checked before it is converted (a number
+// outside int, such as 1e30, would not convert): a fraction is cut as a
+// conversion cuts it. Anything else throws InputError.
+int64_t IntField(const nlohmann::json& v, const std::string& name, int64_t lo, int64_t hi)
+{
+    const std::string range = name + " must be " + std::to_string(lo) + "-" + std::to_string(hi);
+    if (v.is_number_unsigned()) {
+        const uint64_t x = v.get<uint64_t>();
+        if (hi >= 0 && x <= static_cast<uint64_t>(hi) && static_cast<int64_t>(x) >= lo)
+            return static_cast<int64_t>(x);
+    } else if (v.is_number_integer()) {
+        const int64_t x = v.get<int64_t>();
+        if (x >= lo && x <= hi)
+            return x;
+    } else if (v.is_number_float()) {
+        const double d = v.get<double>();
+        if (d > static_cast<double>(lo) - 1.0 && d < static_cast<double>(hi) + 1.0)
+            return static_cast<int64_t>(d);
+    }
+    throw InputError(range);
+}
+
+int64_t IntField(const nlohmann::json& obj, const char* key, int64_t fallback, int64_t lo, int64_t hi)
+{
+    return obj.contains(key) ? IntField(obj[key], key, lo, hi) : fallback;
+}
+
 int32_t Fx(double v) { return static_cast<int32_t>(std::lround(v * 65536.0)); }
 int32_t Angle(double degrees) { return static_cast<int32_t>(std::lround(degrees / 360.0 * 0x40000)); }
 
@@ -102,7 +136,7 @@ int main(int argc, char** argv)
         if (in.contains("room")) {
             const auto& r = in["room"];
             if (r.is_number_integer()) {
-                o.room = r.get<int>();
+                o.room = static_cast<int>(IntField(r, "room", 0, 5));
             } else if (r.is_string()) {
                 o.room = -1;
                 for (int k = 0; k < 6; ++k)
@@ -120,13 +154,11 @@ int main(int argc, char** argv)
         else if (screen == "240x240") o.width = 240, o.height = 240;
         else if (screen == "480x640") o.width = 480, o.height = 640;
         else return Fail("screen must be 240x320, 320x240, 240x240 or 480x640");
-        o.bpp = in.value("bpp", 16);
+        o.bpp = static_cast<int>(IntField(in, "bpp", 16, 12, 16));
         if (o.bpp != 16 && o.bpp != 12)
             return Fail("bpp must be 16 or 12");
         if (in.contains("rotation")) {
-            o.rotation = in["rotation"].get<int>();
-            if (o.rotation < 0 || o.rotation > 3)
-                return Fail("rotation must be 0-3");
+            o.rotation = static_cast<int>(IntField(in["rotation"], "rotation", 0, 3));
             // The screen keeps its shape: only the game's rotation or the
             // half turn from it.
             const int natural = o.width == o.height ? 0 : 1;
@@ -145,7 +177,7 @@ int main(int argc, char** argv)
             const int game = cqGameFromName(in["rack"].get<std::string>());
             if (game == 0)
                 return Fail("unknown rack " + in["rack"].dump());
-            SeedRand(in.value("seed", 1u));
+            SeedRand(static_cast<uint32_t>(IntField(in, "seed", 1, 0, UINT32_MAX)));
             p.NewRack(game);
             p.m_GameType = static_cast<uint16_t>(game);
         }
@@ -200,11 +232,11 @@ int main(int argc, char** argv)
             }
             if (h.contains("game"))
                 p.m_GameType = static_cast<uint16_t>(cqGameFromName(h["game"].get<std::string>()));
-            p.m_PlayMode = static_cast<uint16_t>(h.value("mode", 1));
-            p.m_Match.m_Player = static_cast<uint8_t>(h.value("player", 0));
+            p.m_PlayMode = static_cast<uint16_t>(IntField(h, "mode", 1, 0, 1));
+            p.m_Match.m_Player = static_cast<uint8_t>(IntField(h, "player", 0, 0, 1));
             if (h.contains("result")) {
-                p.m_Match.m_ResultKind = static_cast<uint8_t>(h["result"].at(0).get<int>());
-                p.m_Match.m_ResultReason = static_cast<uint8_t>(h["result"].at(1).get<int>());
+                p.m_Match.m_ResultKind = static_cast<uint8_t>(IntField(h["result"].at(0), "result kind", 0, 255));
+                p.m_Match.m_ResultReason = static_cast<uint8_t>(IntField(h["result"].at(1), "result reason", 0, 255));
             }
         } else {
             p.m_Scene.hudShown = 0;
@@ -232,7 +264,7 @@ int main(int argc, char** argv)
             if (!cqReadStroke(in, stroke, error, true))
                 return Fail(error);
             cqApplyStroke(stroke, p.m_Match);
-            const int every = std::max(1, in.value("every", 1));
+            const int every = static_cast<int>(std::max<int64_t>(1, IntField(in, "every", 1, INT32_MIN, INT32_MAX)));
             scene.Render();
             scene.Render();
             scene.StartPlayback();
@@ -252,6 +284,8 @@ int main(int argc, char** argv)
         }
         std::cout << summary.dump() << "\n";
         return 0;
+    } catch (const InputError& e) {
+        return Fail(e.what());
     } catch (const std::exception& e) {
         return Fail(std::string("bad input: ") + e.what());
     }
