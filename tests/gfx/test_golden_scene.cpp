@@ -30,72 +30,12 @@
 #include "gfx/ssTexture.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
+#include "tests/gfx/GoldenPicture.h"
 #include "tests/gfx/ShownPicture.h"
 
 namespace {
 
 constexpr int32_t Fx(double v) { return static_cast<int32_t>(v * 65536.0); }
-
-// ---- Stored pictures ----------------------------------------------------------------
-
-bool ReadPng(const std::string& path, std::vector<uint32_t>& pixels, int& width, int& height)
-{
-    png_image img{};
-    img.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&img, path.c_str()))
-        return false;
-    img.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
-    if (!png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr)) {
-        png_image_free(&img);
-        return false;
-    }
-    width = static_cast<int>(img.width);
-    height = static_cast<int>(img.height);
-    pixels.resize(static_cast<size_t>(width) * height);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = uint32_t{rgb[i * 3]} << 16 | uint32_t{rgb[i * 3 + 1]} << 8 | rgb[i * 3 + 2];
-    return true;
-}
-
-// Compares a picture (0x00RRGGBB) with the stored one of that name.
-void ExpectGolden(const std::string& name, const std::vector<uint32_t>& pic, int w, int h)
-{
-    const std::string stored = std::string(CQX_TEST_FIXTURES) + "/gfx/golden/" + name + ".png";
-    if (const char* write = std::getenv("CQX_GOLDEN_WRITE"); write != nullptr && *write == '1') {
-        ASSERT_TRUE(plat::WritePng(stored, pic.data(), w, h)) << stored;
-        std::printf("wrote %s: review it before committing\n", stored.c_str());
-        return;
-    }
-    std::vector<uint32_t> want;
-    int ww = 0, wh = 0;
-    const bool have = ReadPng(stored, want, ww, wh);
-    int differing = 0, fx = -1, fy = -1;
-    if (have && ww == w && wh == h) {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                if (pic[static_cast<size_t>(y) * w + x] != want[static_cast<size_t>(y) * w + x] &&
-                    differing++ == 0) {
-                    fx = x;
-                    fy = y;
-                }
-        if (differing == 0)
-            return;
-    }
-    const std::string dir = std::string(CQX_BINARY_DIR) + "/golden-actual";
-    ::mkdir(dir.c_str(), 0777);
-    const std::string actual = dir + "/" + name + ".png";
-    plat::WritePng(actual, pic.data(), w, h);
-    if (!have)
-        ADD_FAILURE() << "no stored picture " << stored << "; the picture drawn is " << actual;
-    else if (ww != w || wh != h)
-        ADD_FAILURE() << name << ": stored " << ww << "x" << wh << ", drawn " << w << "x" << h
-                      << "; the picture drawn is " << actual;
-    else
-        ADD_FAILURE() << name << ": " << differing << " pixels differ from " << stored
-                      << ", the first at (" << fx << ", " << fy << "); the picture drawn is "
-                      << actual;
-}
 
 // ---- The scene ------------------------------------------------------------------------
 
@@ -339,7 +279,7 @@ TEST(GoldenScene, EachProfileInItsMode)
         const std::vector<uint32_t> pic = PresentAndShow(d, w, h);
         ASSERT_EQ(w, d.m_VWidth);
         ASSERT_EQ(h, d.m_VHeight);
-        ExpectGolden(c.name, pic, w, h);
+        golden::ExpectGolden("gfx", c.name, pic, w, h);
     }
 }
 
@@ -414,5 +354,5 @@ TEST(GoldenScene, EightBitTarget)
             pic[static_cast<size_t>(y) * w + x] =
                 uint32_t{d.m_Buffer8[static_cast<size_t>(p.y) * d.m_Width + p.x]} * 0x010101u;
         }
-    ExpectGolden(c.name, pic, w, h);
+    golden::ExpectGolden("gfx", c.name, pic, w, h);
 }
