@@ -480,12 +480,6 @@ int cqPool::LoudnessStep(int32_t x) {
     return 63 - int(q >> 10);
 }
 
-int cqPool::SoundDelay() {
-    const uint32_t ticks = static_cast<uint32_t>((uint64_t(m_SimTime) * 64000u) >> 32);
-    const int64_t d = int64_t(ticks) - GetPlayTicks();
-    return d < 1 ? 1 : int(d > INT32_MAX ? INT32_MAX : d);
-}
-
 void cqPool::PlaySound(int id, int delay) {
     if (m_Mute || !m_Sound) return;
     m_Sound->PlaySound(id, delay);

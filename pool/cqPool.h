@@ -441,7 +441,6 @@ public:
     // ---- sounds ---------------------------------------------------------------------
     static int SoundLevel(int32_t x);
     static int LoudnessStep(int32_t x);
-    int SoundDelay();
     void PlaySound(int id, int delay);
     void PlayCueSound(int32_t power);
     void PlayBallSound(int32_t x);

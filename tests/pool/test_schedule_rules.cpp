@@ -41,7 +41,8 @@ struct Instant {
     std::string Batch() const {
         std::string s;
         for (uint32_t i = 0; i < p.m_BatchBytes / 2; ++i)
-            s += (i ? " " : "") + std::to_string(p.m_Batch[i].ball) + ":" + std::to_string(p.m_Batch[i].partner);
+            s.append(i ? " " : "").append(std::to_string(p.m_Batch[i].ball)).append(":").append(
+                std::to_string(p.m_Batch[i].partner));
         return s;
     }
 };
