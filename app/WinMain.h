@@ -16,6 +16,9 @@ extern const char* const kWindowClass;  // "CQX"
 constexpr int kExitBadEnvironment = 2;
 // The exit code of a run that ended normally but could not save everything.
 constexpr int kExitSaveFailed = 3;
+// The exit code (254) of a run whose data cannot make a whole game: a
+// damaged UI/res.ark at the start, a room without its table or cue model.
+constexpr int kExitDamagedData = -2;
 
 // Set when the suspend key has killed the frame timer.
 extern bool g_TimerKilled;

@@ -1,6 +1,7 @@
 // Room and match loading: the room's box, table, cue and balls, the game
 // object prepared for the kind of start asked for, the root control and the
 // view of a match, and the match host the game flow hands events to.
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -8,6 +9,9 @@
 #include "app/cqMain.h"
 #include "app/cqMatchSetup.h"
 #include "app/cqQuickMatch.h"
+#include "app/WinMain.h"
+#include "base/ssArchive.h"
+#include "platform/Platform.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplayS16.h"
@@ -34,6 +38,10 @@ const RoomInfo kRooms[6] = {
     {u"Mirrowgate", 0x130000, 0x260000, 0.8f, 5.7f}, {u"Sallowmere", 0x163800, 0x2C7000, 1.4f, 5.6f},
     {u"Tarrowick", 0x163800, 0x2C7000, 1.4f, 5.6f},  {u"Quillshore", 0x163800, 0x2C7000, 1.4f, 5.6f},
 };
+
+// The room's wall, floor and ceiling images, in cqRoom's order.
+const char16_t* const kRoomImages[6] = {u"Wall0.tga", u"Wall1.tga", u"Wall2.tga",
+                                        u"Wall3.tga", u"Floor.tga", u"Ceiling.tga"};
 
 // Where each sprite starts (its colour is the ball's, cqBallColours.h).
 struct BallInit {
@@ -83,6 +91,36 @@ private:
     cqMain& m_App;
 };
 
+// Says on standard error which file of a room archive could not be read,
+// from the archive's last error: the archive itself (once per room), or
+// the member missing from it or refused by its reader.
+class RoomFileReport {
+public:
+    RoomFileReport(const ssArchive* archive, const std::u16string& ark)
+        : m_Archive(archive), m_Name("Rooms/" + PathFromWide(ark.c_str())) {}
+    void Failed(const char16_t* member)
+    {
+        const uint32_t error = m_Archive != nullptr ? m_Archive->LastError() : 0;
+        if (error == ssArchive::kErrCannotOpen || error == ssArchive::kErrBadArchive) {
+            if (!m_ArchiveSaid)
+                std::fprintf(stderr, "cqx: %s %s\n", m_Name.c_str(),
+                             error == ssArchive::kErrCannotOpen
+                                 ? "cannot be opened"
+                                 : "is damaged (cut short, or not a resource archive)");
+            m_ArchiveSaid = true;
+            return;
+        }
+        const bool missing = error == ssArchive::kErrNoMemberInOpen || error == ssArchive::kErrNoMemberInNew;
+        std::fprintf(stderr, "cqx: %s: %s is %s\n", m_Name.c_str(), PathFromWide(member).c_str(),
+                     missing ? "missing" : "damaged");
+    }
+
+private:
+    const ssArchive* m_Archive;
+    std::string m_Name;
+    bool m_ArchiveSaid = false;
+};
+
 }  // namespace
 
 std::unique_ptr<cqMatchHost> cqNewMatchHost(cqMain& app) { return std::make_unique<cqRoomMatchHost>(app); }
@@ -109,18 +147,31 @@ void cqMain::LoadRoom(int room)
     m_ViewNear = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.nearFactor);
     m_ViewFar = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.farFactor);
 
+    const std::u16string ark = std::u16string(info.name) + u".ark";
+    RoomFileReport report(d->m_Archive, ark);
     m_Room = new cqRoom;
     m_Room->Load(d, 288, 288, 80, info.name);
     p.m_Room = m_Room;
+    // A missing wall, floor or ceiling image leaves that surface plain.
+    for (int i = 0; i < 6; ++i)
+        if (m_Room->m_Textures[i] == nullptr)
+            report.Failed(kRoomImages[i]);
 
-    const std::u16string ark = std::u16string(info.name) + u".ark";
     m_Table = new cqTableModel;
     m_Table->SetPool(&p);
     p.m_TableModel = m_Table;
     ssTexture* tableTex = d->LoadTexture(u"Table.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    if (tableTex == nullptr)
+        report.Failed(u"Table.tga");
     ssTexture* pocketTex = d->LoadTexture(u"pocket.tga", u"ui", m_ResArchive.c_str(), ssTexFmtAlpha8, 0, 0);
     m_Table->SetTextures(d, tableTex, pocketTex);
-    m_Table->Load(u"Table.cqo", u"Rooms", ark.c_str());
+    // Without its table or cue the room is no game: the run ends as one
+    // whose data is damaged.
+    bool whole = true;
+    if (!m_Table->Load(u"Table.cqo", u"Rooms", ark.c_str())) {
+        report.Failed(u"Table.cqo");
+        whole = false;
+    }
     m_Table->InitDiamonds();
 
     m_Numbers = d->LoadTexture(u"Numbers.tga", u"ui", m_ResArchive.c_str(), ssTexFmtShade8, 0, 0);
@@ -130,11 +181,22 @@ void cqMain::LoadRoom(int room)
 
     ssTexture* stickTex = d->LoadTexture(u"Stick.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
     m_Stick = new cqModel;
+    if (stickTex == nullptr)
+        report.Failed(u"Stick.tga");
     m_Stick->Init(d, stickTex);
-    m_Stick->Load(u"Stick.cqo", u"Rooms", ark.c_str());
+    if (!m_Stick->Load(u"Stick.cqo", u"Rooms", ark.c_str())) {
+        report.Failed(u"Stick.cqo");
+        whole = false;
+    }
     p.m_CueModel = m_Stick;
     m_Stick->m_Textures[1] = d->LoadTexture(u"StickShoot.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    if (m_Stick->m_Textures[1] == nullptr)
+        report.Failed(u"StickShoot.tga");
     m_Stick->m_Textures[2] = d->LoadTexture(u"StickTip.tga", u"Rooms", ark.c_str(), ssTexFmtSurface, 0, 0);
+    if (m_Stick->m_Textures[2] == nullptr)
+        report.Failed(u"StickTip.tga");
+    if (!whole)
+        plat::Get().PostQuitMessage(kExitDamagedData);
 
     m_Setup.room = static_cast<uint16_t>(room);
     TracePrintf(2, u"Init Pool");
