@@ -239,7 +239,11 @@ void cqMain::SavePrefs() {
 }
 
 void cqMain::LoadCareers() {
-    ::LoadCareers(m_Careers, m_Prefs, SaveFolders());
+    // The empty file a first start writes is a save like those at the end.
+    bool unwritten = false;
+    ::LoadCareers(m_Careers, m_Prefs, SaveFolders(), &unwritten);
+    if (unwritten)
+        NoteSaveFailure(kCareerFileName);
     m_Career = &m_Careers.slots[0];
 }
 

@@ -258,7 +258,9 @@ enum class cqLoadResult {
 // empty file written at once. An older file is converted. The rooms-unlocked
 // preference is raised to the highest room any career reached (never
 // lowered, not saved here). The current career is the first slot.
-cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders);
+// `unwritten`, when given, is set when that empty file could not be written.
+cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
+                         bool* unwritten = nullptr);
 // Writes the file; false (traced) when it cannot be written.
 bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders);
 

@@ -90,11 +90,14 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 // ---------------------------------------------------------------------------
 // Careers.
 
-cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders) {
+cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
+                         bool* unwritten) {
     FileBytes file;
     if (!ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file)) {
         careers.Clear();
-        SaveCareers(careers, folders);
+        const bool written = SaveCareers(careers, folders);
+        if (unwritten != nullptr)
+            *unwritten = !written;
         return cqLoadResult::Missing;
     }
 

@@ -1,5 +1,7 @@
 #include "media/cqGameAudio.h"
 
+#include <cstdio>
+
 #include "base/ssString.h"
 #include "pool/cqPool.h"
 
@@ -78,7 +80,14 @@ void cqGameAudio::PlayRoomMusic(const char16_t* room, uint32_t volume, bool musi
     m_Music->Init(nullptr, 0, 8, 4096, 16, 1, 22050, 0, 0);
     const std::u16string member = FormatString(u"%s.ogg", room);
     const std::u16string archive = FormatString(u"%s.ark", room);
-    m_Music->Open(member.c_str(), u"Rooms", archive.c_str());
+    if (m_Music->Open(member.c_str(), u"Rooms", archive.c_str()) != 0) {
+        // The game goes on without music; the file is named once a run.
+        if (m_MusicSaid.insert(member).second)
+            std::fprintf(stderr, "cqx: Rooms/%s: %s cannot be played; the music is silent\n",
+                         PathFromWide(archive.c_str()).c_str(), PathFromWide(member.c_str()).c_str());
+        m_Music.reset();
+        return;
+    }
     m_Music->SetVolume(volume);
     if (!musicOn)
         m_Device->m_Paused = 1;

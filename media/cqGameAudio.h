@@ -3,6 +3,8 @@
 #pragma once
 
 #include <memory>
+#include <set>
+#include <string>
 
 #include "base/cqFlow.h"
 #include "media/cqSoundBank.h"
@@ -33,6 +35,8 @@ private:
     std::unique_ptr<ssWaveOut> m_Device;
     cqSoundBank m_Bank;
     std::unique_ptr<ssOggStream> m_Music;
+    // The music files already said on standard error to be unplayable.
+    std::set<std::u16string> m_MusicSaid;
     ssArchive* m_Archive = nullptr;
     cqPool* m_Pool = nullptr;
 };

@@ -1,8 +1,11 @@
 #include "media/cqGameMovie.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "base/Trace.h"
+#include "base/ssArchive.h"
+#include "base/ssString.h"
 #include "media/ssAudio.h"
 
 cqGameMovie::cqGameMovie(ssDisplay* display, ssAudio* audio, ssInput* input, ssArchive* archive,
@@ -35,6 +38,15 @@ bool cqGameMovie::OpenFile(const char16_t* name) {
     m_Player->Init(m_Display, m_Audio, m_Input);
     m_Player->m_Archive = m_Archive;
     if (m_Player->Open(name, u"Movies", u"movies.ark") != 0) {
+        // The movie is skipped; the game goes on as after its end.
+        const uint32_t error = m_Archive != nullptr ? m_Archive->LastError() : 0;
+        if (error == ssArchive::kErrBadArchive)
+            std::fprintf(stderr, "cqx: Movies/movies.ark is damaged (cut short, or not a resource archive)\n");
+        else if (error == ssArchive::kErrCannotOpen)
+            std::fprintf(stderr, "cqx: Movies/movies.ark cannot be opened\n");
+        else
+            std::fprintf(stderr, "cqx: Movies/movies.ark: %s is %s\n", PathFromWide(name).c_str(),
+                         error == ssArchive::kErrNone ? "damaged" : "missing");
         m_Player->Close();
         m_Player.reset();
         return false;

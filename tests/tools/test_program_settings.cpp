@@ -225,4 +225,13 @@ TEST_F(Settings, SaveThatCannotBeWrittenIsSaidAndFailsTheRun) {
     EXPECT_EQ(ReadAll(dir + "/home/cqPref.dat"), prefs);
 }
 
+TEST_F(Settings, CareerFileThatCannotBeWrittenAtTheFirstStartIsSaid) {
+    // The empty career file a first start writes at once has nowhere to go.
+    fs::create_directories(dir + "/home/cqCareers.dat.tmp");
+    EXPECT_EQ(Run(), 3);
+    EXPECT_NE(err.find("cqx: cqCareers.dat could not be saved in " + dir + "/home"),
+              std::string::npos)
+        << err;
+}
+
 }  // namespace
