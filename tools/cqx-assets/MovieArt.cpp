@@ -6,6 +6,7 @@
 
 #include "tools/cqx-assets/Archives.h"
 #include "tools/cqx-assets/ImageWriters.h"
+#include "tools/cqx-assets/Synth.h"
 
 namespace {
 
@@ -29,18 +30,16 @@ float EaseBack(float t) {
     return 1 + t * t * (2.7f * t + 1.7f);
 }
 
-// A small deterministic generator for particles and textures.
+// The synthesiser's deterministic generator, for particles and textures. The
+// seed is spread first: the seeds here are small neighbouring numbers, and
+// the generator's first values from those would lie close together.
 class Random {
 public:
-    explicit Random(uint32_t seed) : m_S(seed * 2654435761u + 1) {}
-    float Unit() {
-        m_S = m_S * 1664525u + 1013904223u;
-        return static_cast<float>(m_S >> 8) / 16777216.0f;
-    }
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
+    explicit Random(uint32_t seed) : m_Rng(seed * 2654435761u + 1) {}
+    float Range(float a, float b) { return a + (b - a) * static_cast<float>(m_Rng.Unit()); }
 
 private:
-    uint32_t m_S;
+    synth::Rng m_Rng;
 };
 
 // The drawing scaled to the movie's size: each movie pixel the mean of the
