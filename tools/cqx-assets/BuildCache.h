@@ -20,6 +20,7 @@ public:
     void Add(const char* text);
     // Sixteen lowercase hex digits.
     std::string Hex() const;
+    uint64_t Value() const { return m_H; }
 
 private:
     uint64_t m_H = 0xCBF29CE484222325ull;
@@ -31,5 +32,12 @@ bool ReadCacheFile(const std::string& path, std::vector<uint8_t>& out);
 // temporary renamed into place, so a reader never sees half a file. False
 // when `folder` is empty or any step fails.
 bool WriteCacheFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& data);
+
+// As WriteCacheFile, with a seal after the data: a mark and the content hash
+// of the data. ReadSealedCacheFile gives the data back only when the seal is
+// there and the hash matches, so a file cut short or changed in any byte
+// reads as missing and is made again, at the cost of one hash of the file.
+bool WriteSealedCacheFile(const std::string& folder, const std::string& name, const std::vector<uint8_t>& data);
+bool ReadSealedCacheFile(const std::string& path, std::vector<uint8_t>& out);
 
 }  // namespace assets

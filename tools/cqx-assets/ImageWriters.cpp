@@ -24,6 +24,16 @@ float SmoothStep(float e0, float e1, float x)
 
 uint32_t To8(float v) { return static_cast<uint32_t>(std::lround(Clamp01(v) * 255.0f)); }
 
+// The kerning between glyphs `prev` and `gi` in pixels; 0 where either is
+// missing or the face has none.
+float Kerning(FT_Face face, FT_UInt prev, FT_UInt gi)
+{
+    FT_Vector k;
+    if (prev == 0 || gi == 0 || FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k) != 0)
+        return 0;
+    return static_cast<float>(k.x) / 64.0f;
+}
+
 }  // namespace
 
 Rgba Mix(const Rgba& a, const Rgba& b, float t)
@@ -215,11 +225,7 @@ float TextPainter::Measure(const std::u16string& text, float tracking) const
     FT_UInt prev = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const FT_UInt gi = FT_Get_Char_Index(face, text[i]);
-        if (prev && gi) {
-            FT_Vector k;
-            if (FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k) == 0)
-                x += static_cast<float>(k.x) / 64.0f;
-        }
+        x += Kerning(face, prev, gi);
         if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_LIGHT) == 0)
             x += static_cast<float>(face->glyph->advance.x) / 64.0f;
         if (i + 1 < text.size())
@@ -240,11 +246,7 @@ void TextPainter::Draw(Canvas& canvas, float x, float y, const std::u16string& t
     FT_UInt prev = 0;
     for (size_t i = 0; i < text.size(); ++i) {
         const FT_UInt gi = FT_Get_Char_Index(face, text[i]);
-        if (prev && gi) {
-            FT_Vector k;
-            if (FT_Get_Kerning(face, prev, gi, FT_KERNING_DEFAULT, &k) == 0)
-                x += static_cast<float>(k.x) / 64.0f;
-        }
+        x += Kerning(face, prev, gi);
         if (FT_Load_Glyph(face, gi, FT_LOAD_TARGET_LIGHT | FT_LOAD_RENDER) != 0)
             continue;
         const FT_GlyphSlot g = face->glyph;

@@ -6,6 +6,7 @@
 
 #include "tools/cqx-assets/Archives.h"
 #include "tools/cqx-assets/ImageWriters.h"
+#include "tools/cqx-assets/Synth.h"
 
 namespace {
 
@@ -29,45 +30,69 @@ float EaseBack(float t) {
     return 1 + t * t * (2.7f * t + 1.7f);
 }
 
-// A small deterministic generator for particles and textures.
+// The synthesiser's deterministic generator, for particles and textures. The
+// seed is spread first: the seeds here are small neighbouring numbers, and
+// the generator's first values from those would lie close together.
 class Random {
 public:
-    explicit Random(uint32_t seed) : m_S(seed * 2654435761u + 1) {}
-    float Unit() {
-        m_S = m_S * 1664525u + 1013904223u;
-        return static_cast<float>(m_S >> 8) / 16777216.0f;
-    }
-    float Range(float a, float b) { return a + (b - a) * Unit(); }
+    explicit Random(uint32_t seed) : m_Rng(seed * 2654435761u + 1) {}
+    float Range(float a, float b) { return a + (b - a) * static_cast<float>(m_Rng.Unit()); }
 
 private:
-    uint32_t m_S;
+    synth::Rng m_Rng;
 };
+
+// The drawing's pixels under each of `out` movie pixels along one axis of
+// `in` drawing pixels: the first, and the length of each under it.
+struct Span {
+    int first = 0;
+    std::vector<float> parts;
+};
+
+std::vector<Span> Spans(int out, int in) {
+    const float scale = static_cast<float>(in) / out;
+    std::vector<Span> spans(static_cast<size_t>(out));
+    for (int i = 0; i < out; ++i) {
+        const float a = i * scale, b = (i + 1) * scale;
+        Span& s = spans[static_cast<size_t>(i)];
+        s.first = static_cast<int>(a);
+        for (int k = s.first; k < in && k < b; ++k)
+            s.parts.push_back(std::min<float>(k + 1, b) - std::max<float>(k, a));
+    }
+    return spans;
+}
+
+// A fraction 0-1 as a byte, rounded half up.
+uint32_t ToByte(float v) {
+    const float f = Clamp01(v) * 255.0f;
+    const auto whole = static_cast<uint32_t>(f);
+    return whole + (f - static_cast<float>(whole) >= 0.5f ? 1u : 0u);
+}
 
 // The drawing scaled to the movie's size: each movie pixel the mean of the
 // drawing's area under it.
 MoviePicture ToPicture(const Canvas& c) {
     MoviePicture p(static_cast<size_t>(kMovieWidth) * kMovieHeight);
-    const float sx = static_cast<float>(c.Width()) / kMovieWidth;
-    const float sy = static_cast<float>(c.Height()) / kMovieHeight;
-    for (int y = 0; y < kMovieHeight; ++y)
+    const std::vector<Span> across = Spans(kMovieWidth, c.Width());
+    const std::vector<Span> down = Spans(kMovieHeight, c.Height());
+    for (int y = 0; y < kMovieHeight; ++y) {
+        const Span& sy = down[static_cast<size_t>(y)];
         for (int x = 0; x < kMovieWidth; ++x) {
-            const float x0 = x * sx, x1 = (x + 1) * sx, y0 = y * sy, y1 = (y + 1) * sy;
+            const Span& sx = across[static_cast<size_t>(x)];
             float r = 0, g = 0, b = 0, wsum = 0;
-            for (int yy = static_cast<int>(y0); yy < c.Height() && yy < y1; ++yy)
-                for (int xx = static_cast<int>(x0); xx < c.Width() && xx < x1; ++xx) {
-                    const float w = (std::min<float>(xx + 1, x1) - std::max<float>(xx, x0)) *
-                                    (std::min<float>(yy + 1, y1) - std::max<float>(yy, y0));
-                    const Rgba& q = c.At(xx, yy);
+            for (size_t j = 0; j < sy.parts.size(); ++j)
+                for (size_t i = 0; i < sx.parts.size(); ++i) {
+                    const float w = sx.parts[i] * sy.parts[j];
+                    const Rgba& q = c.At(sx.first + static_cast<int>(i), sy.first + static_cast<int>(j));
                     r += q.r * w;
                     g += q.g * w;
                     b += q.b * w;
                     wsum += w;
                 }
-            auto byte = [&](float v) {
-                return static_cast<uint32_t>(std::lround(Clamp01(v / wsum) * 255.0f));
-            };
-            p[static_cast<size_t>(y) * kMovieWidth + x] = byte(r) << 16 | byte(g) << 8 | byte(b);
+            p[static_cast<size_t>(y) * kMovieWidth + x] =
+                ToByte(r / wsum) << 16 | ToByte(g / wsum) << 8 | ToByte(b / wsum);
         }
+    }
     return p;
 }
 

@@ -15,9 +15,6 @@ using synth::kPi;
 using Noise = synth::Rng;
 constexpr double kRate = kSoundRate;
 
-// The generator's next word spread over [-1, 1).
-double Bipolar(Noise& n) { return static_cast<double>(n.Next()) / 2147483648.0 - 1.0; }
-
 double Midi(double note) { return 440.0 * std::pow(2.0, (note - 69.0) / 12.0); }
 
 struct Track {
@@ -46,14 +43,7 @@ struct Track {
     }
 
     // A decaying sine (a struck mode).
-    void Mode(double at, double freq, double amp, double tau) {
-        const size_t start = static_cast<size_t>(at * kRate);
-        const size_t len = static_cast<size_t>(tau * 7 * kRate);
-        for (size_t i = 0; i < len && start + i < s.size(); ++i) {
-            const double t = static_cast<double>(i) / kRate;
-            s[start + i] += amp * std::exp(-t / tau) * std::sin(2 * kPi * freq * t);
-        }
-    }
+    void Mode(double at, double freq, double amp, double tau) { synth::AddMode(s, kRate, at * kRate, freq, amp, tau); }
 
     // Noise through a one-pole band, with an envelope.
     void Hiss(double at, double dur, double amp, double lowCut, double highCut, double tau, Noise& n,
@@ -64,7 +54,7 @@ struct Track {
         synth::HighPass high(lowCut, kRate);
         for (size_t i = 0; i < len && start + i < s.size(); ++i) {
             const double t = static_cast<double>(i) / kRate;
-            const double band = high(low(Bipolar(n)));
+            const double band = high(low(n.Signed()));
             const double env = std::min(1.0, t / attack) * std::exp(-t / tau);
             s[start + i] += amp * env * band;
         }
@@ -109,9 +99,7 @@ struct Track {
     }
 
     std::vector<float> Finish(double peak) const {
-        double top = 1e-9;
-        for (double v : s)
-            top = std::max(top, std::fabs(v));
+        const double top = std::max(1e-9, synth::Peak(s));
         std::vector<float> out(s.size());
         const size_t fade = static_cast<size_t>(0.3 * kRate);
         for (size_t i = 0; i < s.size(); ++i) {

@@ -7,7 +7,10 @@
 // Encoding is the slow part, so each encoded movie and soundtrack is kept
 // in a cache folder, named by a hash of its pictures or samples and the
 // encoder settings: an unchanged movie is only drawn again and hashed. The
-// cache is CQX_ASSETS_CACHE, else "movie-cache" beside the builder.
+// cache is CQX_ASSETS_CACHE, else "movie-cache" beside the builder. A cached
+// file is sealed with a hash of its bytes (BuildCache.h), so one that is cut
+// short or changed is made again; a cached movie passed the full checks when
+// it was made, and is only read back as far as its headers.
 #include <unistd.h>
 
 #include <cstdio>
@@ -46,8 +49,8 @@ std::string CacheFolder() {
 }
 
 // Reads the file back with the game's demuxer: the size and frame count
-// given, and every listed frame but the last (which the game never reads)
-// equal to what was written when `frames` is given.
+// given and, when `frames` is given, every listed frame but the last (which
+// the game never reads) equal to what was written.
 bool CheckWithDemuxer(const std::vector<uint8_t>& avi, uint32_t frameCount,
                       const std::vector<AviVideoFrame>* frames, std::string& error) {
     auto image = std::make_shared<const std::vector<uint8_t>>(avi);
@@ -62,6 +65,8 @@ bool CheckWithDemuxer(const std::vector<uint8_t>& avi, uint32_t frameCount,
         error = "the demuxer reads other headers";
         return false;
     }
+    if (frames == nullptr)
+        return true;
     std::vector<uint8_t> buffer(1 << 20);
     for (uint32_t i = 0; i + 1 < frameCount; ++i) {
         const uint32_t size = demux.GetFrameSize();
@@ -70,8 +75,8 @@ bool CheckWithDemuxer(const std::vector<uint8_t>& avi, uint32_t frameCount,
             error = "frame " + std::to_string(i) + " cannot be read";
             return false;
         }
-        if (frames != nullptr && ((*frames)[i].data.size() != size ||
-                                  (size != 0 && std::memcmp(buffer.data(), (*frames)[i].data.data(), size) != 0))) {
+        if ((*frames)[i].data.size() != size ||
+            (size != 0 && std::memcmp(buffer.data(), (*frames)[i].data.data(), size) != 0)) {
             error = "frame " + std::to_string(i) + " reads back changed";
             return false;
         }
@@ -112,9 +117,9 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
     const std::string aviName = art.name + "-" + h.Hex() + ".avi";
     std::vector<uint8_t> avi;
     std::string error;
-    if (!cache.empty() && assets::ReadCacheFile(cache + "/" + aviName, avi) &&
+    if (!cache.empty() && assets::ReadSealedCacheFile(cache + "/" + aviName, avi) &&
         CheckWithDemuxer(avi, count, nullptr, error)) {
-        // Made and checked before.
+        // Made and fully checked before; the seal vouches for every byte.
     } else {
         std::vector<AviVideoFrame> frames;
         double worst = 0;
@@ -130,7 +135,7 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
         }
         std::fprintf(stderr, "cqx-assets: %s.avi: %u frames, %zu bytes, worst frame %.1f dB\n",
                      art.name.c_str(), count, avi.size(), worst);
-        assets::WriteCacheFile(cache, aviName, avi);
+        assets::WriteSealedCacheFile(cache, aviName, avi);
     }
 
     const std::vector<float> sound = MakeSoundtrack(movie, art);
@@ -140,13 +145,13 @@ bool MakeMovie(int movie, ArkWriter& ark, const std::string& cache) {
     hs.Add(sound.data(), sound.size() * sizeof(float));
     const std::string oggName = art.name + "-" + hs.Hex() + ".ogg";
     std::vector<uint8_t> ogg;
-    if (cache.empty() || !assets::ReadCacheFile(cache + "/" + oggName, ogg)) {
+    if (cache.empty() || !assets::ReadSealedCacheFile(cache + "/" + oggName, ogg)) {
         ogg = EncodeVorbis(sound, 1, kSoundRate, 0.3f, 0x6D6F7600 + movie, art.name);
         if (ogg.empty()) {
             std::fprintf(stderr, "cqx-assets: %s.ogg: the Vorbis encoder failed\n", art.name.c_str());
             return false;
         }
-        assets::WriteCacheFile(cache, oggName, ogg);
+        assets::WriteSealedCacheFile(cache, oggName, ogg);
     }
     return assets::AddMember(ark, art.name + ".avi", std::move(avi)) &&
            assets::AddMember(ark, art.name + ".ogg", std::move(ogg));

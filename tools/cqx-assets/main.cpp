@@ -2,6 +2,8 @@
 //   UI/res.ark, Rooms/<Room>.ark for the six rooms, Movies/movies.ark.
 // Each archive is written whole to a temporary file and renamed into place;
 // the same sources always give the same bytes.
+#include <malloc.h>
+
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -47,6 +49,11 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
+    // The movies' pictures are many large blocks made and dropped in turn:
+    // kept in the heap rather than mapped and unmapped each time, their
+    // pages are touched once instead of faulted in again for every frame.
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    mallopt(M_TRIM_THRESHOLD, 512 << 20);
     std::string out = argv[1];
     while (out.size() > 1 && out.back() == '/') out.pop_back();
 
