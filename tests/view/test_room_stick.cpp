@@ -163,6 +163,51 @@ TEST(BallRotation, MatrixOfTheQuaternion)
     }
 }
 
+namespace {
+
+// A quaternion component as stored (2.30), read through a volatile: the
+// compiler cannot know the values the matrix is built from.
+int32_t Stored(double v)
+{
+    volatile int32_t raw = static_cast<int32_t>(std::lround(v * 1073741824.0));
+    return raw;
+}
+
+}  // namespace
+
+// Quaternions whose two squared components add up to 1.0 and more (a half
+// turn; a product rounded up; a saved quaternion that drifted off unit
+// length): the diagonal 1 - 2 (a^2 + b^2) leaves 32 bits on the way and
+// must still come out right, against the same matrix worked out in double
+// precision from the stored components.
+TEST(BallRotation, DiagonalOfLargeSquaresAgainstDoublePrecision)
+{
+    const double quats[][4] = {
+        {0, 1, 0, 0},            {0, 0, 1, 0},           {0, 0, 0, 1},          {0, 0.6, 0.8, 0},
+        {0, 0, 0.70710679, 0.70710679}, {0.1, 0.75, 0, 0.75}, {0, 0, 0.9, 0.9},   {0.2, 1.2, 0, 0.8},
+        {-0.3, 0.95, 0.95, 0},   {0, -1.1, -1.05, 0.3},
+    };
+    cqPool pool;
+    for (const auto& q : quats) {
+        cqBallLayout& b = pool.m_Layout[5];
+        for (int k = 0; k < 4; ++k)
+            b.quat[k] = Stored(q[k]);
+        const double w = b.quat[0] / 1073741824.0, x = b.quat[1] / 1073741824.0, y = b.quat[2] / 1073741824.0,
+                     z = b.quat[3] / 1073741824.0;
+        cqDrawItem item;
+        item.layout = &b;
+        int32_t m[16];
+        pool.BuildBallRotation(item, m);
+        const double want[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                                2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                                2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                EXPECT_NEAR(m[4 * r + c] / 65536.0, want[3 * r + c], 1e-3)
+                    << w << " " << x << " " << y << " " << z << " [" << r << "][" << c << "]";
+    }
+}
+
 TEST(FrameTool, WritesPicturesAndRefusesBadInput)
 {
     const std::string tool = std::string(CQX_BINARY_DIR) + "/tools/cqx-frame";

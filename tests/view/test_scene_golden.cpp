@@ -13,11 +13,15 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
 
+#include "app/cqControls.h"
+#include "app/cqGameControl.h"
+#include "app/cqSave.h"
 #include "base/ssRand.h"
 #include "platform/Platform.h"
 #include "pool/ShotRunner.h"
@@ -139,8 +143,13 @@ TEST(SceneGolden, MidShotWithTheHudAndABanner)
     }
 }
 
-// The 8-Ball pocket call: the overhead view with the call-pocket state and
-// its hints in the HUD.
+// The 8-Ball pocket call as the player sees it, drawn by the game control:
+// a two-player match resumed with Ann on the 8 asks for the pocket (the
+// overhead view, the call-pocket state and hints, the prompt); the up key
+// moves the yellow marker from the first corner to the side pocket beside
+// it. The marker is the game control's, drawn on the pocket the call
+// names: the outline of one 12 x 12 yellow square, and nothing else yellow
+// on the screen.
 TEST(SceneGolden, CallPocketHints)
 {
     for (const Screen& screen : kScreens) {
@@ -148,13 +157,53 @@ TEST(SceneGolden, CallPocketHints)
         cqTableScene s;
         ASSERT_TRUE(OpenMatch(s, 2, screen, cqGameEightBall, 8));
         cqPool& p = *s.pool;
-        p.m_Match.m_Group = 2;
-        p.m_ControlState = 14;
-        p.m_PocketCallMode = 1;
-        p.m_HintNumber = 0;
-        s.SetPreset("overhead");
-        Draw(s);
-        ExpectGolden(std::string("call-pocket-") + screen.name, s);
+        p.SetClock(&s.clock);
+        p.m_Mute = 1;
+        p.m_Match.m_Flags = 0;
+        p.m_Match.m_Player = 0;
+        p.m_Match.m_Group = 1;
+        for (int b = 1; b <= 7; ++b) {
+            p.m_Layout[b].state = cqStateOffTable;
+            p.m_Layout[b].pos[0] = p.m_Layout[b].pos[1] = p.m_Layout[b].pos[2] = 0;
+        }
+        p.SaveUndo();
+        cqKeyTable keys;
+        constexpr uint32_t kUp = 38;
+        keys.keys[8] = kUp;
+        keys.keys[9] = 40;
+        keys.keys[10] = 37;
+        keys.keys[11] = 39;
+        cqGameControl root;
+        root.Attach(&p, &s.display, &keys, nullptr, nullptr);
+        root.Start(2);
+        ASSERT_EQ(root.CurrentChild(), root.m_CallPocket);
+        auto send = [&](uint32_t msg, uint32_t w) {
+            s.clock.now += 32;
+            root.HandleEvent(ssEvent{msg, w, 0, s.clock.now});
+        };
+        send(ssMsgTick, 0);
+        send(ssMsgKeyDown, kUp);
+        send(ssMsgKeyUp, kUp);
+        send(ssMsgTick, 0);
+        send(ssMsgTick, 0);
+        EXPECT_EQ(p.m_CalledPocket, 4);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pic = s.Upright(w, h);
+        int yellow = 0, left = w, right = -1, top = h, bottom = -1;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                if (pic[static_cast<size_t>(y) * w + x] == 0xFFFF00) {
+                    ++yellow;
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        EXPECT_EQ(yellow, 44) << "the marker is the outline of one 12 x 12 square";
+        EXPECT_EQ(right - left, 11);
+        EXPECT_EQ(bottom - top, 11);
+        golden::ExpectGolden("view", std::string("call-pocket-") + screen.name, pic, w, h);
+        p.m_View = &s.view;
     }
 }
 

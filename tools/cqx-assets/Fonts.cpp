@@ -32,15 +32,20 @@ struct FontDesign {
     int topRoom;            // rows above the tallest ASCII glyph
     int extraGap;           // pixels added to every advance
     float contrast;         // steepens the anti-aliased edges (1: as rendered)
+    bool foldFaintStems;    // a glyph drawn nowhere at half strength gets its stem on one column
 };
 
 const FontDesign kFonts[] = {
-    {"Small Fonts6", "DejaVuSansCondensed.ttf", 8, false, 0, 0, 1.6f},
-    {"Small Fonts7", "DejaVuSansCondensed.ttf", 9, false, 0, 0, 1.5f},
-    {"Tahoma8", "DejaVuSans.ttf", 11, false, 1, 0, 1.3f},
-    {"Cornerstone8", "DejaVuSansCondensed-Bold.ttf", 11, false, 1, 0, 1.3f},
-    {"Cornerstone10", "DejaVuSansCondensed-Bold.ttf", 13, false, 1, 0, 1.2f},
-    {"Cornerstone12", "DejaVuSansCondensed-Bold.ttf", 16, false, 1, 0, 1.1f},
+    // At 8 pixels the thin stems of 'l', 'i', 'I' and the apostrophe fall
+    // between two columns at a third of full strength each, which the
+    // steepening takes down to almost nothing: the HUD's status line lost
+    // them ("Move Ba"). They are folded onto one column.
+    {"Small Fonts6", "DejaVuSansCondensed.ttf", 8, false, 0, 0, 1.6f, true},
+    {"Small Fonts7", "DejaVuSansCondensed.ttf", 9, false, 0, 0, 1.5f, false},
+    {"Tahoma8", "DejaVuSans.ttf", 11, false, 1, 0, 1.3f, false},
+    {"Cornerstone8", "DejaVuSansCondensed-Bold.ttf", 11, false, 1, 0, 1.3f, false},
+    {"Cornerstone10", "DejaVuSansCondensed-Bold.ttf", 13, false, 1, 0, 1.2f, false},
+    {"Cornerstone12", "DejaVuSansCondensed-Bold.ttf", 16, false, 1, 0, 1.1f, false},
 };
 
 // Pushes coverage away from the middle so that small anti-aliased text
@@ -61,8 +66,35 @@ struct Cell {
     int rows = 0, cols = 0;
 };
 
-bool LoadGlyph(FT_Face face, uint32_t c, bool mono, float contrast, Cell& cell)
+// A glyph whose coverage is nowhere at half strength is a thin stroke
+// spread over two columns: the weaker column of the strongest adjacent
+// pair is added to the stronger one, row by row.
+void FoldFaintStem(std::vector<uint8_t>& cover, int rows, int cols)
 {
+    if (rows <= 0 || cols < 2 || *std::max_element(cover.begin(), cover.end()) >= 128)
+        return;
+    std::vector<int> column(static_cast<size_t>(cols), 0);
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < cols; ++k)
+            column[static_cast<size_t>(k)] += cover[static_cast<size_t>(r) * cols + k];
+    int pair = 0;
+    for (int k = 1; k + 1 < cols; ++k)
+        if (column[static_cast<size_t>(k)] + column[static_cast<size_t>(k) + 1] >
+            column[static_cast<size_t>(pair)] + column[static_cast<size_t>(pair) + 1])
+            pair = k;
+    const int keep = column[static_cast<size_t>(pair) + 1] > column[static_cast<size_t>(pair)] ? pair + 1 : pair;
+    const int drop = keep == pair ? pair + 1 : pair;
+    for (int r = 0; r < rows; ++r) {
+        uint8_t& to = cover[static_cast<size_t>(r) * cols + keep];
+        uint8_t& from = cover[static_cast<size_t>(r) * cols + drop];
+        to = static_cast<uint8_t>(std::min(255, to + from));
+        from = 0;
+    }
+}
+
+bool LoadGlyph(FT_Face face, uint32_t c, const FontDesign& d, Cell& cell)
+{
+    const bool mono = d.mono;
     const FT_UInt gi = FT_Get_Char_Index(face, c);
     if (gi == 0)
         return false;
@@ -83,9 +115,15 @@ bool LoadGlyph(FT_Face face, uint32_t c, bool mono, float contrast, Cell& cell)
             if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
                 a = (row[k >> 3] & (0x80 >> (k & 7))) ? 255 : 0;
             else
-                a = Steepen(row[k], contrast);
+                a = row[k];
             cell.cover[static_cast<size_t>(r) * cell.cols + k] = a;
         }
+    }
+    if (bm.pixel_mode != FT_PIXEL_MODE_MONO) {
+        if (d.foldFaintStems)
+            FoldFaintStem(cell.cover, cell.rows, cell.cols);
+        for (uint8_t& a : cell.cover)
+            a = Steepen(a, d.contrast);
     }
     const int advance = static_cast<int>((g->advance.x + 32) >> 6);
     // A glyph reaching left of its origin ('j') moves right inside its
@@ -141,7 +179,7 @@ bool MakeFont(FT_Library lib, const FontDesign& d, std::vector<uint8_t>& file,
         // Control characters of Latin-1 (127-159) have no glyphs.
         if (c >= 127 && c < 160)
             continue;
-        present[i] = LoadGlyph(face, c, d.mono, d.contrast, cells[i]);
+        present[i] = LoadGlyph(face, c, d, cells[i]);
         if (present[i] && c > 32 && c < 127) {
             ascent = std::max(ascent, cells[i].top);
             descent = std::max(descent, cells[i].rows - cells[i].top);
