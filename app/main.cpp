@@ -33,6 +33,8 @@ int main() {
                 return 2;
             }
         }
+        if (const char* first = std::getenv("CQX_FIRST_PICTURE"); first != nullptr && *first)
+            scripted->RecordFirstPictureTime(first);
         plat::Install(std::move(backend));
     }
 
@@ -46,6 +48,12 @@ int main() {
     int code = WinMain();
     if (scripted != nullptr && scripted->ShotFailed()) {
         std::fprintf(stderr, "cqx: a picture could not be written\n");
+        if (code == 0)
+            code = 1;
+    }
+    if (scripted != nullptr && scripted->FirstPictureFailed()) {
+        std::fprintf(stderr, "cqx: the time of the first picture could not be written to %s\n",
+                     std::getenv("CQX_FIRST_PICTURE"));
         if (code == 0)
             code = 1;
     }

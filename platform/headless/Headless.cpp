@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <ctime>
 #include <cstring>
 
 #include <cctype>
@@ -196,6 +198,15 @@ void HeadlessBackend::StylusUp(int x, int y) {
 
 void HeadlessBackend::Present(const uint16_t*) {
     ++m_PresentCount;
+    if (m_PresentCount == 1 && !m_FirstPictureFile.empty()) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::FILE* f = std::fopen(m_FirstPictureFile.c_str(), "w");
+        const long long ns = static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+        const bool written = f != nullptr && std::fprintf(f, "%lld\n", ns) > 0;
+        if (f == nullptr || std::fclose(f) != 0 || !written)
+            m_FirstPictureFailed = true;
+    }
     if (m_KeepPresents) {
         int w = 0, h = 0;
         m_Presents.push_back(UprightPicture(w, h));

@@ -41,6 +41,11 @@ public:
     // Files written by `shot` commands.
     const std::vector<std::string>& ShotsWritten() const { return m_Shots; }
     bool ShotFailed() const { return m_ShotFailed; }
+    // At the first presented picture, writes the monotonic clock's time
+    // (CLOCK_MONOTONIC, nanoseconds, one line) into this file: how long the
+    // start took, for the start-up benchmark.
+    void RecordFirstPictureTime(const std::string& file) { m_FirstPictureFile = file; }
+    bool FirstPictureFailed() const { return m_FirstPictureFailed; }
 
 protected:
     bool Pump(uint32_t deadline, bool haveDeadline) override;
@@ -74,6 +79,8 @@ private:
     std::vector<std::vector<uint32_t>> m_Presents;
     std::vector<std::string> m_Shots;
     bool m_ShotFailed = false;
+    std::string m_FirstPictureFile;
+    bool m_FirstPictureFailed = false;
 };
 
 std::unique_ptr<Backend> CreateHeadlessBackend(const DeviceProfile& profile);

@@ -209,6 +209,23 @@ TEST(OggMusic, DecodingBindsToTremor) {
     Dl_info info{};
     ASSERT_NE(dladdr(sym, &info), 0);
     EXPECT_NE(std::string(info.dli_fname).find("vorbisidec"), std::string::npos) << info.dli_fname;
+#ifdef CQX_PROGRAM_STATIC_DEPS
+    // The program carries Tremor inside (linked statically): its calls go to
+    // its own copy whatever SDL's sound server loads, and it exports none of
+    // the decoder's names, so a floating-point libvorbis loaded later binds
+    // to itself and never to the game's Tremor.
+    const std::string file = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-syms.txt";
+    ASSERT_EQ(std::system(("readelf -d --dyn-syms '" + std::string(CQX_BINARY_DIR) + "/cqx' > '" +
+                           file + "'").c_str()), 0);
+    const std::vector<uint8_t> stext = ReadFile(file);
+    const std::string dynamic(stext.begin(), stext.end());
+    ASSERT_NE(dynamic.find("[libc.so"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find("[libvorbis"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find(" vorbis_"), std::string::npos) << dynamic;
+    EXPECT_EQ(dynamic.find(" ov_"), std::string::npos) << dynamic;
+    std::remove(file.c_str());
+    return;
+#endif
     const std::string out = ::testing::TempDir() + std::to_string(getpid()) + "-cqx-ldd.txt";
     const std::string cmd = std::string("ldd '") + CQX_BINARY_DIR + "/cqx' > '" + out + "' 2>&1";
     ASSERT_EQ(std::system(cmd.c_str()), 0);
