@@ -136,7 +136,13 @@ TEST_F(LineUp, RefusedOutsideTwoPlayerPlayDuringAShotAndWhileRunning) {
     p.m_PlayMode = cqPlayTwoPlayers;
     p.m_ShotInProgress = 0;
     std::vector<int> inner;
-    display.onFrame = [&] { inner.push_back(p.AutoLineUp()); };
+    bool nested = false;
+    display.onFrame = [&] {
+        if (nested) return;
+        nested = true;
+        inner.push_back(p.AutoLineUp());
+        nested = false;
+    };
     EXPECT_EQ(p.AutoLineUp(), 1);
     ASSERT_FALSE(inner.empty());
     for (int r : inner) EXPECT_EQ(r, 0) << "a line-up started inside a line-up";
