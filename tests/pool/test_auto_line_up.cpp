@@ -271,8 +271,9 @@ TEST_F(LineUp, TheSlideNeverShowsTheCueBallInsideAnother) {
     BallInHand();
     ASSERT_EQ(p.AutoLineUp(), 1);
     const int32_t to[2] = {p.m_Ai.work.cueX, p.m_Ai.work.cueZ};
-    // Start again from beyond a wall of balls across the way to that spot:
-    // the same draw chooses the same spot.
+    // Start again from beyond a wall of balls put across the way to that
+    // spot (the new layout may choose another spot; the check below makes
+    // sure its straight way is blocked too).
     const double tx = Dbl(to[0]), tz = Dbl(to[1]);
     const double wx = tx, wz = tz - 8;   // the wall's middle, 8.0 short of the spot
     rig.ClearBalls();
@@ -284,7 +285,6 @@ TEST_F(LineUp, TheSlideNeverShowsTheCueBallInsideAnother) {
     p.SaveUndo();
     display.frames.clear();
     link.entries.clear();
-    // Whatever spot is chosen now, the way to it is what is checked.
     SeedRand(4242);
     ASSERT_EQ(p.AutoLineUp(), 1);
     const int32_t spot[2] = {p.m_Ai.work.cueX, p.m_Ai.work.cueZ};
