@@ -7,6 +7,7 @@
 #include "pool/cqPool.h"
 #include "app/cqAimControl.h"
 #include "app/cqControls.h"
+#include "app/cqMatchScreen.h"
 #include "app/cqTurnControls.h"
 #include "view/cqView.h"
 
@@ -24,6 +25,8 @@ cqGameControl::cqGameControl() = default;
 
 cqGameControl::~cqGameControl()
 {
+    if (m_Game != nullptr && m_Game->m_MatchDisplay == m_MatchDisplay.get())
+        m_Game->m_MatchDisplay = nullptr;
     delete m_View;
     m_View = nullptr;
     DestroyBarAndOverlay();
@@ -133,6 +136,9 @@ void cqGameControl::Start(uint32_t mode)
     cqPool& p = *m_Game;
     cqView& v = *m_View;
     p.m_RootControl = this;
+    if (!m_MatchDisplay)
+        m_MatchDisplay = cqNewMatchScreen(*this);
+    p.m_MatchDisplay = m_MatchDisplay.get();
     // 1. The children, the bar and the overlay.
     CreateControls();
     LoadButtonBar();

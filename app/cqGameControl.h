@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "gfx/ssGfxTypes.h"
 #include "app/cqControl.h"
@@ -18,6 +19,7 @@ class cqAimControl;
 class cqRotateViewControl;
 class cqBallMotionControl;
 class cqComputerControl;
+class cqMatchDisplay;
 
 // Mode commands (a command event's wParam, a command result's high half).
 enum cqCommand : uint32_t {
@@ -236,4 +238,7 @@ public:
     // The slider positions while the overlay has no widgets of its own.
     int32_t m_PowerSliderValue = 0;
     int32_t m_AngleSliderValue = 0;
+    // What the game's commands draw, on this match's screen: given to the
+    // game object by Start, taken back by the destructor.
+    std::unique_ptr<cqMatchDisplay> m_MatchDisplay;
 };

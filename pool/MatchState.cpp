@@ -261,3 +261,30 @@ void cqPool::ApplyLineUp(const cqShotParams& shot) {
         m_LayoutChanged = 1;
     }
 }
+
+int cqPool::AutoLineUp() {
+    if (m_LineUpRunning || CommandRefused() || m_PlayMode != cqPlayTwoPlayers) return 0;
+    m_LineUpRunning = 1;
+    // The search plays the player to move at skill 9; the status line says
+    // "Thinking" (the computer's control state) with the search's progress.
+    const uint16_t skill = m_Skill, state = m_ControlState;
+    m_Skill = 9;
+    m_ControlState = 13;
+    StartThinking();
+    while (!ContinueThinking())
+        if (m_MatchDisplay) m_MatchDisplay->RenderFrame("AutoLineUp");
+    m_Skill = skill;
+    m_ControlState = state;
+    // The cue as the computer's swing leaves it, the aim angle with it.
+    const cqShotParams& shot = m_Ai.work;
+    cqSetCueControls(m_Match, shot);
+    m_Match.aimAngle = AimAngleOf(m_Match.aimDir[0], m_Match.aimDir[2]);
+    if (m_Match.m_Flags & cqFlagBallInHand) {
+        AnimateBallSlide();
+    } else {
+        m_LayoutChanged = 1;
+        if (m_MatchDisplay) m_MatchDisplay->RenderFrame("AutoLineUp");
+    }
+    m_LineUpRunning = 0;
+    return 1;
+}

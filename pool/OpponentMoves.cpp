@@ -126,8 +126,9 @@ void cqPool::BeginBallSlide() {
     m_Ai.moveTick = GetTicks();
 }
 
-int cqPool::StepBallSlide() {
-    const uint32_t elapsed = 3 * (GetTicks() - m_Ai.moveTick);
+int cqPool::StepBallSlide() { return SlideCueBall(3 * (GetTicks() - m_Ai.moveTick)); }
+
+int cqPool::SlideCueBall(uint32_t elapsed) {
     cqBallLayout& cue = m_Layout[0];
     const int done = elapsed >= 512;
     if (done) {
@@ -162,6 +163,32 @@ int cqPool::StepBallSlide() {
     m_LayoutChanged = 1;
     SendLinkData(cqLinkCuePosition, cue.pos, 12);
     return done;
+}
+
+// The same slide in a loop of its own, a frame drawn at every step: the
+// line-up's cue ball. Ends on the target even when no clock moves it there
+// (no display, or frames that take no time).
+void cqPool::AnimateBallSlide() {
+    BeginBallSlide();
+    if (!m_MatchDisplay) {
+        SlideCueBall(512);
+        return;
+    }
+    constexpr int kMaxStillFrames = 1000;
+    uint32_t seen = GetTicks();
+    int still = 0;
+    while (!StepBallSlide()) {
+        m_MatchDisplay->RenderFrame("AdvesaryMoveBall");
+        m_MatchDisplay->WaitFrame();
+        const uint32_t now = GetTicks();
+        still = now == seen ? still + 1 : 0;
+        seen = now;
+        if (still >= kMaxStillFrames) {
+            SlideCueBall(512);
+            break;
+        }
+    }
+    m_MatchDisplay->RenderFrame("AdvesaryMoveBallEnd");
 }
 
 // ---------------------------------------------------------------------------

@@ -14,8 +14,8 @@ struct cqMatchState;
 struct cqShotParams;
 
 // What the match commands draw: the HUD, its scoreboard and result banner,
-// and one whole frame with a label. The table view plugs its object in; the
-// default draws nothing (tests, tools, headless runs).
+// and one whole frame with a label. The match on the table plugs its object
+// in while it runs; the default draws nothing (tests, tools).
 class cqMatchDisplay {
 public:
     virtual ~cqMatchDisplay() {}
@@ -23,6 +23,10 @@ public:
     virtual void DrawScoreboard() {}
     virtual void DrawResultBanner() {}
     virtual void RenderFrame(const char* label) { (void)label; }
+    // Between two frames of a move that runs its own loop (the line-up's
+    // cue-ball slide): returns when the next frame is due. The default
+    // returns at once; a loop whose clock does not move ends by itself.
+    virtual void WaitFrame() {}
 };
 
 // ---------------------------------------------------------------------------

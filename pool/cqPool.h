@@ -268,6 +268,13 @@ public:
     // elevation, the cue along the negated direction of travel; with ball
     // in hand the cue ball goes to the chosen spot.
     void ApplyLineUp(const cqShotParams& shot);
+    // Two-player play: the computer player chooses a shot for the player to
+    // move at skill 9 (the status line says "Thinking" meanwhile), the cue
+    // controls are set from it and, with ball in hand, the cue ball slides
+    // to its spot in frames of its own. 0 when refused (another mode, a
+    // shot in progress, or a line-up already running).
+    int AutoLineUp();
+    uint8_t m_LineUpRunning = 0;
 
     // ---- game stream (GameStream.cpp) ---------------------------------------------
     // Writes the 776-byte stream: the live match state and layout, the game
@@ -602,6 +609,11 @@ public:
     static uint32_t AimAngleOf(int32_t dx, int32_t dz);
     void BeginBallSlide();
     int StepBallSlide();
+    // One step of the slide, elapsed in 1/512 of its time; 1 on the target.
+    int SlideCueBall(uint32_t elapsed);
+    // The whole slide, blocking: frames "AdvesaryMoveBall" while it moves
+    // and "AdvesaryMoveBallEnd" on the target (through m_MatchDisplay).
+    void AnimateBallSlide();
     void BeginStickSwing();
     int StepStickSwing();
     void BeginPreStroke();
