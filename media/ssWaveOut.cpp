@@ -392,7 +392,13 @@ void ssWaveOut::StartRing() {
 void ssWaveOut::StopStreaming() {
     if (m_Handle == nullptr)
         return;
-    if (m_StreamingActive) {
+    if (m_StreamingActive && m_PrimarySource == nullptr) {
+        // The ring on silence has nothing to play out: it stops at once (the
+        // reset below returns its buffers without reporting them).
+        std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+        m_StreamingActive = 0;
+        m_StreamPlaying = 0;
+    } else if (m_StreamingActive) {
         {
             // Set together, so that the callback sees either the old state
             // (and writes one more buffer) or the new one (and counts down):
