@@ -12,13 +12,17 @@ cqGameAudio::~cqGameAudio() { Close(); }
 int cqGameAudio::Fill() { return m_Device ? static_cast<int>(m_Device->Fill()) : 0; }
 
 void cqGameAudio::StopStreaming() {
-    if (m_Device)
+    if (m_Device) {
+        m_Device->m_Suspended = 1;
         m_Device->StopStreaming();
+    }
 }
 
 void cqGameAudio::StartStreaming() {
-    if (m_Device)
+    if (m_Device) {
+        m_Device->m_Suspended = 0;
         m_Device->StartStreaming();
+    }
 }
 
 void cqGameAudio::Open(uintptr_t window, ssArchive* archive, const char16_t* uiArchive, cqPool* pool) {

@@ -2,7 +2,8 @@
 // game uses, plays one streamed source (room music or a movie soundtrack)
 // through a ring of 16 buffers that the main thread fills and the buffer-done
 // callback hands to the device, and mixes short sound effects into the ring
-// at a chosen delay (or writes them to the device when no stream plays).
+// at a chosen delay. With no stream to play the ring runs on silence, so
+// that effects keep their delays then too.
 #pragma once
 
 #include <atomic>
@@ -46,7 +47,8 @@ public:
     uint16_t m_DefaultBits = 16;
     uint32_t m_DefaultRate = 22050;
     uint32_t m_DefaultDevice = 0xFFFF;
-    // Set by the window procedure while the program is deactivated.
+    // Set while the program is deactivated: the device then plays nothing,
+    // not even the silence that carries effects when no stream plays.
     uint8_t m_Suspended = 0;
     // The music switch: the ring plays silence in place of the primary
     // source (effects still mix in).
@@ -67,6 +69,8 @@ class ssWaveOut : public ssAudio {
 public:
     static constexpr int kRingBuffers = 16;
     static constexpr uint32_t kBufferMultiple = 5;
+    // The block size of the ring that plays silence when no stream does.
+    static constexpr uint32_t kSilentBlockSize = 1024;
 
     ssWaveOut();
     ~ssWaveOut() override;
@@ -147,6 +151,11 @@ public:
 
 private:
     uint32_t CreateRing(ssSoundStream* stream);
+    uint32_t BuildRing(uint32_t blockSize);
+    // Starts the ring, on the primary source or on silence.
+    void StartRing();
+    void StartSilentRing();
+    uint32_t FillRing();
     void FreeRing();
     void MixVoice(plat::WaveHeader* effect, uint32_t delay);
     // Mixes a voice into `bytes` bytes of a buffer; false once it is spent.

@@ -203,9 +203,9 @@ int16_t ssWaveOut::Mix(int32_t a, int32_t s) {
 }
 
 uint32_t ssWaveOut::GetLatency() {
-    // What the device may hold ahead of an effect once streaming: the two
-    // ring buffers written to it. Without a stream an effect is written
-    // straight to the device and plays at once.
+    // What the device may hold ahead of an effect once the ring runs (on a
+    // stream or on silence): the two ring buffers written to it. Before it
+    // runs an effect is written straight to the device and plays at once.
     std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
     if (m_Handle == nullptr || !m_StreamPlaying || m_Rate == 0)
         return 0;
@@ -307,6 +307,26 @@ uint32_t ssWaveOut::GetPosition() {
 uint32_t ssWaveOut::Fill() {
     // A device without a thread of its own plays on here.
     plat::WaveOutPoll();
+    // With no stream to play, the ring runs on silence, so that effects are
+    // still mixed in at their delays rather than played the moment they are
+    // asked for.
+    if (m_Handle != nullptr && m_PrimarySource == nullptr && !m_StreamPlaying && !m_Suspended &&
+        !m_Sounds.empty())
+        StartSilentRing();
+    return FillRing();
+}
+
+void ssWaveOut::StartSilentRing() {
+    if (!m_HaveRing) {
+        if (BuildRing(kSilentBlockSize) != plat::kWaveOk) {
+            FreeRing();
+            return;
+        }
+    }
+    StartRing();
+}
+
+uint32_t ssWaveOut::FillRing() {
     std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
     if (m_Handle == nullptr || !m_HaveRing)
         return ssAudioFail;
@@ -345,14 +365,24 @@ void ssWaveOut::WriteRingBuffer() {
 }
 
 void ssWaveOut::StartStreaming() {
-    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
-    if (m_PrimarySource == nullptr || m_Handle == nullptr || !m_HaveRing)
+    if (m_PrimarySource == nullptr)
         return;
-    m_PrimarySource->m_Playing = 1;
+    StartRing();
+}
+
+void ssWaveOut::StartRing() {
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (m_Handle == nullptr || !m_HaveRing)
+        return;
+    if (m_PrimarySource != nullptr)
+        m_PrimarySource->m_Playing = 1;
     m_FillIndex = m_PlayIndex = m_Filled = m_FillCounter = 0;
     // Effects asked for before a stop do not play after the start.
     m_Voices.clear();
-    Fill();
+    // What the device has played up to now is accounted before the ring is
+    // queued behind it.
+    plat::WaveOutPoll();
+    FillRing();
     m_StreamingActive = 1;
     m_StreamPlaying = 1;
     WriteRingBuffer();
@@ -362,7 +392,13 @@ void ssWaveOut::StartStreaming() {
 void ssWaveOut::StopStreaming() {
     if (m_Handle == nullptr)
         return;
-    if (m_StreamingActive) {
+    if (m_StreamingActive && m_PrimarySource == nullptr) {
+        // The ring on silence has nothing to play out: it stops at once (the
+        // reset below returns its buffers without reporting them).
+        std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+        m_StreamingActive = 0;
+        m_StreamPlaying = 0;
+    } else if (m_StreamingActive) {
         {
             // Set together, so that the callback sees either the old state
             // (and writes one more buffer) or the new one (and counts down):
@@ -433,7 +469,11 @@ uint32_t ssWaveOut::CreateRing(ssSoundStream* stream) {
         for (auto& s : m_Sounds)
             plat::WaveOutPrepareHeader(m_Handle, s.get());
     }
-    m_BufferBytes = kBufferMultiple * stream->m_BlockSize;
+    return BuildRing(stream->m_BlockSize);
+}
+
+uint32_t ssWaveOut::BuildRing(uint32_t blockSize) {
+    m_BufferBytes = kBufferMultiple * blockSize;
     for (int i = 0; i < kRingBuffers; ++i) {
         m_RingData[i].reset(new uint8_t[m_BufferBytes]());
         m_Ring[i] = plat::WaveHeader{};
@@ -459,6 +499,9 @@ uint32_t ssWaveOut::AttachStream(ssSoundStream* stream) {
             stream->m_Device = m_Handle;
             return 0;
         }
+        // The ring may be running on silence: it stops before it is rebuilt.
+        if (m_StreamPlaying)
+            StopStreaming();
         FreeRing();
         r = CreateRing(stream);
         if (r != 0) {

@@ -1,13 +1,16 @@
 // The sound-effect bank: the thirteen effects the asset builder made load in
-// id order and are well formed (they start and end on silence and their
-// strengths are matched in level); damaged WAV members are refused and keep
-// the other ids in place.
+// id order and are well formed (they start and end on silence, their
+// strengths are matched in loudness as heard, and the softest thuds stand
+// above the room music); damaged WAV members are refused and keep the other
+// ids in place.
 #include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
+#include "Loudness.h"
 #include "MediaTestUtil.h"
 #include "base/ArkWriter.h"
 #include "platform/WavFormat.h"
@@ -74,14 +77,32 @@ TEST_F(Bank, TheBuiltEffectsLoadInIdOrder) {
     EXPECT_EQ(bank.PlaySound(3, 1), 0);
 }
 
+// An effect as the device holds it (16-bit stereo at the device's rate,
+// converted from the WAV as the game does): its left channel, full scale 1.
+std::vector<double> Played(const ssWaveOut& dev, int id) {
+    const plat::WaveHeader* h = dev.m_Sounds[static_cast<size_t>(id)].get();
+    std::vector<double> x(h->bufferLength / 4);
+    for (size_t i = 0; i < x.size(); ++i) {
+        int16_t s;
+        std::memcpy(&s, h->data + 4 * i, 2);
+        x[i] = s / 32768.0;
+    }
+    return x;
+}
+
+// The loudness of an effect as heard: the A-weighted level of its loudest
+// 50 ms, in dB of full scale.
+double EffectLoudness(const ssWaveOut& dev, int id) {
+    return loudness::LoudestDb(loudness::AWeighted(Played(dev, id), dev.m_Rate), dev.m_Rate, 50);
+}
+
 // Listening by measurement: every effect is a short 8-bit mono 8000 Hz WAV
-// that starts and ends on silence with no offset, and the loudest 20 ms of
-// the soft, medium and hard strengths of each kind rise in that order and
-// match across kinds.
-TEST(BuiltEffects, StartAndEndOnSilenceAndMatchInLevel) {
+// that starts and ends on silence with no offset; as heard (A-weighted), the
+// soft, medium and hard strengths of each kind rise in that order, match
+// across kinds, and none is louder than a hard contact should be.
+TEST_F(Bank, BuiltEffectsStartAndEndOnSilenceAndMatchInLoudness) {
     ssArchive ark;
     ark.SetRoot(FromUtf8(CQX_TEST_DATA).c_str(), 0);
-    double loud[13] = {};
     for (int id = 0; id < cqSoundCount; ++id) {
         SCOPED_TRACE(cqSoundFiles[id]);
         std::unique_ptr<ssFileStream> s(ark.Open(Widen(cqSoundFiles[id]).c_str(), u"ui", u"res.ark"));
@@ -97,28 +118,74 @@ TEST(BuiltEffects, StartAndEndOnSilenceAndMatchInLevel) {
         EXPECT_EQ(x[0], 128);
         EXPECT_EQ(x[n - 1], 128);
         EXPECT_NEAR(x[n - 2], 128, 1);
-        double mean = 0, best = 0, sum = 0;
+        double mean = 0;
         int peak = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            const double v = (x[i] - 128) / 128.0;
-            mean += v;
+            mean += (x[i] - 128) / 128.0;
             peak = std::max(peak, std::abs(x[i] - 128));
-            sum += v * v;
-            if (i >= 160)
-                sum -= ((x[i - 160] - 128) / 128.0) * ((x[i - 160] - 128) / 128.0);
-            best = std::max(best, sum);
         }
         EXPECT_LT(std::fabs(mean / n), 0.01);
         EXPECT_GT(peak, 16);
         EXPECT_LT(peak, 127);
-        loud[id] = std::sqrt(best / 160);
+    }
+    cqSoundBank bank;
+    ASSERT_EQ(bank.LoadSounds(dev.get(), &ark, u"res.ark"), 13);
+    double loud[13] = {};
+    for (int id = 0; id < cqSoundCount; ++id) {
+        loud[id] = EffectLoudness(*dev, id);
+        // A hard contact is firm, not harsh: no effect is louder as heard
+        // than -15 dB of full scale.
+        EXPECT_LT(loud[id], -15.0) << cqSoundFiles[id];
     }
     for (int kind = 0; kind < 4; ++kind) {
         const int first = 1 + 3 * kind;
         EXPECT_LT(loud[first], loud[first + 1]) << cqSoundFiles[first];
         EXPECT_LT(loud[first + 1], loud[first + 2]) << cqSoundFiles[first];
         for (int level = 0; level < 3; ++level)
-            EXPECT_NEAR(loud[first + level], loud[1 + level], 0.25 * loud[1 + level]) << cqSoundFiles[first + level];
+            EXPECT_NEAR(loud[first + level], loud[1 + level], 2.5) << cqSoundFiles[first + level];
+    }
+}
+
+// The softest cushion contact and the softest pocket drop (the soft
+// variants, which the game plays for its softest contacts) stand at least
+// 6 dB above every room's music as heard: the effect's A-weighted loudest
+// 50 ms against the music's A-weighted level over 20 s, both as the
+// device mixes them (the effect converted to the device's rate, the music as
+// decoded; the device volume scales the two alike).
+TEST_F(Bank, SoftestThudsStandAboveTheMusic) {
+    ssArchive ark;
+    ark.SetRoot(FromUtf8(CQX_TEST_DATA).c_str(), 0);
+    cqSoundBank bank;
+    ASSERT_EQ(bank.LoadSounds(dev.get(), &ark, u"res.ark"), 13);
+    const int softest[2] = {7, 10};  // r_easy.wav, p_easy.wav
+    const char* const rooms[] = {"Kelvane", "Drossway", "Mirrowgate", "Sallowmere", "Tarrowick", "Quillshore"};
+    for (const char* room : rooms) {
+        SCOPED_TRACE(room);
+        ssOggStream music;
+        music.m_Archive = &ark;
+        const std::u16string name = Widen(room) + u".ogg", arkName = Widen(room) + u".ark";
+        ASSERT_EQ(music.Open(name.c_str(), u"Rooms", arkName.c_str()), 0);
+        ASSERT_EQ(music.m_Rate, dev->m_Rate);
+        const size_t frames = music.m_Rate * 20;
+        std::vector<uint8_t> pcm(frames * 4);
+        ASSERT_EQ(music.Read(pcm.data(), static_cast<uint32_t>(pcm.size()), dev->m_Rate, 16), 0);
+        double power = 0;
+        for (int c = 0; c < 2; ++c) {
+            std::vector<double> x(frames);
+            for (size_t i = 0; i < frames; ++i) {
+                int16_t s;
+                std::memcpy(&s, &pcm[4 * i + 2 * static_cast<size_t>(c)], 2);
+                x[i] = s / 32768.0;
+            }
+            const std::vector<double> a = loudness::AWeighted(x, music.m_Rate);
+            for (double v : a)
+                power += v * v / (2.0 * static_cast<double>(frames));
+        }
+        const double musicDb = loudness::Db(power);
+        for (int id : softest)
+            EXPECT_GE(EffectLoudness(*dev, id) - musicDb, 6.0)
+                << cqSoundFiles[id] << " at " << EffectLoudness(*dev, id) << " dB against "
+                << musicDb << " dB";
     }
 }
 

@@ -5,8 +5,9 @@
 // start at each sample. Against the shot's contact list and the times the
 // picture shows: every contact is heard within 10 ms of the moment its frame
 // is shown, nothing is heard that no contact of its kind explains (no late
-// copies, no rattle), and no sample clips. The same break with the built
-// effects at full volume never clips either.
+// copies, no rattle), and no sample clips, with a stream playing and
+// without one. The same break with the built effects at full volume and the
+// room music never clips either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -56,9 +57,10 @@ struct Recorded {
 class Shots : public AudioTest {
 protected:
     // Plays one shot set up by `setup` through the device; effects are the
-    // marks above, or the built bank when `builtBank` is set.
+    // marks above, or the built bank when `builtBank` is set. Without
+    // `withStream` no stream is attached at all (no music to play).
     Recorded Play(const std::function<void(PoolRig&)>& setup, bool builtBank = false,
-                  uint32_t volume = 10, const char16_t* room = nullptr) {
+                  uint32_t volume = 10, const char16_t* room = nullptr, bool withStream = true) {
         Recorded out;
         PoolRig rig;
         PlatformClock clock;
@@ -91,7 +93,8 @@ protected:
             EXPECT_EQ(roomMusic.Open(name.c_str(), u"Rooms", arkName.c_str()), 0);
             music = &roomMusic;
         }
-        dev.AttachStream(music);
+        if (withStream)
+            dev.AttachStream(music);
         EXPECT_EQ(dev.m_Rate, 22050u);
         cqSoundBank bank;
         if (builtBank) {
@@ -104,7 +107,8 @@ protected:
             bank.m_Audio = &dev;
         }
         rig.pool->SetSoundSink(&bank);
-        dev.StartStream(music);
+        if (withStream)
+            dev.StartStream(music);
         Run(dev, 320);
 
         // As the game does: the shot starts in one message, and each later
@@ -125,7 +129,8 @@ protected:
         }
         EXPECT_EQ(result, -1);
         Run(dev, 1500);
-        dev.DetachStream(music);
+        if (withStream)
+            dev.DetachStream(music);
         out.rec = Recording();
         out.pictureMs = offset;
         return out;
@@ -223,6 +228,18 @@ TEST_F(Shots, SoftStrokeIsHeardInStepWithThePicture) {
     EXPECT_LT(cushion, 0.1);
     EXPECT_GT(cushion - ball, 0.016);  // apart enough to be heard apart
     CheckInStep(r);
+}
+
+// No music stream at all (the music cannot be read, or has stopped): the
+// effects still keep their times.
+TEST_F(Shots, WithoutMusicTheBreakIsStillHeardInStep) {
+    const Recorded r = Play(Rack15, false, 10, nullptr, false);
+    ASSERT_GT(r.contacts.size(), 20u);
+    CheckInStep(r);
+}
+
+TEST_F(Shots, WithoutMusicASoftStrokeIsStillHeardInStep) {
+    CheckInStep(Play(SoftStroke, false, 10, nullptr, false));
 }
 
 TEST_F(Shots, BreakWithTheBuiltEffectsAtFullVolumeNeverClips) {

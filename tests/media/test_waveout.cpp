@@ -212,6 +212,50 @@ TEST_F(Device, MusicOffPlaysSilenceWithEffectsMixedIn) {
     EXPECT_EQ(stream->reads, 0);
 }
 
+// With no stream to play, effects still start at their delay (the ring runs
+// on silence), however much the device already holds; a stream attached
+// later takes the device over and effects keep their delays with it.
+TEST_F(Device, WithoutAStreamEffectsStillStartAtTheirDelay) {
+    const struct Case {
+        uint32_t after;  // ms of messages before the effect is asked for
+        uint32_t delay;  // ticks
+    } cases[] = {{200, 50}, {200, 500}, {96, 160}, {1000, 30}};
+    for (const Case& c : cases) {
+        SetUp();
+        Open();
+        const uint32_t id = Impulse();
+        Run(*dev, c.after);
+        const uint32_t asked = h->GetTickCount();
+        ASSERT_EQ(dev->PlaySound(id, c.delay), 0u);
+        Run(*dev, 2600);
+        const std::vector<int16_t> rec = Recording();
+        EXPECT_EQ(FirstAbove(rec, 0, 1000), FrameAt(asked) + static_cast<long>(c.delay) * 4 * 2205 / 100)
+            << "delay " << c.delay << " after " << c.after;
+        TearDown();
+    }
+    SetUp();
+    Open();
+    const uint32_t id = Impulse();
+    // While the program is deactivated nothing plays, not even the silence.
+    dev->m_Suspended = 1;
+    Run(*dev, 200);
+    EXPECT_EQ(dev->m_StreamPlaying, 0);
+    dev->m_Suspended = 0;
+    Run(*dev, 100);
+    EXPECT_EQ(dev->m_StreamPlaying, 1);
+    Stream(1000);
+    Run(*dev, 200);
+    const uint32_t asked = h->GetTickCount();
+    ASSERT_EQ(dev->PlaySound(id, 75), 0u);
+    Run(*dev, 1000);
+    dev->DetachStream(stream.get());
+    const std::vector<int16_t> rec = Recording();
+    const long music = FirstAbove(rec, 0, AtLevel10(1000));
+    EXPECT_GE(music, FrameAt(started));
+    EXPECT_LT(music, FrameAt(started) + 3 * static_cast<long>(kBuffer));
+    EXPECT_EQ(FirstAbove(rec, 0, 20000), FrameAt(asked) + 300 * 2205 / 100);
+}
+
 // Switched off: what was filled is cleared, so the music stops once the
 // buffers already in the device have played.
 TEST_F(Device, MusicOffClearsWhatWasFilled) {

@@ -684,8 +684,9 @@ void Reverb(Track& tr, double wet) {
     }
 }
 
-// Interleaved 16-bit stereo, brought to a steady listening level below the
-// effects, the peak under full scale.
+// Interleaved 16-bit stereo, brought to one loudness as heard in every room
+// (A-weighted RMS over the whole loop, -32 dB of full scale), well below the
+// sound effects, the peak under full scale.
 std::vector<int16_t> Master(Track& tr) {
     const size_t n = tr.Size();
     // No DC, no rumble below the bass.
@@ -698,12 +699,18 @@ std::vector<int16_t> Master(Track& tr) {
             v = hp(v);
     }
     double sum = 0.0, peak = 1e-9;
-    for (size_t i = 0; i < n; ++i) {
-        sum += tr.left[i] * tr.left[i] + tr.right[i] * tr.right[i];
-        peak = std::max({peak, std::fabs(tr.left[i]), std::fabs(tr.right[i])});
+    for (const std::vector<double>* ch : {&tr.left, &tr.right}) {
+        synth::AWeighting weigh(kRate);
+        for (size_t i = 0; i < n; ++i)
+            weigh((*ch)[i]);
+        for (size_t i = 0; i < n; ++i) {
+            const double heard = weigh((*ch)[i]);
+            sum += heard * heard;
+            peak = std::max(peak, std::fabs((*ch)[i]));
+        }
     }
     const double rms = std::sqrt(sum / (2.0 * static_cast<double>(n)) + 1e-12);
-    const double gain = std::min(0.11 / rms, 0.85 / peak);
+    const double gain = std::min(0.0251 / rms, 0.85 / peak);
     std::vector<int16_t> pcm(2 * n);
     for (size_t i = 0; i < n; ++i) {
         pcm[2 * i] = static_cast<int16_t>(std::lround(std::clamp(tr.left[i] * gain, -1.0, 1.0) * 32767.0));
@@ -734,7 +741,7 @@ std::vector<int16_t> ComposeRoomMusic(int room) {
 bool AddRoomMusic(int room, const char* name, ArkWriter& ark) {
     // The cache key: the composer's version and the encoder's settings. Any
     // change to the composition or the synthesis must change kComposer.
-    const char* kComposer = "composer 2; vorbis vbr 0.25 stereo 22050";
+    const char* kComposer = "composer 4; vorbis vbr 0.25 stereo 22050";
     assets::ContentHash key;
     key.Add(kComposer);
     key.Add(kVorbisEncoderVersion);

@@ -89,10 +89,12 @@ std::vector<double> Cushion(int level) {
     const double v = kStrength[level];
     Rng rng(301 + level);
     auto b = Silence(0.17 + 0.02 * level);
-    AddNoise(b, rng, 0.0005, 0.12, 0.9 * v, 650.0 + 300.0 * v, 60.0, 0.022);
-    AddMode(b, kRate, 0.0005 * kRate, 158.0, 0.55 * v, 0.030);
-    AddMode(b, kRate, 0.0015 * kRate, 96.0, 0.40 * v, 0.045, 0.4);
-    AddMode(b, kRate, 0.0005 * kRate, 430.0, 0.20 * v, 0.014, 1.3);
+    AddNoise(b, rng, 0.0005, 0.12, 0.9 * v, 900.0 + 400.0 * v, 110.0, 0.022);
+    AddMode(b, kRate, 0.0005 * kRate, 158.0, 0.40 * v, 0.030);
+    AddMode(b, kRate, 0.0015 * kRate, 96.0, 0.20 * v, 0.045, 0.4);
+    // The wooden knock of the rail, which is most of what the ear hears.
+    AddMode(b, kRate, 0.0005 * kRate, 430.0, 0.34 * v, 0.014, 1.3);
+    AddMode(b, kRate, 0.0008 * kRate, 720.0, 0.16 * v, 0.008, 0.5);
     // The ball's dull click against the rubber.
     AddMode(b, kRate, 0.0005 * kRate, 2380.0, 0.08 * v, 0.0025);
     if (level == 2) {
@@ -108,16 +110,18 @@ std::vector<double> Pocket(int level) {
     Rng rng(401 + level);
     auto b = Silence(0.26 + 0.08 * level);
     // Past the jaw: a soft leather tap.
-    AddMode(b, kRate, 0.0005 * kRate, 520.0, 0.18 * v, 0.008);
-    AddNoise(b, rng, 0.0005, 0.01, 0.16 * v, 1500.0, 200.0, 0.003);
+    AddMode(b, kRate, 0.0005 * kRate, 520.0, 0.28 * v, 0.008);
+    AddNoise(b, rng, 0.0005, 0.01, 0.22 * v, 1500.0, 200.0, 0.003);
     // Landing in the pocket: a low thump and the net's muffled rustle.
     const double land = 0.055 + 0.01 * level;
-    AddMode(b, kRate, land * kRate, 135.0, 0.75 * v, 0.035);
-    AddMode(b, kRate, land * kRate, 210.0, 0.35 * v, 0.020, 0.6);
-    AddNoise(b, rng, land, 0.09, 0.55 * v, 500.0, 50.0, 0.02);
+    AddMode(b, kRate, land * kRate, 135.0, 0.18 * v, 0.035);
+    AddMode(b, kRate, land * kRate, 210.0, 0.22 * v, 0.020);
+    AddMode(b, kRate, land * kRate, 340.0, 0.32 * v, 0.015);
+    AddNoise(b, rng, land, 0.09, 0.35 * v, 900.0, 120.0, 0.02);
     if (level >= 1) {
         // A bounce, and the clack against the balls already there.
-        AddMode(b, kRate, (land + 0.075) * kRate, 135.0, 0.25 * v, 0.025);
+        AddMode(b, kRate, (land + 0.075) * kRate, 135.0, 0.18 * v, 0.025);
+        AddMode(b, kRate, (land + 0.075) * kRate, 340.0, 0.12 * v, 0.012);
         AddClack(b, rng, land + 0.085, 0.35 * v, 0.97);
     }
     if (level == 2) {
@@ -128,7 +132,7 @@ std::vector<double> Pocket(int level) {
         for (size_t i = from; i < b.size(); ++i) {
             const double t = static_cast<double>(i - from) / kRate;
             const double wobble = 0.6 + 0.4 * std::sin(2.0 * synth::kPi * 23.0 * t);
-            b[i] += 0.9 * std::exp(-t / 0.05) * wobble * lp(rng.Signed());
+            b[i] += 0.6 * std::exp(-t / 0.05) * wobble * lp(rng.Signed());
         }
     }
     return b;
@@ -152,20 +156,25 @@ std::vector<double> Rack() {
     return b;
 }
 
-// Levels: the loudest 20 ms of each effect is brought to the strength's
-// loudness, with the peak kept below full scale.
+// Levels: the loudest 50 ms of each effect is brought to the strength's
+// loudness as heard (A-weighted: a thud's energy lies mostly below 300 Hz,
+// where the ear hears little of it), with the peak kept below full scale.
 std::vector<uint8_t> Finish(std::vector<double> b, double loudness) {
     // No DC: rumbles and thumps would otherwise leave an offset.
     HighPass hp(35.0, kRate);
     for (double& v : b)
         v = hp(v);
     synth::FadeEnds(b, 4, std::min<size_t>(b.size() / 5, 160));
-    const size_t win = static_cast<size_t>(0.02 * kRate);
+    synth::AWeighting weigh(kRate);
+    const size_t win = static_cast<size_t>(0.05 * kRate);
+    std::vector<double> heard(b.size() + win, 0.0);
+    for (size_t i = 0; i < heard.size(); ++i)
+        heard[i] = weigh(i < b.size() ? b[i] : 0.0);
     double best = 0.0, sum = 0.0;
-    for (size_t i = 0; i < b.size(); ++i) {
-        sum += b[i] * b[i];
+    for (size_t i = 0; i < heard.size(); ++i) {
+        sum += heard[i] * heard[i];
         if (i >= win)
-            sum -= b[i - win] * b[i - win];
+            sum -= heard[i - win] * heard[i - win];
         best = std::max(best, sum);
     }
     const double rms = std::sqrt(std::max(best, 1e-12) / static_cast<double>(win));
@@ -183,10 +192,12 @@ std::vector<uint8_t> Finish(std::vector<double> b, double loudness) {
 }  // namespace
 
 bool AddSoundEffects(ArkWriter& ark) {
-    // The short-term loudness (RMS of the loudest 20 ms) of a soft, medium
-    // and hard contact, and of the rack.
-    const double level[3] = {0.07, 0.14, 0.26};
-    bool ok = ark.Add("rack.wav", Finish(Rack(), 0.12));
+    // The loudness as heard (A-weighted RMS of the loudest 50 ms) of a soft,
+    // medium and hard contact, and of the rack: -23.5, -20 and -17 dB and
+    // -20 dB of full scale. The room music stays near -32 dB (A-weighted, over
+    // the whole piece), so even the softest contact stands 8 dB above it.
+    const double level[3] = {0.067, 0.100, 0.141};
+    bool ok = ark.Add("rack.wav", Finish(Rack(), 0.10));
     const char* kinds[4] = {"b", "c", "r", "p"};
     const char* strengths[3] = {"easy", "med", "hard"};
     for (int k = 0; k < 4; ++k) {
