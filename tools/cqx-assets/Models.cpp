@@ -212,8 +212,11 @@ RailFaces BuildRail(const TableShape& t, int group, const RoomLook& look)
     auto along = [&](P3 p) { return (AlongOf(r, p) + span) / (2 * span); };
 
     // The cushion profile: the nose, its turn under and its foot on the
-    // cloth, each line ending on the jaw faces' planes.
-    constexpr double kLowDepth = 0.12, kFootDepth = 0.3;
+    // cloth, each line ending on the jaw faces' planes. The turn under is
+    // cut deep enough to face away from every view more than about 36
+    // degrees above the cloth: from there it would be a dark sliver under
+    // the nose, less than a pixel high, drawn as a dotted line.
+    constexpr double kLowDepth = 0.12, kFootDepth = 1.0;
     const P3 lowA = r.jawA + r.jawDirA * kLowDepth, lowB = r.jawB + r.jawDirB * kLowDepth;
     const P3 footA = r.jawA + r.jawDirA * kFootDepth, footB = r.jawB + r.jawDirB * kFootDepth;
     // Every lengthwise line is cut at the same places.
