@@ -403,12 +403,14 @@ bool TexGradients(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssSc
     return true;
 }
 
+// On the 16.16 positions the filler walks: whole pixels would turn a
+// polygon less than a pixel high into nothing (and cull it while its spans
+// cover pixels) or a thin back face into a front one.
 bool FrontFacing(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssScreenVertex& v2)
 {
-    const int64_t x0 = v0.sx >> 16, y0 = v0.sy >> 16;
-    const int64_t x1 = v1.sx >> 16, y1 = v1.sy >> 16;
-    const int64_t x2 = v2.sx >> 16, y2 = v2.sy >> 16;
-    return (x1 - x0) * (y2 - y0) - (x2 - x0) * (y1 - y0) < 0;
+    const __int128 x10 = int64_t{v1.sx} - v0.sx, y10 = int64_t{v1.sy} - v0.sy;
+    const __int128 x20 = int64_t{v2.sx} - v0.sx, y20 = int64_t{v2.sy} - v0.sy;
+    return x10 * y20 - x20 * y10 < 0;
 }
 
 // ---- Lines ------------------------------------------------------------------

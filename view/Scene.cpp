@@ -532,7 +532,7 @@ void cqPool::RenderFrame(const char16_t*)
             d->m_CopyAndClear = 0;
         } else {
             const ssRect all = {0, 0, d->m_Width, d->m_Height};
-            d->FillSolid(d->m_BackBuffer, &all, 0, 0);
+            d->FillSolid(d->m_BackBuffer, &all, 0, d->m_Width * 2);   // rows of m_Width pixels
             if (!d->m_TransformsValid)
                 d->UpdateTransforms();
         }

@@ -255,6 +255,12 @@ TEST(SceneFrames, RoomSwitchedOffLeavesABlackBackground)
     s.view.m_Changed = 1;
     s.Render();
     EXPECT_NE(Pixels(s).front(), 0);
+    // Switched off again: the room drawn before is cleared away, not left
+    // behind the table and in its pockets.
+    s.pool->m_Scene.roomGraphics = 0;
+    s.view.m_Changed = 1;
+    s.Render();
+    EXPECT_EQ(Pixels(s), off);
 }
 
 // Stick-only frames put back the saved stick area and draw the stick:

@@ -98,8 +98,10 @@ constexpr Region kDarkWood = {0.5, 192.5, 255.5, 255.5};
 // Profile heights (y) and depths beyond the cushion nose (d).
 constexpr double kNoseY = -0.27;       // cushion nose, about 0.63 ball diameters above the cloth
 constexpr double kNoseLowY = 0.35;     // where the nose turns under
-constexpr double kCushionBackY = -0.36;
 constexpr double kRailTopY = -0.46;
+// The cushion's back edge is the rail top's inner edge: one shared line, so
+// no step face (a sliver from most views) has to close a gap between them.
+constexpr double kCushionBackY = kRailTopY;
 constexpr double kCushionDepth = 109312 / 65536.0;   // 1.668: cushion back (drawing data)
 constexpr double kRailDepth = 5.5;
 constexpr double kApronY = 4.5;
@@ -117,6 +119,7 @@ struct TableShape {
 // outward direction.
 struct RailLayout {
     P3 jawA, jawB;         // nose ends (y 0)
+    P3 jawDirA, jawDirB;   // along each jaw face, outwards, with unit outward depth
     P3 backA, backB;       // cushion back ends
     P3 outA, outB;         // rail top outer ends
     P3 outward;            // unit, horizontal
@@ -153,6 +156,7 @@ RailLayout Layout(const TableShape& t, int group)
         if (Dot(f, r.outward) < 0)
             f = f * -1.0;
         back[e] = jaw[e] + f * (kCushionDepth / Dot(f, r.outward));
+        (e == 0 ? r.jawDirA : r.jawDirB) = f * (1.0 / Dot(f, r.outward));
         // A side pocket's rail ends square across; a corner's rail end
         // follows its jaw.
         const P3 along = r.end ? P3{1, 0, 0} : P3{0, 0, 1};
@@ -177,9 +181,8 @@ P3 WithY(P3 p, double y) { return {p.x, y, p.z}; }
 double AlongOf(const RailLayout& r, P3 p) { return r.end ? p.x : p.z; }
 
 struct RailFaces {
-    std::vector<Face> cushionTop;   // textured triangles
-    std::vector<Face> jawFaces;     // textured triangles
-    std::vector<Face> lip;          // flat quads (part 5)
+    std::vector<Face> cushionTop;   // textured triangles, then the jaw faces
+    std::vector<Face> lip;          // flat quads (part 5): none, the cushion meets the rail top
     std::vector<Face> noseLow;      // flat quads (part 6)
     std::vector<Face> railEnds;     // flat quads (part 7), A then B
     std::vector<Face> railTop;      // textured quads (part 13)
@@ -193,6 +196,12 @@ void AddQuadAsTris(std::vector<Face>& out, P3 a, P3 b, P3 c, P3 d, Texel ta, Tex
     out.push_back(MakeFace({a, c, d}, {ta, tc, td}, facing));
 }
 
+// One rail group's faces. Every line two faces meet along carries the same
+// vertices on both sides (the nose line, the nose's turn under, the foot,
+// the cushion back that is also the rail top's inner edge, the jaw
+// profiles), so no face edge passes a corner of its neighbour: a corner in
+// the middle of a neighbour's edge is rounded apart from that edge on the
+// screen and opens single-pixel cracks between them.
 RailFaces BuildRail(const TableShape& t, int group, const RoomLook& look)
 {
     const RailLayout r = Layout(t, group);
@@ -202,45 +211,60 @@ RailFaces BuildRail(const TableShape& t, int group, const RoomLook& look)
     const double span = r.end ? 2 * t.W : t.L;
     auto along = [&](P3 p) { return (AlongOf(r, p) + span) / (2 * span); };
 
-    // Cushion top: nose (y kNoseY) to back (kCushionBackY) in strips.
-    const int strips = r.end ? 5 : 3;
-    for (int i = 0; i < strips; ++i) {
-        const double s0 = double(i) / strips, s1 = double(i + 1) / strips;
-        const P3 n0 = WithY(Lerp(r.jawA, r.jawB, s0), kNoseY), n1 = WithY(Lerp(r.jawA, r.jawB, s1), kNoseY);
-        const P3 b0 = WithY(Lerp(r.backA, r.backB, s0), kCushionBackY);
-        const P3 b1 = WithY(Lerp(r.backA, r.backB, s1), kCushionBackY);
+    // The cushion profile: the nose, its turn under and its foot on the
+    // cloth, each line ending on the jaw faces' planes. The turn under is
+    // cut deep enough to face away from every view more than about 36
+    // degrees above the cloth: from there it would be a dark sliver under
+    // the nose, less than a pixel high, drawn as a dotted line.
+    constexpr double kLowDepth = 0.12, kFootDepth = 1.0;
+    const P3 lowA = r.jawA + r.jawDirA * kLowDepth, lowB = r.jawB + r.jawDirB * kLowDepth;
+    const P3 footA = r.jawA + r.jawDirA * kFootDepth, footB = r.jawB + r.jawDirB * kFootDepth;
+    // Every lengthwise line is cut at the same places.
+    constexpr double kCuts[] = {0.0, 0.5, 1.0};
+    auto nose = [&](double s) { return WithY(Lerp(r.jawA, r.jawB, s), kNoseY); };
+    auto low = [&](double s) { return WithY(Lerp(lowA, lowB, s), kNoseLowY); };
+    auto foot = [&](double s) { return WithY(Lerp(footA, footB, s), 1.0); };
+    auto back = [&](double s) { return WithY(Lerp(r.backA, r.backB, s), kCushionBackY); };
+    auto outer = [&](double s) { return WithY(Lerp(r.outA, r.outB, s), kRailTopY); };
+
+    for (size_t i = 0; i + 1 < std::size(kCuts); ++i) {
+        const double s0 = kCuts[i], s1 = kCuts[i + 1];
+        // Cushion top: nose to back.
+        const P3 n0 = nose(s0), n1 = nose(s1), b0 = back(s0), b1 = back(s1);
         AddQuadAsTris(f.cushionTop, n0, n1, b1, b0, kCushion.At(along(n0), 0), kCushion.At(along(n1), 0),
                       kCushion.At(along(b1), 1), kCushion.At(along(b0), 1), up + in * 0.2);
-    }
-    // Jaw faces: from the nose line back to the cushion back, down to the
-    // cloth, facing the pocket.
-    std::vector<Face>& jaws = r.end ? f.cushionTop : f.jawFaces;
-    for (int e = 0; e < 2; ++e) {
-        const P3 j = e == 0 ? r.jawA : r.jawB, b = e == 0 ? r.backA : r.backB;
-        const P3 other = e == 0 ? r.jawB : r.jawA;
-        const P3 away = j - other;     // towards this end's pocket
-        AddQuadAsTris(jaws, WithY(j, kNoseY), WithY(b, kCushionBackY), WithY(b, 1.0), WithY(j, 1.0),
-                      kCushion.At(0, 0), kCushion.At(0.3, 0), kCushion.At(0.3, 1), kCushion.At(0, 1),
-                      away);
-    }
-    // Nose: the upper face (textured) and the turn under (flat, in shade).
-    for (int i = 0; i < 2; ++i) {
-        const double s0 = i * 0.5, s1 = s0 + 0.5;
-        const P3 a = Lerp(r.jawA, r.jawB, s0), b = Lerp(r.jawA, r.jawB, s1);
-        const P3 lowShift = r.outward * 0.12, bottomShift = r.outward * 0.3;
-        f.nose.push_back(MakeFace({WithY(a, kNoseY), WithY(b, kNoseY), WithY(b + lowShift, kNoseLowY),
-                                   WithY(a + lowShift, kNoseLowY)},
-                                  {kCushion.At(along(a), 0), kCushion.At(along(b), 0),
-                                   kCushion.At(along(b), 0.35), kCushion.At(along(a), 0.35)},
+        // Nose: the upper face (textured) and the turn under (flat, in shade).
+        const P3 l0 = low(s0), l1 = low(s1);
+        f.nose.push_back(MakeFace({n0, n1, l1, l0},
+                                  {kCushion.At(along(n0), 0), kCushion.At(along(n1), 0),
+                                   kCushion.At(along(n1), 0.35), kCushion.At(along(n0), 0.35)},
                                   in + up * 0.3));
-        f.noseLow.push_back(Flat({WithY(a + lowShift, kNoseLowY), WithY(b + lowShift, kNoseLowY),
-                                  WithY(b + bottomShift, 1.0), WithY(a + bottomShift, 1.0)},
-                                 in, look.cushionShade));
-        // Lip: the step from the cushion back up to the rail top.
-        const P3 ba = Lerp(r.backA, r.backB, s0), bb = Lerp(r.backA, r.backB, s1);
-        f.lip.push_back(Flat({WithY(ba, kRailTopY), WithY(bb, kRailTopY), WithY(bb, kCushionBackY),
-                              WithY(ba, kCushionBackY)},
-                             in, look.railEdge));
+        f.noseLow.push_back(Flat({l0, l1, foot(s1), foot(s0)}, in, look.cushionShade));
+        // Rail top.
+        const P3 o0 = outer(s0), o1 = outer(s1);
+        f.railTop.push_back(MakeFace({b0, b1, o1, o0},
+                                     {kRailWood.At(along(b0), 0), kRailWood.At(along(b1), 0),
+                                      kRailWood.At(along(o1), 1), kRailWood.At(along(o0), 1)},
+                                     up));
+    }
+    // Jaw faces: the cushion's ends, facing the pocket, from the profile
+    // back to the cushion back and down to the cloth. Textured from the
+    // cushion cloth's upper, lighter rows only: seen from above a jaw face
+    // is a sliver whose pixels take texels from anywhere on it.
+    for (int e = 0; e < 2; ++e) {
+        const double s = e == 0 ? 0.0 : 1.0;
+        const P3 j = e == 0 ? r.jawA : r.jawB;
+        const P3 away = j - (e == 0 ? r.jawB : r.jawA);     // towards this end's pocket
+        // Fanned from the back top corner: the profile's three points lie
+        // almost on one line, and a triangle of them would be a sliver.
+        const P3 pts[5] = {back(s), nose(s), low(s), foot(s), WithY(back(s), 1.0)};
+        auto tex = [&](P3 p) {
+            return kCushion.At(0.3 * Dot(p - j, r.outward) / kCushionDepth,
+                               0.35 * (p.y - kNoseY) / (1.0 - kNoseY));
+        };
+        for (int k = 1; k + 1 < 5; ++k)
+            f.cushionTop.push_back(MakeFace({pts[0], pts[k], pts[k + 1]},
+                                            {tex(pts[0]), tex(pts[k]), tex(pts[k + 1])}, away));
     }
     // Rail ends facing the pockets.
     for (int e = 0; e < 2; ++e) {
@@ -248,17 +272,6 @@ RailFaces BuildRail(const TableShape& t, int group, const RoomLook& look)
         const P3 other = e == 0 ? r.backB : r.backA;
         f.railEnds.push_back(Flat({WithY(b, kRailTopY), WithY(o, kRailTopY), WithY(o, 1.0), WithY(b, 1.0)},
                                   b - other, look.railEdge));
-    }
-    // Rail top, in strips along the rail.
-    const int tops = r.end ? 6 : 3;
-    for (int i = 0; i < tops; ++i) {
-        const double s0 = double(i) / tops, s1 = double(i + 1) / tops;
-        const P3 b0 = WithY(Lerp(r.backA, r.backB, s0), kRailTopY), b1 = WithY(Lerp(r.backA, r.backB, s1), kRailTopY);
-        const P3 o0 = WithY(Lerp(r.outA, r.outB, s0), kRailTopY), o1 = WithY(Lerp(r.outA, r.outB, s1), kRailTopY);
-        f.railTop.push_back(MakeFace({b0, b1, o1, o0},
-                                     {kRailWood.At(along(b0), 0), kRailWood.At(along(b1), 0),
-                                      kRailWood.At(along(o1), 1), kRailWood.At(along(o0), 1)},
-                                     up));
     }
     return f;
 }
@@ -295,7 +308,11 @@ double RayExit(const Box& b, const P3& c, double a)
 
 // The bed: the rectangle under the cushions with a round hole at each
 // pocket, as textured triangles. Around each pocket a ring runs from the
-// hole to a square; the rest is cut in cells.
+// hole to a square; the rest is cut in cells. The rings and the cells meet
+// corner to corner: each ring has a ray through every cell corner on its
+// square, and each cell takes the rings' corners on its sides, so no edge
+// passes a neighbour's corner (that would open pixel cracks through which
+// the lowered copy of the bed shows).
 std::vector<Face> BuildBed(const TableShape& t)
 {
     const cqPool& p = *t.pool;
@@ -304,41 +321,14 @@ std::vector<Face> BuildBed(const TableShape& t)
     auto tex = [&](P3 q) { return kCloth.At((q.x + xb) / (2 * xb), (q.z + zb) / (2 * zb)); };
     std::vector<Face> faces;
     std::vector<Box> boxes;
+    std::vector<P3> centres;
     for (int k = 0; k < 6; ++k) {
         const P3 c = {Raw(p.m_PocketCentre[k][0]), 1.0, Raw(p.m_PocketCentre[k][2])};
         const double h = 3.0;
-        Box b = {std::max(c.x - h, -xb), std::max(c.z - h, -zb), std::min(c.x + h, xb), std::min(c.z + h, zb)};
-        boxes.push_back(b);
-        // Rays through the ring, including the box corners.
-        std::vector<double> angles;
-        for (int i = 0; i < 48; ++i)
-            angles.push_back(2 * M_PI * i / 48);
-        for (double cx : {b.x0, b.x1})
-            for (double cz : {b.z0, b.z1}) {
-                double a = std::atan2(cz - c.z, cx - c.x);
-                if (a < 0)
-                    a += 2 * M_PI;
-                angles.push_back(a);
-            }
-        std::sort(angles.begin(), angles.end());
-        auto exit = [&](double a) { return RayExit(b, c, a); };
-        for (size_t i = 0; i < angles.size(); ++i) {
-            const double a0 = angles[i], a1 = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * M_PI;
-            if (a1 - a0 < 1e-6)
-                continue;
-            const double t0 = exit(a0), t1 = exit(a1);
-            const double r0 = std::min(kHoleRadius, t0), r1 = std::min(kHoleRadius, t1);
-            const P3 i0 = {c.x + r0 * std::cos(a0), 1.0, c.z + r0 * std::sin(a0)};
-            const P3 i1 = {c.x + r1 * std::cos(a1), 1.0, c.z + r1 * std::sin(a1)};
-            const P3 o0 = {c.x + t0 * std::cos(a0), 1.0, c.z + t0 * std::sin(a0)};
-            const P3 o1 = {c.x + t1 * std::cos(a1), 1.0, c.z + t1 * std::sin(a1)};
-            if (t0 > r0 + 1e-6)
-                faces.push_back(MakeFace({i0, o0, o1}, {tex(i0), tex(o0), tex(o1)}, up));
-            if (t1 > r1 + 1e-6)
-                faces.push_back(MakeFace({i0, o1, i1}, {tex(i0), tex(o1), tex(i1)}, up));
-        }
+        boxes.push_back({std::max(c.x - h, -xb), std::max(c.z - h, -zb), std::min(c.x + h, xb), std::min(c.z + h, zb)});
+        centres.push_back(c);
     }
-    // Cells of the remaining rectangle.
+    // The cell lines.
     std::vector<double> xs = {-xb, xb}, zs = {-zb, zb};
     for (const Box& b : boxes) {
         xs.push_back(b.x0);
@@ -360,17 +350,93 @@ std::vector<Face> BuildBed(const TableShape& t)
     };
     refine(xs);
     refine(zs);
+    auto onBoxEdge = [](const Box& b, double x, double z) {
+        constexpr double e = 1e-6;
+        const bool inX = x > b.x0 - e && x < b.x1 + e, inZ = z > b.z0 - e && z < b.z1 + e;
+        return (inZ && (std::fabs(x - b.x0) < e || std::fabs(x - b.x1) < e)) ||
+               (inX && (std::fabs(z - b.z0) < e || std::fabs(z - b.z1) < e));
+    };
+    // The rings' corners on their squares, for the cells.
+    std::vector<P3> ringCorners;
+    for (size_t k = 0; k < boxes.size(); ++k) {
+        const Box& b = boxes[k];
+        const P3 c = centres[k];
+        // Rays through the ring: evenly spaced, and through every cell
+        // corner on the square (its own corners among them).
+        std::vector<double> angles;
+        for (int i = 0; i < 48; ++i)
+            angles.push_back(2 * M_PI * i / 48);
+        for (double gx : xs)
+            for (double gz : zs)
+                if (onBoxEdge(b, gx, gz)) {
+                    double a = std::atan2(gz - c.z, gx - c.x);
+                    if (a < 0)
+                        a += 2 * M_PI;
+                    angles.push_back(a);
+                }
+        std::sort(angles.begin(), angles.end());
+        auto exit = [&](double a) { return RayExit(b, c, a); };
+        for (size_t i = 0; i < angles.size(); ++i) {
+            const double a0 = angles[i], a1 = i + 1 < angles.size() ? angles[i + 1] : angles[0] + 2 * M_PI;
+            if (a1 - a0 < 1e-6)
+                continue;
+            const double t0 = exit(a0), t1 = exit(a1);
+            const double r0 = std::min(kHoleRadius, t0), r1 = std::min(kHoleRadius, t1);
+            const P3 i0 = {c.x + r0 * std::cos(a0), 1.0, c.z + r0 * std::sin(a0)};
+            const P3 i1 = {c.x + r1 * std::cos(a1), 1.0, c.z + r1 * std::sin(a1)};
+            const P3 o0 = {c.x + t0 * std::cos(a0), 1.0, c.z + t0 * std::sin(a0)};
+            const P3 o1 = {c.x + t1 * std::cos(a1), 1.0, c.z + t1 * std::sin(a1)};
+            ringCorners.push_back(o0);
+            if (t0 > r0 + 1e-6)
+                faces.push_back(MakeFace({i0, o0, o1}, {tex(i0), tex(o0), tex(o1)}, up));
+            if (t1 > r1 + 1e-6)
+                faces.push_back(MakeFace({i0, o1, i1}, {tex(i0), tex(o1), tex(i1)}, up));
+        }
+    }
+    // Cells of the remaining rectangle, each a fan over its corners and the
+    // ring corners on its sides, in order round it.
     for (size_t i = 0; i + 1 < xs.size(); ++i)
         for (size_t j = 0; j + 1 < zs.size(); ++j) {
-            const double mx = (xs[i] + xs[i + 1]) / 2, mz = (zs[j] + zs[j + 1]) / 2;
+            const double x0 = xs[i], x1 = xs[i + 1], z0 = zs[j], z1 = zs[j + 1];
+            const double mx = (x0 + x1) / 2, mz = (z0 + z1) / 2;
             bool inBox = false;
             for (const Box& b : boxes)
                 inBox = inBox || (mx > b.x0 && mx < b.x1 && mz > b.z0 && mz < b.z1);
             if (inBox)
                 continue;
-            const P3 a = {xs[i], 1.0, zs[j]}, b = {xs[i + 1], 1.0, zs[j]};
-            const P3 c = {xs[i + 1], 1.0, zs[j + 1]}, d = {xs[i], 1.0, zs[j + 1]};
-            AddQuadAsTris(faces, a, b, c, d, tex(a), tex(b), tex(c), tex(d), up);
+            // Perimeter position 0..4 of a point on the cell's sides.
+            constexpr double e = 1e-6;
+            auto perimeter = [&](const P3& q) {
+                if (std::fabs(q.z - z0) < e && q.x > x0 - e && q.x < x1 + e) return (q.x - x0) / (x1 - x0);
+                if (std::fabs(q.x - x1) < e && q.z > z0 - e && q.z < z1 + e) return 1 + (q.z - z0) / (z1 - z0);
+                if (std::fabs(q.z - z1) < e && q.x > x0 - e && q.x < x1 + e) return 2 + (x1 - q.x) / (x1 - x0);
+                if (std::fabs(q.x - x0) < e && q.z > z0 - e && q.z < z1 + e) return 3 + (z1 - q.z) / (z1 - z0);
+                return -1.0;
+            };
+            std::vector<std::pair<double, P3>> round = {{0, {x0, 1.0, z0}}, {1, {x1, 1.0, z0}},
+                                                       {2, {x1, 1.0, z1}}, {3, {x0, 1.0, z1}}};
+            for (const P3& q : ringCorners) {
+                const double s = perimeter(q);
+                if (s > e && std::fabs(s - std::round(s)) > 1e-9 && s < 4 - e)
+                    round.push_back({s, q});
+            }
+            std::sort(round.begin(), round.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            round.erase(std::unique(round.begin(), round.end(),
+                                    [](const auto& a, const auto& b) { return std::fabs(a.first - b.first) < 1e-9; }),
+                        round.end());
+            if (round.size() == 4) {
+                AddQuadAsTris(faces, round[0].second, round[1].second, round[2].second, round[3].second,
+                              tex(round[0].second), tex(round[1].second), tex(round[2].second),
+                              tex(round[3].second), up);
+                continue;
+            }
+            // A fan from the middle, so that no edge runs along a side past
+            // one of the corners on it.
+            const P3 m = {mx, 1.0, mz};
+            for (size_t k = 0; k < round.size(); ++k) {
+                const P3 a = round[k].second, b = round[(k + 1) % round.size()].second;
+                faces.push_back(MakeFace({m, a, b}, {tex(m), tex(a), tex(b)}, up));
+            }
         }
     return faces;
 }
@@ -566,8 +632,8 @@ std::vector<uint8_t> BuildTableModel(int32_t halfWidth, int32_t halfLength, cons
     // Part 4: side jaw faces.
     parts[4].type = cqo::kTexTriangles;
     const std::pair<int, size_t> jawPlan[] = {{2, 4}, {1, 5}, {2, 1}, {1, 1}, {4, 4}, {5, 5}, {4, 1}, {5, 1}};
-    for (const auto& [g, n] : jawPlan)
-        Take(parts[4].faces, rails[g].jawFaces, next[g][1], n);
+    for (const auto& [g, n] : jawPlan)   // the jaw faces part 3 had no room for
+        Take(parts[4].faces, rails[g].cushionTop, next[g][0], n);
     parts[5].type = cqo::kFlatQuads;
     parts[6].type = cqo::kFlatQuads;
     for (int g = 0; g < 6; ++g) {
