@@ -9,10 +9,12 @@
 //   B: 10000 9500 9000 8500 8000 7500 7000 6500 6000 5000 ...
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "PoolTestUtil.h"
+#include "base/FixedMath.h"
 #include "base/ssRand.h"
 #include "pool/AiSearch.h"
 #include "pool/AiSelfPlay.h"
@@ -450,4 +452,73 @@ TEST(AiValues, BallInASidePocketMouthIsPotted) {
         if (p.m_Layout[2].state == cqStateOffTable) ++potted;
     }
     EXPECT_GE(potted, 4) << "of 6";
+}
+
+// ---------------------------------------------------------------------------
+// Straight on two fouls in a row.
+
+// The stroke the computer meant, played on the table with its aim off by
+// one spread of its skill's aim error either way and judged by the
+// referee: with two fouls behind it (a third costs 15 points more) the
+// computer of skill 1 picks strokes that stay legal when missed so; with
+// none behind it, it does not always.
+TEST(AiValues, StraightOnTwoFoulsPlaysShotsThatStayLegalWhenMissed)
+{
+    auto missesThatFoul = [](int fouls, int& checked) {
+        int bad = 0;
+        checked = 0;
+        ssRand rng(29);
+        for (int trial = 0; trial < 24; ++trial) {
+            PoolRig r;
+            cqPool& p = *r.pool;
+            p.ReserveSearchArea();
+            RandomLayout(r, rng, 4 + trial % 6, kW, kL);
+            p.m_GameType = cqGameStraight;
+            p.m_PlayMode = cqPlayComputer;
+            p.m_Skill = 1;
+            cqMatchState& m = p.m_Match;
+            m.m_PointGoal = 150;
+            m.m_Race = 1;
+            m.m_Player = 1;
+            m.m_Flags = 0;
+            m.m_Fouls[1] = uint16_t(fouls);
+            SeedRand(uint32_t(trial + 1));
+            p.StartThinking();
+            while (!p.ContinueThinking()) {
+            }
+            const cqShotCandidate cand = p.m_Ai.bestCand;
+            if (p.m_Ai.usedFallback || p.m_Ai.bestScore <= -10000 || cand.call.kind <= 1) continue;
+            const int kind = cand.call.kind;
+            const int d = (kind == 5 || kind == 6) ? 4 : ((kind == 7 || kind == 8) ? 8 : 0);
+            const int32_t sigma = cqAiErrorRow[std::max(0, 1 - d)][2] * 4;
+            cqBallLayout layout[16];
+            std::memcpy(layout, p.m_Layout, sizeof layout);
+            const cqMatchState match = m;
+            const cqShotParams meant = p.m_Ai.best;
+            ++checked;
+            for (int side = -1; side <= 1; side += 2) {
+                std::memcpy(p.m_Layout, layout, sizeof layout);
+                m = match;
+                int32_t sc[2];
+                SinCos((sigma * side) & 0x3FFFF, sc);
+                const double c = DQ(sc[1]), s = DQ(sc[0]);
+                const double ax = DQ(meant.aimX), az = DQ(meant.aimZ);
+                p.m_Ai.work = meant;
+                p.m_Ai.work.aimX = Q30(ax * c - az * s);
+                p.m_Ai.work.aimZ = Q30(ax * s + az * c);
+                p.m_Ai.chosen = cand;
+                cqPlayChosenShot(p);
+                const int result = m.m_ResultKind;
+                if (result == cqResultFoul || result == cqResultScratch || result == cqResultMiscall) {
+                    ++bad;
+                    break;
+                }
+            }
+        }
+        return bad;
+    };
+    int checked = 0;
+    EXPECT_EQ(missesThatFoul(2, checked), 0);
+    EXPECT_GE(checked, 8);
+    EXPECT_GT(missesThatFoul(0, checked), 0) << "the layouts hold shots a miss turns into a foul";
 }
