@@ -120,9 +120,28 @@ void cqPool::ComputeWindows(int ball) {
         // a corner pocket; the cushion line of a deep point that clips it
         // limits the window.
         const int base = k < 4 ? 4 * k : 16 + 2 * (k - 4);
+        int32_t m1[2] = {m_Ai.mouth[base][0], m_Ai.mouth[base][1]};
+        int32_t m2[2] = {m_Ai.mouth[base + 1][0], m_Ai.mouth[base + 1][1]};
+        {
+            // A ball resting in the pocket's mouth, past the line of its two
+            // jaw points, would see that line behind it: its window runs
+            // through the line moved twice the mouth's depth further in.
+            const int64_t ex = int64_t(m2[0]) - m1[0], ez = int64_t(m2[1]) - m1[1];
+            const int64_t aimX = int64_t(m_Ai.pocketAim[k][0]) - m1[0], aimZ = int64_t(m_Ai.pocketAim[k][1]) - m1[1];
+            const int64_t ballSide = ex * (int64_t(z) - m1[1]) - ez * (int64_t(x) - m1[0]);
+            const int64_t aimSide = ex * aimZ - ez * aimX;
+            if (ballSide != 0 && (ballSide < 0) == (aimSide < 0)) {
+                const int64_t depthX = m_Ai.pocketAim[k][0] - (int64_t(m1[0]) + m2[0]) / 2;
+                const int64_t depthZ = m_Ai.pocketAim[k][1] - (int64_t(m1[1]) + m2[1]) / 2;
+                m1[0] = int32_t(m1[0] + 2 * depthX);
+                m1[1] = int32_t(m1[1] + 2 * depthZ);
+                m2[0] = int32_t(m2[0] + 2 * depthX);
+                m2[1] = int32_t(m2[1] + 2 * depthZ);
+            }
+        }
         int32_t d1[2], d2[2];
-        UnitTo(p, m_Ai.mouth[base], d1);
-        UnitTo(p, m_Ai.mouth[base + 1], d2);
+        UnitTo(p, m1, d1);
+        UnitTo(p, m2, d2);
         if (CrossDirs(d1, d2) < 0) {
             std::swap(d1[0], d2[0]);
             std::swap(d1[1], d2[1]);

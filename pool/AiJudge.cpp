@@ -263,15 +263,20 @@ int cqPool::EvalPosition(int n, int o, int target, int second) const {
     const int32_t ax = cue[0] < 0 ? -cue[0] : cue[0], az = cue[1] < 0 ? -cue[1] : cue[1];
     // Frozen on a cushion: the centre as far out as it can lie.
     if (ax >= m_HalfWidth - kOne || az >= m_HalfLength - kOne) p /= 2;
+    if (n <= 1) return PositionFromChances(n, o, p, 0);
+    const int q = pocket >= 0 ? NextBallQuality(target, pocket, second) : LadderA(5);
+    int V = PositionFromChances(n, o, p, q);
+    if (m_Ai.game + 1 == cqGameStraight && n > 2) V += RackAreaBonus();
+    return V;
+}
+
+int cqPool::PositionFromChances(int n, int o, int p, int q) const {
     const int64_t lbo = LadderB(o);
     if (n <= 1) return int((int64_t(p) * 10000 - (10000 - p) * lbo) / 10000);
-    const int q = pocket >= 0 ? NextBallQuality(target, pocket, second) : LadderA(5);
     int64_t t;
     if (n == 2) t = (int64_t(q) * 10000 - (10000 - q) * int64_t(LadderB(1))) / 10000;
     else t = (int64_t(LadderB(n - 2)) * q - (10000 - q) * int64_t(LadderB(n - 1))) / 10000;
-    int V = int((t * p - (10000 - p) * lbo) / 10000);
-    if (m_Ai.game + 1 == cqGameStraight && n > 2) V += RackAreaBonus();
-    return V;
+    return int((t * p - (10000 - p) * lbo) / 10000);
 }
 
 int cqPool::ClampPosition(int V, int n, int o) const {

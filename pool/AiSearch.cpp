@@ -241,16 +241,19 @@ void cqPool::StartThinking() {
 namespace {
 
 // The shot being tried (m_Ai.work, from the positions in `before`) with the
-// aim off by one spread of the skill's kick aim either way: does either
-// pocket the cue ball? Leaves the work shot and the positions as it found
-// them, and the outcome of the shot as meant.
-bool KickScratchesWhenMissed(cqPool& p) {
+// aim off by one spread of the skill's aim error for candidate `c` either
+// way: does either pocket the cue ball (or, with `anyFoul`, foul at all)?
+// Leaves the work shot and the positions as it found them, and the outcome
+// of the shot as meant.
+bool MissedShotFouls(cqPool& p, const cqShotCandidate& c, bool anyFoul) {
     cqAiState& ai = p.m_Ai;
     const cqShotParams work = ai.work;
     const cqAiOutcome out = ai.out;
     int32_t pos[16][2];
     std::memcpy(pos, ai.pos, sizeof pos);
-    const int32_t sigma = cqAiErrorRow[ClampInt(ai.skill - 8, 0, 12)][2] * 4;
+    const int kind = c.call.kind;
+    const int d = (kind == 5 || kind == 6) ? 4 : ((kind == 7 || kind == 8) ? 8 : 0);
+    const int32_t sigma = cqAiErrorRow[ClampInt(ai.skill - d, 0, 12)][2] * 4;
     bool scratch = false;
     for (int side = -1; side <= 1 && !scratch && sigma; side += 2) {
         int32_t sc[2];
@@ -263,7 +266,7 @@ bool KickScratchesWhenMissed(cqPool& p) {
         ai.work.aimZ = t[1];
         std::memcpy(ai.pos, ai.before, sizeof ai.pos);
         p.SimulateShot();
-        scratch = (ai.out.pocketed & 1) != 0;
+        scratch = (ai.out.pocketed & 1) != 0 || (anyFoul && p.JudgeSimulatedShot(c) < 0);
     }
     ai.work = work;
     ai.out = out;
@@ -295,12 +298,20 @@ void ScoreShot(cqPool& p, const cqShotCandidate& c) {
             ai.T = 0x7FFFFFFF;
         }
     } else if (verdict >= 0 && ai.kitchen && p.m_GameType == cqGameStraight && (c.call.kind == 7 || c.call.kind == 8) &&
-               KickScratchesWhenMissed(p)) {
+               MissedShotFouls(p, c, false)) {
         // A kick from behind the head string that a miss of one spread of
         // this arm's aim either way sends into a pocket: played as the
         // scratch it would too often be.
         ai.S = -10000;
         ai.T = 0x7FFFFFFF;
+    } else if (verdict >= 0 && p.m_GameType == cqGameStraight && p.m_Match.m_Fouls[ai.shooter & 1] >= 2 &&
+               MissedShotFouls(p, c, true)) {
+        // Straight, on two fouls in a row: the next costs 15 points more,
+        // and so does every one after it. A shot that a miss of one spread
+        // either way turns into a foul is played as that foul; one that
+        // stays legal when missed wins even with a poorer position.
+        ai.S = -10000;
+        ai.T = 0x7FFFFFFF - 3;
     } else if (verdict >= 0) {
         ai.turnPasses = verdict == 1;
         p.ScorePosition(c);

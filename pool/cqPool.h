@@ -569,6 +569,10 @@ public:
     void ScorePosition(const cqShotCandidate& c);
     void ScoreCandidate(const cqShotCandidate& c);
     int EvalPosition(int n, int o, int target, int second) const;
+    // The value of a position from the chance p to make the next ball and
+    // the value q of having made it, for a shooter needing n balls against
+    // one needing o (the heart of EvalPosition).
+    int PositionFromChances(int n, int o, int p, int q) const;
     int NextBallQuality(int target, int pocket, int second) const;
     int RackAreaBonus() const;
     int ClampPosition(int V, int n, int o) const;

@@ -914,7 +914,7 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
     EXPECT_EQ(strong.checksum, again.checksum);
     // Every chosen stroke and resting layout of the run, pinned: a change
     // to the computer player shows here (review it, then update).
-    EXPECT_EQ(strong.checksum, 0x25120288a1af92f1ull) << std::hex << strong.checksum;
+    EXPECT_EQ(strong.checksum, 0x78b206af4752d47cull) << std::hex << strong.checksum;
     EXPECT_EQ(weak.unfinished, 0);
     EXPECT_EQ(strong.unfinished, 0);
     auto rate = [](const cqSelfPlaySide& s) { return double(s.potsMade) / double(std::max<int64_t>(1, s.potAttempts)); };
@@ -922,7 +922,10 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
     EXPECT_GT(double(strong.side[1].ballsPocketed) / strong.side[1].innings,
               double(weak.side[1].ballsPocketed) / weak.side[1].innings);
 
-    // Every game finishes its racks, alone and against itself.
+    // Every game finishes its racks, alone and against itself; each run's
+    // strokes and layouts pinned as above.
+    const uint64_t pinned[7] = {0, 0x6e0f63a4556cf3d6ull, 0xa8e24924391d8a1dull, 0x739b724a88c7b88cull,
+                                0x4a9aa94de02e6713ull, 0x15c5db48d9477727ull, 0x5afe631ba254cba3ull};
     for (int g = cqGameStraight; g <= cqGameTenBall; ++g) {
         cqSelfPlayConfig c;
         c.game = g;
@@ -934,6 +937,7 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
         EXPECT_EQ(res.racks, 2);
         EXPECT_EQ(res.unfinished, 0) << g;
         EXPECT_GT(res.side[1].thinks, 0);
+        EXPECT_EQ(res.checksum, pinned[g]) << g << ": 0x" << std::hex << res.checksum;
     }
     std::string error;
     cfg.skill = 13;
