@@ -616,7 +616,8 @@ void cqPool::RenderFrame(const char16_t*)
             }
             if (m_TableModel)
                 m_TableModel->DrawBase(full ? 1 : 0);
-            if (canKeep) {
+            // Without a banner the picture with the cloth is kept instead.
+            if (canKeep && !noBanner) {
                 S.background[0].assign(d->m_BackBuffer, d->m_BackBuffer + framePixels);
                 S.backgroundKey[0] = key;
             }
