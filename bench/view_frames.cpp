@@ -1,6 +1,9 @@
 // Costs of the table scene's frames on the generated rooms, on the 240x320
 // screen held sideways, 320x240 and 480x640: a full frame with and without
-// the room box, the first frame after a full frame, incremental frames over
+// the room box, both with the camera unchanged (the background the scene
+// keeps is copied back) and with the camera moved before every frame (what
+// aiming or turning the view costs a frame: the background is drawn), the
+// first frame after a full frame, incremental frames over
 // a break's playback, stick-only frames while the cue is pulled back; and
 // heap allocations per frame after warm-up (target 0).
 //
@@ -102,7 +105,7 @@ void Report(benchmark::State& state, const std::vector<double>& seconds, size_t 
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
 }
 
-void FullFrame(benchmark::State& state, bool roomOn)
+void FullFrame(benchmark::State& state, bool roomOn, bool moved)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
@@ -118,14 +121,24 @@ void FullFrame(benchmark::State& state, bool roomOn)
     std::vector<double> t;
     t.reserve(state.max_iterations);
     uint64_t allocs = 0;
+    // Moved: the view swings by a small turn one way, then back, so no two
+    // frames in a row share a camera.
+    int32_t swing = 96;
     for (auto _ : state) {
+        if (moved) {
+            const int32_t turn[3] = {0, swing, 0};
+            s.view.Orbit(turn);
+            swing = -swing;
+        }
         s.view.m_Changed = 1;
         TimedRender(s, t, allocs);
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
 }
-void BM_FullFrameRoom(benchmark::State& state) { FullFrame(state, true); }
-void BM_FullFrameNoRoom(benchmark::State& state) { FullFrame(state, false); }
+void BM_FullFrameRoom(benchmark::State& state) { FullFrame(state, true, false); }
+void BM_FullFrameNoRoom(benchmark::State& state) { FullFrame(state, false, false); }
+void BM_FullFrameRoomMoved(benchmark::State& state) { FullFrame(state, true, true); }
+void BM_FullFrameNoRoomMoved(benchmark::State& state) { FullFrame(state, false, true); }
 
 // The frame right after a full frame, with the balls as they were (the
 // frame a turn's first tick draws).
@@ -225,6 +238,8 @@ void BM_StickOnly(benchmark::State& state)
 
 BENCHMARK(BM_FullFrameRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_FullFrameNoRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameRoomMoved)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameNoRoomMoved)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_FirstAfterFull)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
 BENCHMARK(BM_IncrementalBreak)->DenseRange(0, 2)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_StickOnly)->DenseRange(0, 2)->Iterations(300)->UseRealTime();

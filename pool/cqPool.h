@@ -489,6 +489,7 @@ public:
 
     // ---- table scene, HUD and camera record (defined in view/) ---------------------
     cqSceneState m_Scene;
+    std::vector<uint8_t> m_BackgroundKeyNow;   // the frame's background key (kept for its storage)
     // The picture under the HUD of the last full frame (view/HudFrame.h).
     std::shared_ptr<struct cqHudFrameCache> m_HudFrame;
     cqCameraRecord m_Camera;

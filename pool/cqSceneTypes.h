@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct cqBallLayout;
 
@@ -83,6 +84,13 @@ struct cqSceneState {
     int32_t overlayRect[2][4] = {};
     void* overlayArea[2] = {};
     cqSceneOverlay* tracking = nullptr;  // the tracking lines of practice, or null
+    // The background as last drawn, kept to be copied back while nothing
+    // it depends on changes: [0] the room and the table base, [1] also the
+    // cloth and the rails; each with the key of what it was drawn for, and
+    // the transform the room's and the table's vertices were last made with.
+    std::vector<uint16_t> background[2];
+    std::vector<uint8_t> backgroundKey[2];
+    int32_t verticesMadeFor[16] = {};
 };
 
 // The free camera record of the game object (three unit rows, a position,

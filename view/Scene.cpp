@@ -89,6 +89,9 @@ void cqPool::SetupRailGroups()
 {
     const int tableGroup[6] = {0, 5, 1, 4, 3, 2};
     const int32_t one = ssFxOne;
+    // A room or table (re)loaded: nothing kept of the old one is used.
+    m_Scene.backgroundKey[0].clear();
+    m_Scene.backgroundKey[1].clear();
     const int32_t edges[6] = {one - m_HalfLength, one - m_HalfWidth, m_HalfWidth - one,
                               one - m_HalfWidth,  m_HalfLength - one, m_HalfWidth - one};
     for (int k = 0; k < 6; ++k) {
@@ -442,6 +445,45 @@ ssRect BallArea(const cqPool& pool, const cqDrawItem& item, const int32_t* combi
     return a;
 }
 
+// What a kept background depends on, as bytes: the transform now (the
+// diamonds' vertices are made with it) and the one the room's and the
+// table's vertices were made with, the viewport, the target and its clip,
+// the span mode the room is drawn in, whether the room is shown, and the
+// room and table drawn.
+struct BackgroundKey {
+    int32_t now[16];
+    int32_t madeFor[16];
+    ssViewportMapping map;
+    int32_t rotate, width, height, pitch, bpp, clipRight, clipBottom, spanMode, roomOn;
+    const void* target;
+    const void* room;
+    const void* table;
+};
+
+void MakeBackgroundKey(std::vector<uint8_t>& out, const ssDisplayS16& d, const int32_t madeFor[16], bool roomOn,
+                       const void* room, const void* table)
+{
+    BackgroundKey k;
+    std::memset(&k, 0, sizeof k);
+    std::memcpy(k.now, d.m_Transforms[ssTransformWorldViewProj].m, sizeof k.now);
+    std::memcpy(k.madeFor, madeFor, sizeof k.madeFor);
+    std::memcpy(&k.map, &d.m_ViewMap, sizeof k.map);
+    k.rotate = d.m_Rotate;
+    k.width = d.m_RenderWidth;
+    k.height = d.m_RenderHeight;
+    k.pitch = d.m_RenderPitch;
+    k.bpp = d.m_RenderBpp;
+    k.clipRight = d.m_ClipRight;
+    k.clipBottom = d.m_ClipBottom;
+    k.spanMode = d.m_SpanMode;
+    k.roomOn = roomOn ? 1 : 0;
+    k.target = d.m_RenderPixels;
+    k.room = room;
+    k.table = table;
+    out.resize(sizeof k);
+    std::memcpy(out.data(), &k, sizeof k);
+}
+
 }  // namespace
 
 void cqPool::RenderFrame(const char16_t*)
@@ -523,21 +565,63 @@ void cqPool::RenderFrame(const char16_t*)
     if (!d->m_TransformsValid)
         d->UpdateTransforms();
     const bool incremental = !full && !prevFull;
-    // 8. Background.
+    // 8. Background. The room and the table base (and, with no banner
+    // between them, the cloth and the rails) are copied back from the last
+    // time they were drawn when nothing they depend on changed; their
+    // vertices are still made as drawing them would.
+    const bool roomOn = S.roomGraphics && m_Room;
+    const size_t framePixels = static_cast<size_t>(d->m_Width) * static_cast<size_t>(d->m_Height);
+    // Only with the room shown: the black clear is not kept.
+    const bool canKeep = !incremental && roomOn && d->m_RenderPixels == d->m_BackBuffer && d->m_BackBuffer &&
+                         d->m_RenderBpp == 16 && d->m_RenderWidth == d->m_Width &&
+                         d->m_RenderHeight == d->m_Height && d->m_RenderPitch == d->m_Width * 2;
+    // No banner can be drawn between the base and the cloth.
+    const bool noBanner = S.ballsMoving || m_Match.m_ResultKind == 0;
+    int kept = -1;
+    std::vector<uint8_t>& key = m_BackgroundKeyNow;
+    if (canKeep) {
+        if (full) {
+            if (!d->m_TransformsValid)
+                d->UpdateTransforms();
+            std::memcpy(S.verticesMadeFor, d->m_Transforms[ssTransformWorldViewProj].m, sizeof S.verticesMadeFor);
+        }
+        MakeBackgroundKey(key, *d, S.verticesMadeFor, roomOn, roomOn ? m_Room : nullptr, m_TableModel);
+        for (int level = 1; level >= 0 && kept < 0; --level)
+            if ((level == 0 || noBanner) && S.backgroundKey[level] == key &&
+                S.background[level].size() == framePixels)
+                kept = level;
+    }
     if (incremental) {
         d->m_CopyAndClear = 0;
     } else {
-        if (S.roomGraphics && m_Room) {
-            m_Room->Draw(full ? 1 : 0);
-            d->m_CopyAndClear = 0;
-        } else {
-            const ssRect all = {0, 0, d->m_Width, d->m_Height};
-            d->FillSolid(d->m_BackBuffer, &all, 0, d->m_Width * 2);   // rows of m_Width pixels
-            if (!d->m_TransformsValid)
+        if (kept >= 0) {
+            if (roomOn) {
+                m_Room->Prepare(full ? 1 : 0);
+                d->m_CopyAndClear = 0;
+            } else if (!d->m_TransformsValid) {
                 d->UpdateTransforms();
+            }
+            if (m_TableModel)
+                m_TableModel->PrepareBase(full ? 1 : 0);
+            std::memcpy(d->m_BackBuffer, S.background[kept].data(), framePixels * 2);
+        } else {
+            if (roomOn) {
+                m_Room->Draw(full ? 1 : 0);
+                d->m_CopyAndClear = 0;
+            } else {
+                const ssRect all = {0, 0, d->m_Width, d->m_Height};
+                d->FillSolid(d->m_BackBuffer, &all, 0, d->m_Width * 2);   // rows of m_Width pixels
+                if (!d->m_TransformsValid)
+                    d->UpdateTransforms();
+            }
+            if (m_TableModel)
+                m_TableModel->DrawBase(full ? 1 : 0);
+            // Without a banner the picture with the cloth is kept instead.
+            if (canKeep && !noBanner) {
+                S.background[0].assign(d->m_BackBuffer, d->m_BackBuffer + framePixels);
+                S.backgroundKey[0] = key;
+            }
         }
-        if (m_TableModel)
-            m_TableModel->DrawBase(full ? 1 : 0);
         if (!S.ballsMoving)
             DrawResultBanner();
     }
@@ -578,7 +662,10 @@ void cqPool::RenderFrame(const char16_t*)
         if (prevFull) {
             tableDrawn = true;
             if (m_TableModel) {
-                m_TableModel->DrawTextured();
+                if (kept == 1)
+                    m_TableModel->EndTableState();
+                else
+                    m_TableModel->DrawTextured();
                 m_TableModel->DrawRailsAll();
             }
         }
@@ -602,9 +689,21 @@ void cqPool::RenderFrame(const char16_t*)
     // groups, so an incremental frame is the full frame's picture.
     if (!incremental && m_TableModel) {
         // The pocket shadows darken what lies under them: drawn once.
-        if (!tableDrawn)
-            m_TableModel->DrawTextured();
-        m_TableModel->DrawRails();
+        if (kept == 1) {
+            // Already in the kept picture.
+            if (tableDrawn)
+                m_TableModel->DrawRails();
+            else
+                m_TableModel->EndTableState();
+        } else {
+            if (!tableDrawn)
+                m_TableModel->DrawTextured();
+            m_TableModel->DrawRails();
+            if (canKeep && !tableDrawn && noBanner) {
+                S.background[1].assign(d->m_BackBuffer, d->m_BackBuffer + framePixels);
+                S.backgroundKey[1] = key;
+            }
+        }
     }
     for (uint32_t i = 0; i < S.count; ++i)
         if (cqBallSprite* s = place(*S.list[i]))

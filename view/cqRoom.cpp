@@ -159,6 +159,24 @@ int cqRoom::Draw(int transform)
     return 0;
 }
 
+int cqRoom::Prepare(int transform)
+{
+    // Draw's visibility tests and vertex work, with no primitive drawn.
+    if (!m_Display)
+        return 0;
+    for (cqRoomSurface& s : m_Surfaces) {
+        if (s.faceCount == 0 || !s.testBuffer || !s.gridBuffer)
+            continue;
+        if (m_Display->DrawPrimitive(ssPrimVisible4, 0, s.testVertices, 4, &s.testFace, 1, transform,
+                                     s.testBuffer) == 0)
+            continue;
+        m_Display->SetTexture(0, s.texture);
+        m_Display->DrawPrimitive(ssPrimTexQuads, 0, s.vertices, s.vertexCount, s.faces, 0, transform,
+                                 s.gridBuffer);
+    }
+    return 0;
+}
+
 void cqRoom::Free()
 {
     for (ssTexture*& t : m_Textures) {

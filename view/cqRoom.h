@@ -36,6 +36,9 @@ public:
     // Builds the surfaces from the textures already set (the tests).
     void Build();
     int Draw(int transform);
+    // What Draw does to the display's vertices and texture, drawing nothing
+    // (the picture is kept from an earlier frame).
+    int Prepare(int transform);
     void Free();
 
     ssDisplay* m_Display = nullptr;

@@ -406,6 +406,31 @@ void cqTableModel::DrawBase(int full)
     DrawPool(m_Parts[14]);
 }
 
+void cqTableModel::PrepareBase(int full)
+{
+    if (!Loaded() || !m_Display)
+        return;
+    m_Display->SetTexture(0, m_TableTexture);
+    if (full) {
+        if (!m_Display->m_TransformsValid)
+            m_Display->UpdateTransforms();
+        m_Display->ProcessVertices(m_Pool3d.data(), static_cast<int>(m_PoolCount),
+                                   &m_Display->m_Transforms[ssTransformWorldViewProj]);
+    }
+    // The diamonds' vertices are made again with every base.
+    if (m_HaveDiamonds && m_DiamondBuffer)
+        m_Display->DrawPrimitive(ssPrimLineStrips, 0, m_DiamondVertices, kDiamonds * 4, &m_DiamondLines[0], 0,
+                                 1, m_DiamondBuffer);
+}
+
+void cqTableModel::EndTableState()
+{
+    if (!Loaded() || !m_Display)
+        return;
+    cqSetSpanMode(m_Display, 0);
+    m_Display->SetTexture(0, m_TableTexture);
+}
+
 void cqTableModel::DrawTextured()
 {
     if (!Loaded() || !m_Display)

@@ -51,6 +51,11 @@ public:
     void InitDiamonds();
 
     void DrawBase(int full);
+    // What DrawBase does to the vertices and the texture, drawing nothing.
+    void PrepareBase(int full);
+    // The state DrawTextured and DrawRails leave: span mode 0, the table
+    // texture.
+    void EndTableState();
     void DrawTextured();
     void DrawRails();
     void DrawRailsAll();

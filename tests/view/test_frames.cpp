@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 
 #include "base/ssRand.h"
 #include "pool/ShotRunner.h"
@@ -477,4 +478,69 @@ TEST(SceneFrames, EqualDepthsKeepBallOrder)
     const int want[6] = {1, 3, 0, 2, 4, 5};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(S.list[i]->index, want[i]) << i;
+}
+
+// Full frames and the frames after them copy back the background kept from
+// the last time it was drawn for the same camera: each must equal the frame
+// drawn whole (the kept pictures forgotten first), as the camera turns and
+// comes back, the room is switched off and on and a result banner comes and
+// goes, on the three screens.
+TEST(SceneFrames, KeptBackgroundEqualsTheDrawnOne)
+{
+    struct Screen {
+        int width, height, rotation;
+    };
+    const Screen screens[] = {{240, 320, 1}, {320, 240, -1}, {480, 640, -1}};
+    for (const Screen& sc : screens) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        cqTableScene a, b;
+        std::string err;
+        cqTableScene::Options oa = Profile(1, sc.rotation), ob = Profile(1, sc.rotation, false);
+        oa.width = ob.width = sc.width;
+        oa.height = ob.height = sc.height;
+        ASSERT_TRUE(a.Open(oa, err)) << err;
+        ASSERT_TRUE(b.Open(ob, err)) << err;
+        for (cqTableScene* s : {&a, &b}) {
+            Rack(*s, 3, 5);
+            s->AimCue(0.01, 1);
+            ASSERT_TRUE(s->SetPreset("break"));
+            s->pool->m_Scene.stickVisible = 1;
+        }
+        auto turn = [](int32_t yaw) {
+            return [yaw](cqTableScene& s) {
+                const int32_t d[3] = {0, yaw, 0};
+                s.view.Orbit(d);
+            };
+        };
+        struct Step {
+            const char* what;
+            std::function<void(cqTableScene&)> change;
+        };
+        const Step steps[] = {
+            {"first", [](cqTableScene&) {}},
+            {"same camera", [](cqTableScene&) {}},
+            {"turned", turn(300)},
+            {"turned back", turn(-300)},
+            {"room off", [](cqTableScene& s) { s.pool->m_Scene.roomGraphics = 0; }},
+            {"room on", [](cqTableScene& s) { s.pool->m_Scene.roomGraphics = 1; }},
+            {"banner", [](cqTableScene& s) { ShowHud(s); }},
+            {"banner gone", [](cqTableScene& s) { s.pool->m_Match.m_ResultKind = 0; }},
+            {"banner again", [](cqTableScene& s) { s.pool->m_Match.m_ResultKind = 3; }},
+        };
+        for (const Step& st : steps) {
+            SCOPED_TRACE(st.what);
+            for (cqTableScene* s : {&a, &b})
+                st.change(*s);
+            // The full frame, then the frame after it.
+            for (int k = 0; k < 2; ++k) {
+                if (k == 0)
+                    a.view.m_Changed = b.view.m_Changed = 1;
+                a.Render();
+                b.pool->m_Scene.backgroundKey[0].clear();
+                b.pool->m_Scene.backgroundKey[1].clear();
+                b.Render();
+                EXPECT_EQ(Differing(a, b), 0) << (k == 0 ? "full frame" : "frame after");
+            }
+        }
+    }
 }
