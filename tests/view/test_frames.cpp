@@ -139,6 +139,9 @@ TEST(SceneFrames, IncrementalFramesEqualFullRedraws)
             a.Render();
             std::memcpy(b.pool->m_Layout, a.pool->m_Layout, sizeof a.pool->m_Layout);
             b.view.m_Changed = 1;
+            // The reference keeps no background: every frame is drawn whole.
+            b.pool->m_Scene.backgroundKey[0].clear();
+            b.pool->m_Scene.backgroundKey[1].clear();
             b.Render();
             ++frames;
             const int d = Differing(a, b);
