@@ -144,24 +144,16 @@ void cqRoom::BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor)
 
 int cqRoom::Draw(int transform)
 {
-    if (!m_Display)
-        return 0;
-    for (cqRoomSurface& s : m_Surfaces) {
-        if (s.faceCount == 0 || !s.testBuffer || !s.gridBuffer)
-            continue;
-        if (m_Display->DrawPrimitive(ssPrimVisible4, 0, s.testVertices, 4, &s.testFace, 1, transform,
-                                     s.testBuffer) == 0)
-            continue;
-        m_Display->SetTexture(0, s.texture);
-        m_Display->DrawPrimitive(ssPrimTexQuads, 0, s.vertices, s.vertexCount, s.faces, s.faceCount,
-                                 transform, s.gridBuffer);
-    }
-    return 0;
+    return Walk(transform, true);
 }
 
 int cqRoom::Prepare(int transform)
 {
-    // Draw's visibility tests and vertex work, with no primitive drawn.
+    return Walk(transform, false);
+}
+
+int cqRoom::Walk(int transform, bool draw)
+{
     if (!m_Display)
         return 0;
     for (cqRoomSurface& s : m_Surfaces) {
@@ -171,8 +163,9 @@ int cqRoom::Prepare(int transform)
                                      s.testBuffer) == 0)
             continue;
         m_Display->SetTexture(0, s.texture);
-        m_Display->DrawPrimitive(ssPrimTexQuads, 0, s.vertices, s.vertexCount, s.faces, 0, transform,
-                                 s.gridBuffer);
+        // With no faces the grid's vertices are still made.
+        m_Display->DrawPrimitive(ssPrimTexQuads, 0, s.vertices, s.vertexCount, s.faces, draw ? s.faceCount : 0,
+                                 transform, s.gridBuffer);
     }
     return 0;
 }

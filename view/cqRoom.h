@@ -50,6 +50,8 @@ public:
     ssMatrix m_Matrix = {};
 
 private:
+    // Draw (draw) or Prepare (no primitive drawn).
+    int Walk(int transform, bool draw);
     void BuildWall(cqRoomSurface& s, ssTexture* tex, int record);
     void BuildSlab(cqRoomSurface& s, ssTexture* tex, bool floor);
     void Register(cqRoomSurface& s);

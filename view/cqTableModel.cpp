@@ -388,25 +388,15 @@ void cqTableModel::DrawPool(const cqMeshPart& part)
 
 void cqTableModel::DrawBase(int full)
 {
-    if (!Loaded() || !m_Display)
-        return;
-    m_Display->SetTexture(0, m_TableTexture);
-    if (full) {
-        if (!m_Display->m_TransformsValid)
-            m_Display->UpdateTransforms();
-        m_Display->ProcessVertices(m_Pool3d.data(), static_cast<int>(m_PoolCount),
-                                   &m_Display->m_Transforms[ssTransformWorldViewProj]);
-    }
-    if (m_HaveDiamonds && m_DiamondBuffer)
-        m_Display->DrawPrimitive(ssPrimLineStrips, 0, m_DiamondVertices, kDiamonds * 4,
-                                 &m_DiamondLines[0], 1, 1, m_DiamondBuffer);
-    m_Display->SetTexture(0, m_TableTexture);
-    DrawPool(m_Parts[kBedCopyPart]);
-    DrawPool(m_Parts[2]);
-    DrawPool(m_Parts[14]);
+    Base(full, true);
 }
 
 void cqTableModel::PrepareBase(int full)
+{
+    Base(full, false);
+}
+
+void cqTableModel::Base(int full, bool draw)
 {
     if (!Loaded() || !m_Display)
         return;
@@ -417,10 +407,16 @@ void cqTableModel::PrepareBase(int full)
         m_Display->ProcessVertices(m_Pool3d.data(), static_cast<int>(m_PoolCount),
                                    &m_Display->m_Transforms[ssTransformWorldViewProj]);
     }
-    // The diamonds' vertices are made again with every base.
+    // The diamonds' vertices are made again with every base, drawn or not.
     if (m_HaveDiamonds && m_DiamondBuffer)
-        m_Display->DrawPrimitive(ssPrimLineStrips, 0, m_DiamondVertices, kDiamonds * 4, &m_DiamondLines[0], 0,
-                                 1, m_DiamondBuffer);
+        m_Display->DrawPrimitive(ssPrimLineStrips, 0, m_DiamondVertices, kDiamonds * 4, &m_DiamondLines[0],
+                                 draw ? 1 : 0, 1, m_DiamondBuffer);
+    if (!draw)
+        return;
+    m_Display->SetTexture(0, m_TableTexture);
+    DrawPool(m_Parts[kBedCopyPart]);
+    DrawPool(m_Parts[2]);
+    DrawPool(m_Parts[14]);
 }
 
 void cqTableModel::EndTableState()

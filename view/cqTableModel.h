@@ -90,6 +90,8 @@ public:
     uint32_t WeldVertex(const ssVertex& v);
 
 private:
+    // DrawBase (draw) or PrepareBase (vertices and texture only).
+    void Base(int full, bool draw);
     bool BuildFromFile(const cqo::FileView& file, std::string& error);
     void ReadFaces(int partNo, const cqo::PartView& part, cqMeshPart& out);
     void ConvertVertices(int partNo, const cqo::PartView& part, cqMeshPart& out);
