@@ -535,10 +535,14 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // break before playing it: the template and a few strokes beside it (the
 // other side of the table, the spot nearer the long string, more draw or
 // follow, for Straight also another point on the rack), each played as
-// intended and as its own errors would likely spoil it (the aim off by one
-// and two spreads either way, the English lost). The stroke that scratches
-// least wins; then, except in Straight (a safety break), the one that pots
-// most; then the earlier one, so the template stays when it is safe.
+// intended and under 63 draws of its own errors, the same draws for every
+// stroke. Each draw that scratches costs as much as fifteen balls down
+// (in Straight, a safety break, it outweighs all else); each ball down
+// counts, except in Straight where it is a miscall. The best total wins;
+// then the earlier stroke, so the template stays when it is safe. With
+// fewer draws the stroke that merely had their luck won too often: the
+// break is one decision a rack, so it gets the draws (about 1900
+// simulations at most, the bound cutting most strokes short).
 
 void cqPool::PlanBreakShot() {
     const int game = m_Ai.game + 1;
@@ -632,7 +636,10 @@ int cqPool::ScoreBreakVariant(const cqShotParams& v, int bound) {
         SimulateShot();
         const cqAiOutcome& out = m_Ai.out;
         const int objects = __builtin_popcount(unsigned(out.pocketed & 0xFFFE));
-        if ((out.pocketed & 1) || out.forced) score -= 1000;
+        // A scratch hands the table over with the cue ball in hand: in the
+        // call-shot games it weighs as much as fifteen balls down; in
+        // Straight (a safety break) it outweighs everything else.
+        if ((out.pocketed & 1) || out.forced) score -= straight ? 1000 : 150;
         if (straight) {
             // A legal safety break: the cue ball and two balls besides the
             // one it hits to a cushion, nothing down (a ball down is a

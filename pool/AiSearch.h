@@ -23,7 +23,7 @@ struct cqSearchArea {
     cqShotParams breakVariants[kMaxBreakVariants];
     int breakScores[kMaxBreakVariants];
     int breakVariantCount = 0;
-    static constexpr int kBreakDraws = 24;
+    static constexpr int kBreakDraws = 64;   // the stroke as meant and 63 error draws
     cqAiErrorDraw breakDraws[kBreakDraws];
     int breakDrawCount = 0;
     cqSearchArea();

@@ -621,6 +621,57 @@ TEST(AiBreak, SkillOneBreaksRarelyScratch) {
     }
 }
 
+// The stroke a skill-1 computer chooses to break with, replayed under many
+// fresh draws of its errors (not those it chose with): the cue ball follows
+// the balls down in about one break in twenty-five. Chosen on too few
+// draws, the stroke that merely had the luck of those draws won, and one
+// break in twelve scratched (one in ten in 6-Ball). The breaks chosen still
+// spread the rack and pot about a ball in three.
+TEST(AiBreak, SkillOneBreakChoiceHoldsUpUnderFreshErrors) {
+    int scratches = 0, pocketed = 0, tries = 0;
+    for (int game : {cqGameSixBall, cqGameTenBall}) {
+        SCOPED_TRACE(game);
+        int gameScratches = 0;
+        for (uint32_t seed = 1; seed <= 8; ++seed) {
+            PoolRig r;
+            cqPool& p = *r.pool;
+            p.ReserveSearchArea();
+            p.m_GameType = uint16_t(game);
+            p.m_Skill = 1;
+            p.m_PlayMode = cqPlayComputer;
+            p.SetMoneyBall(game);
+            SeedRand(seed);
+            p.m_Match.m_Player = 1;
+            p.NewRack(game);
+            Think(p);
+            // The stroke meant (the best score, the earlier on a tie), before
+            // the errors drawn for the break itself.
+            const cqSearchArea& a = *p.m_SearchArea;
+            ASSERT_GT(a.breakVariantCount, 0);
+            int best = 0;
+            for (int i = 1; i < a.breakVariantCount; ++i)
+                if (a.breakScores[i] > a.breakScores[best]) best = i;
+            int32_t rack[16][2];
+            std::memcpy(rack, p.m_Ai.pos, sizeof rack);
+            SeedRand(1000 + seed);
+            for (int k = 0; k < 100; ++k) {
+                p.m_Ai.work = a.breakVariants[best];
+                p.ApplyShotErrors(p.m_Ai.work, p.DrawShotErrors(1));
+                std::memcpy(p.m_Ai.pos, rack, sizeof rack);
+                p.SimulateShot();
+                gameScratches += ((p.m_Ai.out.pocketed & 1) || p.m_Ai.out.forced) ? 1 : 0;
+                pocketed += __builtin_popcount(unsigned(p.m_Ai.out.pocketed & 0xFFFE));
+                ++tries;
+            }
+        }
+        // Reviewed: 6-Ball 28, 10-Ball 39 (before the mend 84 and 47).
+        EXPECT_LE(gameScratches, 48) << "of 800";
+        scratches += gameScratches;
+    }
+    EXPECT_LE(scratches, 80) << "of " << tries;   // 5 %; before the mend 131
+    EXPECT_GE(pocketed, 400) << "in " << tries;   // reviewed 471; before 529
+}
+
 // ---------------------------------------------------------------------------
 // The think.
 
@@ -914,7 +965,7 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
     EXPECT_EQ(strong.checksum, again.checksum);
     // Every chosen stroke and resting layout of the run, pinned: a change
     // to the computer player shows here (review it, then update).
-    EXPECT_EQ(strong.checksum, 0x78b206af4752d47cull) << std::hex << strong.checksum;
+    EXPECT_EQ(strong.checksum, 0x61da24bb6bd4f471ull) << std::hex << strong.checksum;
     EXPECT_EQ(weak.unfinished, 0);
     EXPECT_EQ(strong.unfinished, 0);
     auto rate = [](const cqSelfPlaySide& s) { return double(s.potsMade) / double(std::max<int64_t>(1, s.potAttempts)); };
@@ -924,8 +975,8 @@ TEST(AiSelfPlay, SmokeRunIsRepeatableAndSkillShows) {
 
     // Every game finishes its racks, alone and against itself; each run's
     // strokes and layouts pinned as above.
-    const uint64_t pinned[7] = {0, 0x6e0f63a4556cf3d6ull, 0xa8e24924391d8a1dull, 0x739b724a88c7b88cull,
-                                0x4a9aa94de02e6713ull, 0x15c5db48d9477727ull, 0x5afe631ba254cba3ull};
+    const uint64_t pinned[7] = {0, 0x016cdbc150081d34ull, 0x3026b0b1c33dcad6ull, 0x8d5956f3a82d4918ull,
+                                0x02f2deee0c0fbeb2ull, 0x0e72b182dfa294d0ull, 0x47af5d67c7c8db93ull};
     for (int g = cqGameStraight; g <= cqGameTenBall; ++g) {
         cqSelfPlayConfig c;
         c.game = g;

@@ -87,7 +87,7 @@ std::string Script(const std::string& out)
     // the cue shaft lies below the cue ball in the aiming view.
     return "wait 9000\n"
            "shot " + out + "/break.png\n"
-           "wait 15000\n"
+           "wait 23000\n"
            "shot " + out + "/aim.png\n"
            "pendown 158 205\n"
            "penmove 158 205 158 235 300\n"
@@ -95,7 +95,13 @@ std::string Script(const std::string& out)
            "penup 158 150\n"
            "wait 300\n"
            "shot " + out + "/struck.png\n"
+           // The player pots a ball and strokes once more the same way.
            "wait 12000\n"
+           "pendown 158 205\n"
+           "penmove 158 205 158 235 300\n"
+           "penmove 158 235 158 150 40\n"
+           "penup 158 150\n"
+           "wait 24000\n"
            "shot " + out + "/computer.png\n"
            "wait 12000\n"
            "shot " + out + "/later.png\n";

@@ -110,7 +110,7 @@ TEST_P(WholeMatchOf, EndsWithItsWinner)
 
 INSTANTIATE_TEST_SUITE_P(
     EachGame, WholeMatchOf,
-    ::testing::Values(MatchCase{"9-ball", 300, 1}, MatchCase{"9-ball:human", 300, 1}, MatchCase{"8-ball", 300, 0},
+    ::testing::Values(MatchCase{"9-ball", 300, 1}, MatchCase{"9-ball:human", 300, 1}, MatchCase{"8-ball", 300, 1},
                       MatchCase{"8-ball:human", 300, 1}, MatchCase{"6-ball", 300, 1},
                       MatchCase{"6-ball:human", 300, 1}, MatchCase{"10-ball", 300, 1},
                       MatchCase{"10-ball:human", 300, 1}, MatchCase{"rotation", 300, 1},
