@@ -595,6 +595,19 @@ TEST(AiBreak, NineBallBreakOfASkillOneComputer) {
     }
 }
 
+// A skill-1 computer about to break a fresh rack of `game`, its thinking done.
+static void ThinkSkillOneBreak(cqPool& p, int game, uint32_t seed) {
+    p.ReserveSearchArea();
+    p.m_GameType = uint16_t(game);
+    p.m_Skill = 1;
+    p.m_PlayMode = cqPlayComputer;
+    p.SetMoneyBall(game);
+    SeedRand(seed);
+    p.m_Match.m_Player = 1;
+    p.NewRack(game);
+    Think(p);
+}
+
 // Breaks played as the computer plays them: at skill 1 (the widest errors)
 // the cue ball rarely follows the balls down. The templates alone scratch
 // in a quarter to a third of the breaks.
@@ -605,15 +618,7 @@ TEST(AiBreak, SkillOneBreaksRarelyScratch) {
         for (uint32_t seed = 1; seed <= 12; ++seed) {
             PoolRig r;
             cqPool& p = *r.pool;
-            p.ReserveSearchArea();
-            p.m_GameType = uint16_t(game);
-            p.m_Skill = 1;
-            p.m_PlayMode = cqPlayComputer;
-            p.SetMoneyBall(game);
-            SeedRand(seed);
-            p.m_Match.m_Player = 1;
-            p.NewRack(game);
-            Think(p);
+            ThinkSkillOneBreak(p, game, seed);
             cqPlayChosenShot(p);
             scratches += p.m_Scratch ? 1 : 0;
         }
@@ -635,15 +640,7 @@ TEST(AiBreak, SkillOneBreakChoiceHoldsUpUnderFreshErrors) {
         for (uint32_t seed = 1; seed <= 8; ++seed) {
             PoolRig r;
             cqPool& p = *r.pool;
-            p.ReserveSearchArea();
-            p.m_GameType = uint16_t(game);
-            p.m_Skill = 1;
-            p.m_PlayMode = cqPlayComputer;
-            p.SetMoneyBall(game);
-            SeedRand(seed);
-            p.m_Match.m_Player = 1;
-            p.NewRack(game);
-            Think(p);
+            ThinkSkillOneBreak(p, game, seed);
             // The stroke meant (the best score, the earlier on a tie), before
             // the errors drawn for the break itself.
             const cqSearchArea& a = *p.m_SearchArea;
