@@ -94,6 +94,21 @@ bool Open(benchmark::State& state, cqTableScene& s, const Profile& p)
     return true;
 }
 
+// The break view with the cue shown, after three full frames.
+bool OpenAtTheBreak(benchmark::State& state, cqTableScene& s, const Profile& p, bool roomOn)
+{
+    if (!Open(state, s, p))
+        return false;
+    s.SetPreset("break");
+    s.pool->m_Scene.roomGraphics = roomOn;
+    s.pool->m_Scene.stickVisible = 1;
+    for (int i = 0; i < 3; ++i) {
+        s.view.m_Changed = 1;
+        s.Render();
+    }
+    return true;
+}
+
 void Report(benchmark::State& state, const std::vector<double>& seconds, size_t pixels, uint64_t allocs,
             size_t frames)
 {
@@ -109,15 +124,8 @@ void FullFrame(benchmark::State& state, bool roomOn, bool moved)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
-    if (!Open(state, s, p))
+    if (!OpenAtTheBreak(state, s, p, roomOn))
         return;
-    s.SetPreset("break");
-    s.pool->m_Scene.roomGraphics = roomOn;
-    s.pool->m_Scene.stickVisible = 1;
-    for (int i = 0; i < 3; ++i) {
-        s.view.m_Changed = 1;
-        s.Render();
-    }
     std::vector<double> t;
     t.reserve(state.max_iterations);
     uint64_t allocs = 0;
@@ -146,14 +154,8 @@ void BM_FirstAfterFull(benchmark::State& state)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
-    if (!Open(state, s, p))
+    if (!OpenAtTheBreak(state, s, p, true))
         return;
-    s.SetPreset("break");
-    s.pool->m_Scene.stickVisible = 1;
-    for (int i = 0; i < 3; ++i) {
-        s.view.m_Changed = 1;
-        s.Render();
-    }
     std::vector<double> t;
     t.reserve(state.max_iterations);
     uint64_t allocs = 0;

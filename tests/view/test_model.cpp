@@ -137,17 +137,10 @@ class GeneratedTable : public ::testing::TestWithParam<int> {};
 TEST_P(GeneratedTable, MatchesThePhysicsAndTheRailGroupContract)
 {
     const int room = GetParam();
-    const char* names[6] = {"Kelvane.ark", "Drossway.ark", "Mirrowgate.ark",
-                            "Sallowmere.ark", "Tarrowick.ark", "Quillshore.ark"};
-    const std::vector<uint8_t> file = DataMember("Rooms", names[room], "Table.cqo");
-    ASSERT_FALSE(file.empty());
     cqPool pool;
-    if (room >= 3)
-        pool.SetTableSize(0x163800, 0x2C7000);
     cqTableModel t;
-    t.SetPool(&pool);
     std::string err;
-    ASSERT_EQ(t.LoadFromMemory(file.data(), file.size(), &err), 1) << err;
+    ASSERT_TRUE(LoadRoomTable(room, pool, t, err)) << err;
     t.InitDiamonds();
 
     // Rail-group records: 6 flat quads; 14, 13, 12, 14, 12, 13 textured

@@ -24,9 +24,6 @@
 
 namespace {
 
-const char* const kArchives[6] = {"Kelvane.ark", "Drossway.ark", "Mirrowgate.ark",
-                                  "Sallowmere.ark", "Tarrowick.ark", "Quillshore.ark"};
-
 // Drawn corners of face f of a part.
 std::vector<uint16_t> Corners(const cqMeshPart& part, uint32_t f)
 {
@@ -46,15 +43,10 @@ class TableSeams : public ::testing::TestWithParam<int> {};
 TEST_P(TableSeams, NoCornerLiesInsideAnotherFacesEdge)
 {
     const int room = GetParam();
-    const std::vector<uint8_t> file = DataMember("Rooms", kArchives[room], "Table.cqo");
-    ASSERT_FALSE(file.empty());
     cqPool pool;
-    if (room >= 3)
-        pool.SetTableSize(0x163800, 0x2C7000);
     cqTableModel t;
-    t.SetPool(&pool);
     std::string err;
-    ASSERT_EQ(t.LoadFromMemory(file.data(), file.size(), &err), 1) << err;
+    ASSERT_TRUE(LoadRoomTable(room, pool, t, err)) << err;
 
     // The bed on its own (the cushions stand on it and share no edge with
     // it), and the parts the rail groups are cut from.
