@@ -571,8 +571,7 @@ void cqPool::RenderFrame(const char16_t*)
     // vertices are still made as drawing them would.
     const bool roomOn = S.roomGraphics && m_Room;
     const size_t framePixels = static_cast<size_t>(d->m_Width) * static_cast<size_t>(d->m_Height);
-    // Only with the room shown: the black clear is not kept.
-    const bool canKeep = !incremental && roomOn && d->m_RenderPixels == d->m_BackBuffer && d->m_BackBuffer &&
+    const bool canKeep = !incremental && d->m_RenderPixels == d->m_BackBuffer && d->m_BackBuffer &&
                          d->m_RenderBpp == 16 && d->m_RenderWidth == d->m_Width &&
                          d->m_RenderHeight == d->m_Height && d->m_RenderPitch == d->m_Width * 2;
     // No banner can be drawn between the base and the cloth.
