@@ -194,7 +194,105 @@ inline void SpanStart(const Edge& L, int64_t xCeil, int xs, int32_t du, int32_t 
     v += static_cast<uint32_t>(skip * static_cast<uint32_t>(dv));
 }
 
+// Sets bits [xs, xe) of row y of the cover (xs < xe).
+inline void MarkCover(const Cover& c, int y, int xs, int xe)
+{
+    uint64_t* row = c.bits + static_cast<ptrdiff_t>(y) * c.words;
+    int w = xs >> 6;
+    const int last = (xe - 1) >> 6;
+    const uint64_t head = ~uint64_t{0} << (xs & 63);
+    const uint64_t tail = ~uint64_t{0} >> (63 - ((xe - 1) & 63));
+    if (w == last) {
+        row[w] |= head & tail;
+        return;
+    }
+    row[w++] |= head;
+    for (; w < last; ++w)
+        row[w] = ~uint64_t{0};
+    row[last] |= tail;
+}
+
+// True when bits [xs, xe) of row y of the cover are all set (xs < xe).
+inline bool CoverSet(const Cover& c, int y, int xs, int xe)
+{
+    const uint64_t* row = c.bits + static_cast<ptrdiff_t>(y) * c.words;
+    int w = xs >> 6;
+    const int last = (xe - 1) >> 6;
+    const uint64_t head = ~uint64_t{0} << (xs & 63);
+    const uint64_t tail = ~uint64_t{0} >> (63 - ((xe - 1) & 63));
+    if (w == last)
+        return (row[w] & head & tail) == (head & tail);
+    if ((row[w++] & head) != head)
+        return false;
+    for (; w < last; ++w)
+        if (row[w] != ~uint64_t{0})
+            return false;
+    return (row[last] & tail) == tail;
+}
+
+// Calls run(a, b) for every stretch [a, b) of [xs, xe) in row y whose cover
+// bits are clear, left to right.
+template <class Run>
+inline void ClearRuns(const Cover& c, int y, int xs, int xe, Run&& run)
+{
+    const uint64_t* row = c.bits + static_cast<ptrdiff_t>(y) * c.words;
+    int x = xs;
+    while (x < xe) {
+        int w = x >> 6;
+        // The first clear bit at or after x (the bits shifted in are masked
+        // off).
+        const uint64_t clear = ~(row[w] >> (x & 63)) & (~uint64_t{0} >> (x & 63));
+        if (clear == 0) {
+            x = (w + 1) << 6;
+            continue;
+        }
+        x += __builtin_ctzll(clear);
+        if (x >= xe)
+            return;
+        const int a = x;
+        // The first set bit after it, or the end.
+        w = x >> 6;
+        uint64_t set = row[w] >> (x & 63);
+        while (set == 0) {
+            x = (w + 1) << 6;
+            if (x >= xe)
+                break;
+            set = row[++w];
+        }
+        if (set != 0)
+            x += __builtin_ctzll(set);
+        run(a, std::min(x, xe));
+    }
+}
+
 }  // namespace
+
+bool CoveredBox(const Surface& s, const ssScreenVertex* const* v, int count)
+{
+    const Cover* c = s.cover;
+    if (c == nullptr || c->mode != kCoverUnder || count < 1)
+        return false;
+    int64_t x0 = v[0]->sx, x1 = x0, y0 = v[0]->sy, y1 = y0;
+    for (int i = 1; i < count; ++i) {
+        x0 = std::min<int64_t>(x0, v[i]->sx);
+        x1 = std::max<int64_t>(x1, v[i]->sx);
+        y0 = std::min<int64_t>(y0, v[i]->sy);
+        y1 = std::max<int64_t>(y1, v[i]->sy);
+    }
+    // Rows are those of the vertices exactly; a walked edge stays within
+    // its ends but for a unit of rounding, which the pixel of margin on
+    // each side covers.
+    const int64_t top = std::max<int64_t>(CeilFx(y0), 0);
+    const int64_t bottom = std::min<int64_t>({CeilFx(y1), s.clipBottom, s.height, c->rows});
+    const int64_t left = std::max<int64_t>(CeilFx(x0) - 1, 0);
+    const int64_t right = std::min<int64_t>({CeilFx(x1) + 1, s.clipRight, s.width, int64_t{c->words} * 64});
+    if (top >= bottom || left >= right)
+        return true;
+    for (int64_t y = top; y < bottom; ++y)
+        if (!CoverSet(*c, static_cast<int>(y), static_cast<int>(left), static_cast<int>(right)))
+            return false;
+    return true;
+}
 
 Surface MakeSurface(void* pixels, int width, int height, int pitch, int bits, bool is444)
 {
@@ -301,17 +399,39 @@ void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
 
 // ---- Polygons ------------------------------------------------------------
 
-void FillPolygonFlat(const Surface& s, const ssScreenVertex* const* v, int count)
+namespace {
+template <int Cov>
+void WalkFlat(const Surface& s, const ssScreenVertex* const* v, int count)
 {
-    if (s.bits != 16)
-        return;
     WalkPolygon(s, v, count, false, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
         int64_t xc;
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
             return;
-        FillRow16(s.Row16(y) + xs, xe - xs, static_cast<uint16_t>(colour));
+        uint16_t* row = s.Row16(y);
+        const uint16_t c = static_cast<uint16_t>(colour);
+        if constexpr (Cov == kCoverUnder) {
+            ClearRuns(*s.cover, y, xs, xe, [&](int a, int b) { FillRow16(row + a, b - a, c); });
+        } else {
+            if constexpr (Cov == kCoverMark)
+                MarkCover(*s.cover, y, xs, xe);
+            FillRow16(row + xs, xe - xs, c);
+        }
     });
+}
+}  // namespace
+
+void FillPolygonFlat(const Surface& s, const ssScreenVertex* const* v, int count)
+{
+    if (s.bits != 16)
+        return;
+    const int cov = s.cover ? s.cover->mode : kCoverOff;
+    if (cov == kCoverUnder)
+        WalkFlat<kCoverUnder>(s, v, count);
+    else if (cov == kCoverMark)
+        WalkFlat<kCoverMark>(s, v, count);
+    else
+        WalkFlat<kCoverOff>(s, v, count);
 }
 
 void FillPolygonFlat8(const Surface& s, const ssScreenVertex* const* v, int count)
@@ -328,10 +448,11 @@ void FillPolygonFlat8(const Surface& s, const ssScreenVertex* const* v, int coun
 }
 
 namespace {
-template <class Span>
+template <int Cov, class Span>
 void WalkTextured(const Surface& s, const ssScreenVertex* const* v, int count, const SpanTexture& t,
                   int32_t du, int32_t dv, Span span)
 {
+    const uint32_t udu = static_cast<uint32_t>(du), udv = static_cast<uint32_t>(dv);
     WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
         int64_t xc;
         int xs, xe;
@@ -339,9 +460,31 @@ void WalkTextured(const Surface& s, const ssScreenVertex* const* v, int count, c
             return;
         uint32_t u, vv;
         SpanStart(L, xc, xs, du, dv, u, vv);
-        span(s.Row16(y) + xs, xe - xs, u, vv, static_cast<uint32_t>(du), static_cast<uint32_t>(dv),
-             t);
+        uint16_t* row = s.Row16(y);
+        if constexpr (Cov == kCoverUnder) {
+            // Texel coordinates step modulo 2^32, so a stretch starts k
+            // steps on exactly.
+            ClearRuns(*s.cover, y, xs, xe, [&](int a, int b) {
+                const uint32_t k = static_cast<uint32_t>(a - xs);
+                span(row + a, b - a, u + k * udu, vv + k * udv, udu, udv, t);
+            });
+        } else {
+            if constexpr (Cov == kCoverMark)
+                MarkCover(*s.cover, y, xs, xe);
+            span(row + xs, xe - xs, u, vv, udu, udv, t);
+        }
     });
+}
+
+// Under the cover, or not; only opaque spans mark it.
+template <class Span>
+void WalkTexturedCover(const Surface& s, const ssScreenVertex* const* v, int count, const SpanTexture& t,
+                       int32_t du, int32_t dv, Span span)
+{
+    if (s.cover && s.cover->mode == kCoverUnder)
+        WalkTextured<kCoverUnder>(s, v, count, t, du, dv, span);
+    else
+        WalkTextured<kCoverOff>(s, v, count, t, du, dv, span);
 }
 }  // namespace
 
@@ -351,13 +494,15 @@ void FillPolygonTextured(const Surface& s, const ssScreenVertex* const* v, int c
     if (s.bits != 16 || t.texels == nullptr)
         return;
     if (spanMode == kSpanKeyed)
-        WalkTextured(s, v, count, t, du, dv, SpanKind<uint16_t, PutKeyed>{});
+        WalkTexturedCover(s, v, count, t, du, dv, SpanKind<uint16_t, PutKeyed>{});
     else if (spanMode == kSpanAlpha && s.is444)
-        WalkTextured(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha444>{});
+        WalkTexturedCover(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha444>{});
     else if (spanMode == kSpanAlpha)
-        WalkTextured(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha565>{});
+        WalkTexturedCover(s, v, count, t, du, dv, SpanKind<uint8_t, PutAlpha565>{});
+    else if (s.cover && s.cover->mode == kCoverMark)
+        WalkTextured<kCoverMark>(s, v, count, t, du, dv, SpanKind<uint16_t, PutCopy>{});
     else
-        WalkTextured(s, v, count, t, du, dv, SpanKind<uint16_t, PutCopy>{});
+        WalkTexturedCover(s, v, count, t, du, dv, SpanKind<uint16_t, PutCopy>{});
 }
 
 void FillPolygonTextured8(const Surface& s, const ssScreenVertex* const* v, int count,
@@ -431,8 +576,12 @@ void Line(const Surface& s, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint
     const int ady = std::abs(ey - y);
     const int sx = ex < x ? -1 : 1;
     const int sy = ey < y ? -1 : 1;
+    const Cover* under = s.bits == 16 && s.cover && s.cover->mode == kCoverUnder ? s.cover : nullptr;
     auto plot = [&](int i) {
         const uint32_t c = dashed && (i & 3) >= 2 ? c2 : c1;
+        if (under && y < under->rows && (x >> 6) < under->words &&
+            ((under->bits[static_cast<ptrdiff_t>(y) * under->words + (x >> 6)] >> (x & 63)) & 1))
+            return;
         if (s.bits == 8)
             s.Row8(y)[x] = static_cast<uint8_t>(c);
         else
@@ -666,8 +815,33 @@ s16::Surface ssDisplayS16::RenderSurface() const
         s.width = std::max(s.pitch / bytes, 0);
     s.clipRight = std::clamp(m_ClipRight >> 16, 0, s.width);
     s.clipBottom = std::clamp(m_ClipBottom >> 16, 0, s.height);
+    if (m_Cover.mode != s16::kCoverOff && s.bits == 16 && m_Cover.rows == s.height &&
+        m_Cover.words == (s.width + 63) / 64)
+        s.cover = &m_Cover;
     return s;
 }
+
+bool ssDisplayS16::BeginCover()
+{
+    m_Cover.mode = s16::kCoverOff;
+    const s16::Surface s = RenderSurface();
+    if (s.bits != 16 || s.pixels == nullptr || s.width <= 0 || s.height <= 0)
+        return false;
+    m_Cover.words = (s.width + 63) / 64;
+    m_Cover.rows = s.height;
+    m_CoverBits.assign(static_cast<size_t>(m_Cover.words) * static_cast<size_t>(m_Cover.rows), 0);
+    m_Cover.bits = m_CoverBits.data();
+    m_Cover.mode = s16::kCoverMark;
+    return true;
+}
+
+void ssDisplayS16::CoverUnder()
+{
+    if (m_Cover.bits != nullptr)
+        m_Cover.mode = s16::kCoverUnder;
+}
+
+void ssDisplayS16::EndCover() { m_Cover.mode = s16::kCoverOff; }
 
 int ssDisplayS16::SetTexture(int stage, ssTexture* texture)
 {
@@ -731,6 +905,8 @@ void ssDisplayS16::DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool tex
         return;
     }
     const s16::Surface s = RenderSurface();
+    if (s.cover != nullptr && s16::CoveredBox(s, list, m))
+        return;
     if (!textured) {
         if (s.bits == 8)
             s16::FillPolygonFlat8(s, list, m);

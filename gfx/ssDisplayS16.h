@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "gfx/Blend.h"
 #include "gfx/ssDisplay.h"
@@ -23,6 +24,20 @@ namespace s16 {
 // rows `pitch` bytes apart. The rasteriser stops spans at `clipRight` and
 // rows at `clipBottom` (whole pixels, exclusive, never beyond the surface);
 // nothing is ever written outside the surface.
+// Pixels a frame has already drawn for good, one bit each. While marking,
+// every opaque textured or flat span sets its bits; while drawing under,
+// polygon spans and lines leave the set pixels as they are, and a polygon
+// whose box lies wholly on set pixels is not walked at all. Nothing else
+// (fills, blits, text, perspective quads) looks at it, so only polygons
+// and lines may be drawn under.
+enum : int { kCoverOff = 0, kCoverMark = 1, kCoverUnder = 2 };
+struct Cover {
+    uint64_t* bits = nullptr;   // `words` words a row, bit x of a row at word x / 64
+    int32_t words = 0;
+    int32_t rows = 0;
+    int32_t mode = kCoverOff;
+};
+
 struct Surface {
     uint8_t* pixels = nullptr;
     int32_t pitch = 0;
@@ -32,6 +47,7 @@ struct Surface {
     bool is444 = false;
     int32_t clipRight = 0;
     int32_t clipBottom = 0;
+    const Cover* cover = nullptr;   // 16-bit surfaces only
 
     uint16_t* Row16(int y) const
     {
@@ -111,6 +127,11 @@ void FillPolygonTextured8(const Surface& s, const ssScreenVertex* const* v, int 
 // is to be skipped (|A| of 0, or below 128 for a clipped polygon).
 bool TexGradients(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssScreenVertex& v2,
                   bool clipped, int32_t& du, int32_t& dv);
+
+// True when drawing under the cover would leave every pixel the polygon
+// can reach as it is: its box, one pixel wider on each side than its
+// vertices, is set in every row it spans.
+bool CoveredBox(const Surface& s, const ssScreenVertex* const* v, int count);
 
 // Back-face test on whole pixels: true when drawn.
 bool FrontFacing(const ssScreenVertex& v0, const ssScreenVertex& v1, const ssScreenVertex& v2);
@@ -236,6 +257,15 @@ public:
 
     // The render target, with the clip limits, as the rasteriser sees it.
     s16::Surface RenderSurface() const;
+
+    // Drawing front to back over a 16-bit target: BeginCover clears the
+    // cover and marks what is drawn next (false, and nothing changes, for
+    // an 8-bit target); CoverUnder draws only where nothing was marked;
+    // EndCover draws everywhere again. The cover belongs to the target it
+    // was begun on and is dropped when the target changes size.
+    bool BeginCover();
+    void CoverUnder();
+    void EndCover();
     bool Is444() const { return m_Bpp == 12; }
 
     // ---- State ----------------------------------------------------------------
@@ -260,6 +290,8 @@ public:
     int32_t m_PerspLast = -1;
 
 private:
+    std::vector<uint64_t> m_CoverBits;
+    s16::Cover m_Cover;
     void FreeBuffers();
     bool m_GxOpen = false;
     // One primitive of kinds 1-4 (after the record is written).

@@ -590,10 +590,35 @@ void cqPool::RenderFrame(const char16_t*)
                 S.background[level].size() == framePixels)
                 kept = level;
     }
+    // Drawn front to back: with no banner between the base and the cloth,
+    // the cloth is drawn first and marks its pixels, and the room and the
+    // base (the lowered cloth, the pocket shadows) are then drawn only
+    // around it. The picture is the one drawn back to front.
+    bool clothDrawn = false;
     if (incremental) {
         d->m_CopyAndClear = 0;
     } else {
-        if (kept >= 0) {
+        if (kept < 0 && noBanner && m_TableModel && m_TableModel->Loaded() && d->BeginCover()) {
+            const int32_t spanMode = d->m_SpanMode;
+            if (!roomOn) {
+                const ssRect all = {0, 0, d->m_Width, d->m_Height};
+                d->FillSolid(d->m_BackBuffer, &all, 0, d->m_Width * 2);
+            }
+            m_TableModel->PrepareBase(full ? 1 : 0);
+            m_TableModel->DrawCloth();
+            d->CoverUnder();
+            d->m_SpanMode = spanMode;
+            if (roomOn) {
+                m_Room->Draw(full ? 1 : 0);
+                d->m_CopyAndClear = 0;
+            }
+            // The table's vertices are made: the base is only drawn.
+            m_TableModel->DrawBase(0);
+            m_TableModel->DrawPocketShades();
+            d->EndCover();
+            m_TableModel->EndTableState();
+            clothDrawn = true;
+        } else if (kept >= 0) {
             if (roomOn) {
                 m_Room->Prepare(full ? 1 : 0);
                 d->m_CopyAndClear = 0;
@@ -663,7 +688,7 @@ void cqPool::RenderFrame(const char16_t*)
             if (m_TableModel) {
                 if (kept == 1)
                     m_TableModel->EndTableState();
-                else
+                else if (!clothDrawn)
                     m_TableModel->DrawTextured();
                 m_TableModel->DrawRailsAll();
             }
@@ -695,7 +720,7 @@ void cqPool::RenderFrame(const char16_t*)
             else
                 m_TableModel->EndTableState();
         } else {
-            if (!tableDrawn)
+            if (!tableDrawn && !clothDrawn)
                 m_TableModel->DrawTextured();
             m_TableModel->DrawRails();
             if (canKeep && !tableDrawn && noBanner) {

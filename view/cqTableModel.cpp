@@ -429,11 +429,23 @@ void cqTableModel::EndTableState()
 
 void cqTableModel::DrawTextured()
 {
+    DrawPocketShades();
+    DrawCloth();
+}
+
+void cqTableModel::DrawPocketShades()
+{
     if (!Loaded() || !m_Display)
         return;
     cqSetSpanMode(m_Display, 2);
     m_Display->SetTexture(0, m_PocketTexture);
     DrawPool(m_Parts[kPocketPart]);
+}
+
+void cqTableModel::DrawCloth()
+{
+    if (!Loaded() || !m_Display)
+        return;
     cqSetSpanMode(m_Display, 0);
     m_Display->SetTexture(0, m_TableTexture);
     DrawPool(m_Parts[1]);

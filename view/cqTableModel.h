@@ -56,7 +56,10 @@ public:
     // The state DrawTextured and DrawRails leave: span mode 0, the table
     // texture.
     void EndTableState();
+    // DrawTextured is the pocket shadows, then the cloth.
     void DrawTextured();
+    void DrawPocketShades();
+    void DrawCloth();
     void DrawRails();
     void DrawRailsAll();
     void DrawRailGroup(int group);
