@@ -93,11 +93,22 @@ bool SetupEdge(Edge& e, const ssScreenVertex& a, const ssScreenVertex& b, bool t
     return true;
 }
 
+// Moves an edge k rows down: the sums of k single steps (texel
+// coordinates modulo 2^32).
+inline void StepEdge(Edge& e, int64_t k)
+{
+    e.x += k * e.dx;
+    e.u += static_cast<uint32_t>(k) * e.du;
+    e.v += static_cast<uint32_t>(k) * e.dv;
+}
+
 // Walks a convex polygon from its top vertex with a left walker going
 // forwards through the list and a right walker going backwards, calling
-// row(y, left, right, colour) for each row above the clip bottom.
-template <class RowFn>
-void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, RowFn&& row)
+// seg(y, rows, left, right, colour) for each run of rows between the same
+// two edges, rows above the surface left out and none at or below the clip
+// bottom; `left` and `right` are the edges at row y.
+template <class SegFn>
+void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, SegFn&& seg)
 {
     if (n < 3 || v == nullptr || s.pixels == nullptr)
         return;
@@ -140,18 +151,43 @@ void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, bool t
     int64_t y = L.y;
     const int64_t bottomRow = std::min<int64_t>(s.clipBottom, s.height);
     while (y < bottomRow) {
-        if (y >= 0)
-            row(static_cast<int>(y), L, R, colour);
-        ++y;
-        L.x += L.dx;
-        L.u += L.du;
-        L.v += L.dv;
-        R.x += R.dx;
-        if (--L.rows <= 0 && !nextLeft())
+        const int64_t rows = std::min({L.rows, R.rows, bottomRow - y});
+        const int64_t above = y < 0 ? std::min(-y, rows) : 0;
+        if (above > 0) {
+            StepEdge(L, above);
+            StepEdge(R, above);
+        }
+        if (rows > above) {
+            seg(y + above, rows - above, L, R, colour);
+            StepEdge(L, rows - above);
+            StepEdge(R, rows - above);
+        }
+        y += rows;
+        L.rows -= rows;
+        R.rows -= rows;
+        if (L.rows <= 0 && !nextLeft())
             break;
-        if (--R.rows <= 0 && !nextRight())
+        if (R.rows <= 0 && !nextRight())
             break;
     }
+}
+
+// The same, calling row(y, left, right, colour) for each row.
+template <class RowFn>
+void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, RowFn&& row)
+{
+    WalkSegments(s, v, n, textured,
+                 [&](int64_t y0, int64_t rows, const Edge& left, const Edge& right, uint32_t colour) {
+                     Edge L = left, R = right;
+                     const int end = static_cast<int>(y0 + rows);
+                     for (int y = static_cast<int>(y0); y < end; ++y) {
+                         row(y, L, R, colour);
+                         L.x += L.dx;
+                         L.u += L.du;
+                         L.v += L.dv;
+                         R.x += R.dx;
+                     }
+                 });
 }
 
 // Pixel columns [xs, xe) of a row between two edges, cut at the right clip
