@@ -91,6 +91,9 @@ struct cqSceneState {
     std::vector<uint16_t> background[2];
     std::vector<uint8_t> backgroundKey[2];
     int32_t verticesMadeFor[16] = {};
+    // Full frames draw the cloth first and what lies under it only around
+    // it (the same picture as drawing back to front, for less).
+    uint8_t frontToBack = 1;
 };
 
 // The free camera record of the game object (three unit rows, a position,

@@ -598,7 +598,7 @@ void cqPool::RenderFrame(const char16_t*)
     if (incremental) {
         d->m_CopyAndClear = 0;
     } else {
-        if (kept < 0 && noBanner && m_TableModel && m_TableModel->Loaded() && d->BeginCover()) {
+        if (kept < 0 && noBanner && S.frontToBack && m_TableModel && m_TableModel->Loaded() && d->BeginCover()) {
             const int32_t spanMode = d->m_SpanMode;
             if (!roomOn) {
                 const ssRect all = {0, 0, d->m_Width, d->m_Height};

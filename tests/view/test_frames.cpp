@@ -547,3 +547,49 @@ TEST(SceneFrames, KeptBackgroundEqualsTheDrawnOne)
         }
     }
 }
+
+// A full frame draws the cloth first and the room, the lowered cloth and
+// the pocket shadows only around it: the picture must be the one drawn back
+// to front, from cameras all round and close to the cloth, with the room on
+// and off, on the three screens.
+TEST(SceneFrames, FrontToBackFramesEqualBackToFront)
+{
+    struct Screen {
+        int width, height, rotation;
+    };
+    const Screen screens[] = {{240, 320, 1}, {320, 240, -1}, {480, 640, -1}};
+    int compared = 0;
+    for (const Screen& sc : screens) {
+        SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
+        cqTableScene a, b;
+        std::string err;
+        cqTableScene::Options oa = Profile(2, sc.rotation), ob = Profile(2, sc.rotation, false);
+        oa.width = ob.width = sc.width;
+        oa.height = ob.height = sc.height;
+        ASSERT_TRUE(a.Open(oa, err)) << err;
+        ASSERT_TRUE(b.Open(ob, err)) << err;
+        b.pool->m_Scene.frontToBack = 0;
+        for (cqTableScene* s : {&a, &b}) {
+            Rack(*s, 3, 7);
+            s->AimCue(0.2, 1);
+            s->pool->m_Scene.stickVisible = 1;
+        }
+        for (const char* preset : {"break", "overhead", "low", "aim"}) {
+            for (int step = 0; step < 6; ++step) {
+                SCOPED_TRACE(testing::Message() << preset << " step " << step);
+                for (cqTableScene* s : {&a, &b}) {
+                    ASSERT_TRUE(s->SetPreset(preset));
+                    // Round the table and down towards the cloth.
+                    const int32_t d[3] = {step * 1500 - 4000, step * 0xAAAA, 0};
+                    s->view.Orbit(d);
+                    s->pool->m_Scene.roomGraphics = step % 3 != 2;
+                    s->view.m_Changed = 1;
+                    s->Render();
+                }
+                EXPECT_EQ(Differing(a, b), 0);
+                ++compared;
+            }
+        }
+    }
+    EXPECT_EQ(compared, 72);
+}
