@@ -913,6 +913,21 @@ s16::SpanTexture ssDisplayS16::CurrentSpanTexture() const
     return t;
 }
 
+void ssDisplayS16::BeginPolygons()
+{
+    PolygonState& p = m_Polygons;
+    p.surface = RenderSurface();
+    p.texture = CurrentSpanTexture();
+    // 8-bit targets and alpha shading read 8-bit texels; the other spans
+    // read 16-bit ones and refuse a texture that has fewer bytes.
+    const int texBytes = ssTexFormatBytes(m_TexImage.format);
+    p.textureReady = p.texture.texels != nullptr &&
+                     texBytes >= (p.surface.bits == 8 || m_SpanMode == 2 ? 1 : 2);
+    p.spanKind = m_SpanMode == 1   ? s16::kSpanKeyed
+                 : m_SpanMode == 2 ? s16::kSpanAlpha
+                                   : s16::kSpanOpaque;
+}
+
 void ssDisplayS16::DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool textured)
 {
     uint32_t all = ~0u;
@@ -940,7 +955,7 @@ void ssDisplayS16::DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool tex
     } else if (!s16::FrontFacing(*verts[0], *verts[1], *verts[2])) {
         return;
     }
-    const s16::Surface s = RenderSurface();
+    const s16::Surface& s = m_Polygons.surface;
     if (s.cover != nullptr && s16::CoveredBox(s, list, m))
         return;
     if (!textured) {
@@ -950,29 +965,15 @@ void ssDisplayS16::DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool tex
             s16::FillPolygonFlat(s, list, m);
         return;
     }
+    if (!m_Polygons.textureReady)
+        return;
     int32_t du, dv;
     if (!s16::TexGradients(*list[0], *list[1], *list[2], clipped, du, dv))
         return;
-    const s16::SpanTexture t = CurrentSpanTexture();
-    if (t.texels == nullptr)
-        return;
-    // 8-bit targets and alpha shading read 8-bit texels; the other spans
-    // read 16-bit ones and refuse a texture that has fewer bytes.
-    const int texBytes = ssTexFormatBytes(m_TexImage.format);
-    if (s.bits == 8 || m_SpanMode == 2) {
-        if (texBytes < 1)
-            return;
-    } else if (texBytes < 2) {
-        return;
-    }
-    if (s.bits == 8) {
-        s16::FillPolygonTextured8(s, list, m, t, du, dv);
-        return;
-    }
-    const int mode = m_SpanMode == 1 ? s16::kSpanKeyed
-                     : m_SpanMode == 2 ? s16::kSpanAlpha
-                                       : s16::kSpanOpaque;
-    s16::FillPolygonTextured(s, list, m, t, du, dv, mode);
+    if (s.bits == 8)
+        s16::FillPolygonTextured8(s, list, m, m_Polygons.texture, du, dv);
+    else
+        s16::FillPolygonTextured(s, list, m, m_Polygons.texture, du, dv, m_Polygons.spanKind);
 }
 
 int ssDisplayS16::DrawPrimitive(int kind, int mode, const ssVertex* vertices, int count,
@@ -1040,6 +1041,7 @@ int ssDisplayS16::DrawPrimitive(int kind, int mode, const ssVertex* vertices, in
     // Each record's colours or texel coordinates go into its vertices
     // before the primitive is drawn; textured quads are drawn as two
     // triangles, flat quads whole.
+    BeginPolygons();
     auto drawRecords = [&](const auto* rec, int n, bool textured) {
         for (int p = 0; p < primCount; ++p, ++rec) {
             if (!inRange(rec->index, n))
@@ -1130,6 +1132,7 @@ int ssDisplayS16::DrawIndexedPrimitive(int kind, int firstVertex, int vertexCoun
         return 0;
     const int per = (kind == ssPrimFlatQuads || kind == ssPrimTexQuads) ? 4 : 3;
     const bool textured = kind == ssPrimTexTriangles || kind == ssPrimTexQuads;
+    BeginPolygons();
     for (int p = 0; p < primCount; ++p) {
         const int64_t at = firstIndex + int64_t{p} * per;
         if (at + per > m_Stream.indexCount)

@@ -294,8 +294,17 @@ private:
     s16::Cover m_Cover;
     void FreeBuffers();
     bool m_GxOpen = false;
-    // One primitive of kinds 1-4 (after the record is written).
+    // One primitive of kinds 1-4 (after the record is written), drawn with
+    // the state BeginPolygons took for the primitives of one call.
     void DrawPolygonPrim(ssScreenVertex* const* verts, int n, bool textured);
+    void BeginPolygons();
+    struct PolygonState {
+        s16::Surface surface;
+        s16::SpanTexture texture;
+        int spanKind = 0;
+        bool textureReady = false;   // the texture has the texels the spans read
+    };
+    PolygonState m_Polygons;
     s16::SpanTexture CurrentSpanTexture() const;
     // The current texture as the spans read it.
     s16::Image m_TexImage;
