@@ -248,17 +248,23 @@ void cqBallSprite::DrawDisc(ssDisplayS16& d)
         light = static_cast<const uint8_t*>(lm.pixels);
     const bool is444 = d.Is444();
     const int64_t r2 = r * r;
+    // The light map's column of each pixel column, the same in every row.
+    const int32_t j0 = std::max(0, left - 1), j1 = std::min(W - 1, right + 1);
+    m_LightColumns.resize(static_cast<size_t>(std::max(0, j1 - j0 + 1)));
+    for (int32_t j = j0; j <= j1; ++j)
+        m_LightColumns[static_cast<size_t>(j - j0)] =
+            static_cast<uint8_t>(std::clamp(static_cast<int>(((j - left) * 32) / span), 0, 31));
     for (int32_t i = std::max(0, top - 1); i <= std::min(H - 1, bottom + 1); ++i) {
         const int64_t dy = (int64_t{i} << 16) - cy;
         const int lv = std::clamp(static_cast<int>(((i - top) * 32) / rows), 0, 31);
         uint16_t* row = px + static_cast<ptrdiff_t>(i) * pitch;
         const uint8_t* mrow = mat + static_cast<ptrdiff_t>(i) * pitch;
-        for (int32_t j = std::max(0, left - 1); j <= std::min(W - 1, right + 1); ++j) {
+        for (int32_t j = j0; j <= j1; ++j) {
             const int64_t dx = (int64_t{j} << 16) - cx;
             const int64_t e = (dx * dx + dy * dy - r2 + 0x8000) >> 16;
             if (e >= T)
                 continue;
-            const int lu = std::clamp(static_cast<int>(((j - left) * 32) / span), 0, 31);
+            const int lu = m_LightColumns[static_cast<size_t>(j - j0)];
             const uint32_t lightValue = light ? light[lv * 32 + lu] : 160;
             const uint32_t shade = m_Shade[(mrow[j] & 31) * 256 + lightValue];
             if (e <= -T) {

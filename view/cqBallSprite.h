@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "gfx/ssGfxTypes.h"
 
@@ -57,6 +58,9 @@ public:
     ssTexture* m_Numbers = nullptr;
     ssTexture* m_ShadowTexture = nullptr;
     ssTexture* m_LightMap = nullptr;
+    // DrawDisc's light map column for each pixel column of the ball (kept
+    // between frames so that drawing allocates nothing once it has grown).
+    std::vector<uint8_t> m_LightColumns;
 
     ssVertex m_Patch[32] = {};
     ssTexQuad m_PatchFaces[18] = {};
