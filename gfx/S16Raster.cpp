@@ -69,7 +69,8 @@ struct Edge {
 };
 
 // Sets up the edge a -> b; false when it covers no pixel row.
-bool SetupEdge(Edge& e, const ssScreenVertex& a, const ssScreenVertex& b, bool textured)
+template <bool Textured>
+inline __attribute__((always_inline)) bool SetupEdge(Edge& e, const ssScreenVertex& a, const ssScreenVertex& b)
 {
     const int64_t ys = CeilFx(a.sy);
     const int64_t ye = CeilFx(b.sy);
@@ -82,7 +83,7 @@ bool SetupEdge(Edge& e, const ssScreenVertex& a, const ssScreenVertex& b, bool t
     e.rows = ye - ys;
     e.dx = EdgeSlope(int64_t{b.sx} - a.sx, dy, oneRow);
     e.x = a.sx + ((pre * e.dx) >> 16);
-    if (textured) {
+    if constexpr (Textured) {
         const int64_t du = EdgeSlope(int64_t{b.u} - a.u, dy, oneRow);
         const int64_t dv = EdgeSlope(int64_t{b.v} - a.v, dy, oneRow);
         e.du = static_cast<uint32_t>(du);
@@ -107,8 +108,8 @@ inline void StepEdge(Edge& e, int64_t k)
 // seg(y, rows, left, right, colour) for each run of rows between the same
 // two edges, rows above the surface left out and none at or below the clip
 // bottom; `left` and `right` are the edges at row y.
-template <class SegFn>
-void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, SegFn&& seg)
+template <bool Textured, class SegFn>
+void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, SegFn&& seg)
 {
     if (n < 3 || v == nullptr || s.pixels == nullptr)
         return;
@@ -128,7 +129,7 @@ void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, bool 
         while (li != bottom) {
             const int from = li;
             li = li + 1 == n ? 0 : li + 1;
-            if (SetupEdge(L, *v[from], *v[li], textured)) {
+            if (SetupEdge<Textured>(L, *v[from], *v[li])) {
                 if (firstLeft < 0)
                     firstLeft = from;
                 return true;
@@ -140,7 +141,7 @@ void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, bool 
         while (ri != bottom) {
             const int from = ri;
             ri = ri == 0 ? n - 1 : ri - 1;
-            if (SetupEdge(R, *v[from], *v[ri], false))
+            if (SetupEdge<false>(R, *v[from], *v[ri]))
                 return true;
         }
         return false;
@@ -173,10 +174,10 @@ void WalkSegments(const Surface& s, const ssScreenVertex* const* v, int n, bool 
 }
 
 // The same, calling row(y, left, right, colour) for each row.
-template <class RowFn>
-void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, bool textured, RowFn&& row)
+template <bool Textured, class RowFn>
+void WalkPolygon(const Surface& s, const ssScreenVertex* const* v, int n, RowFn&& row)
 {
-    WalkSegments(s, v, n, textured,
+    WalkSegments<Textured>(s, v, n,
                  [&](int64_t y0, int64_t rows, const Edge& left, const Edge& right, uint32_t colour) {
                      Edge L = left, R = right;
                      const int end = static_cast<int>(y0 + rows);
@@ -439,7 +440,7 @@ namespace {
 template <int Cov>
 void WalkFlat(const Surface& s, const ssScreenVertex* const* v, int count)
 {
-    WalkPolygon(s, v, count, false, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
+    WalkPolygon<false>(s, v, count, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
         int64_t xc;
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
@@ -474,7 +475,7 @@ void FillPolygonFlat8(const Surface& s, const ssScreenVertex* const* v, int coun
 {
     if (s.bits != 8)
         return;
-    WalkPolygon(s, v, count, false, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
+    WalkPolygon<false>(s, v, count, [&](int y, const Edge& L, const Edge& R, uint32_t colour) {
         int64_t xc;
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
@@ -489,7 +490,7 @@ void WalkTextured(const Surface& s, const ssScreenVertex* const* v, int count, c
                   int32_t du, int32_t dv, Span span)
 {
     const uint32_t udu = static_cast<uint32_t>(du), udv = static_cast<uint32_t>(dv);
-    WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
+    WalkPolygon<true>(s, v, count, [&](int y, const Edge& L, const Edge& R, uint32_t) {
         int64_t xc;
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
@@ -546,7 +547,7 @@ void FillPolygonTextured8(const Surface& s, const ssScreenVertex* const* v, int 
 {
     if (s.bits != 8 || t.texels == nullptr)
         return;
-    WalkPolygon(s, v, count, true, [&](int y, const Edge& L, const Edge& R, uint32_t) {
+    WalkPolygon<true>(s, v, count, [&](int y, const Edge& L, const Edge& R, uint32_t) {
         int64_t xc;
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
