@@ -302,7 +302,40 @@ inline void ClearRuns(const Cover& c, int y, int xs, int xe, Run&& run)
     }
 }
 
+// The first x in [x, end) whose cover bit in `row` is `set`, or end.
+inline int NextBit(const uint64_t* row, int x, int end, bool set)
+{
+    while (x < end) {
+        const int w = x >> 6;
+        const uint64_t word = set ? row[w] : ~row[w];
+        const uint64_t from = word >> (x & 63);
+        if (from != 0)
+            return std::min(end, x + __builtin_ctzll(from));
+        x = (w + 1) << 6;
+    }
+    return end;
+}
+
 }  // namespace
+
+void FindCoverRuns(const Cover& c, int width, int32_t* runs)
+{
+    for (int y = 0; y < c.rows; ++y) {
+        const uint64_t* row = c.bits + static_cast<ptrdiff_t>(y) * c.words;
+        int bestA = 0, bestB = 0;
+        for (int x = 0; x < width;) {
+            const int a = NextBit(row, x, width, true);
+            const int b = NextBit(row, a, width, false);
+            if (b - a > bestB - bestA) {
+                bestA = a;
+                bestB = b;
+            }
+            x = b;
+        }
+        runs[2 * y] = bestA;
+        runs[2 * y + 1] = bestB;
+    }
+}
 
 bool CoveredBox(const Surface& s, const ssScreenVertex* const* v, int count)
 {
@@ -325,9 +358,12 @@ bool CoveredBox(const Surface& s, const ssScreenVertex* const* v, int count)
     const int64_t right = std::min<int64_t>({CeilFx(x1) + 1, s.clipRight, s.width, int64_t{c->words} * 64});
     if (top >= bottom || left >= right)
         return true;
-    for (int64_t y = top; y < bottom; ++y)
+    for (int64_t y = top; y < bottom; ++y) {
+        if (c->runs && left >= c->runs[2 * y] && right <= c->runs[2 * y + 1])
+            continue;
         if (!CoverSet(*c, static_cast<int>(y), static_cast<int>(left), static_cast<int>(right)))
             return false;
+    }
     return true;
 }
 
@@ -868,17 +904,26 @@ bool ssDisplayS16::BeginCover()
     m_Cover.rows = s.height;
     m_CoverBits.assign(static_cast<size_t>(m_Cover.words) * static_cast<size_t>(m_Cover.rows), 0);
     m_Cover.bits = m_CoverBits.data();
+    m_Cover.runs = nullptr;
     m_Cover.mode = s16::kCoverMark;
     return true;
 }
 
 void ssDisplayS16::CoverUnder()
 {
-    if (m_Cover.bits != nullptr)
-        m_Cover.mode = s16::kCoverUnder;
+    if (m_Cover.bits == nullptr)
+        return;
+    m_CoverRuns.resize(2 * static_cast<size_t>(m_Cover.rows));
+    s16::FindCoverRuns(m_Cover, std::min(m_Cover.words * 64, m_RenderWidth), m_CoverRuns.data());
+    m_Cover.runs = m_CoverRuns.data();
+    m_Cover.mode = s16::kCoverUnder;
 }
 
-void ssDisplayS16::EndCover() { m_Cover.mode = s16::kCoverOff; }
+void ssDisplayS16::EndCover()
+{
+    m_Cover.mode = s16::kCoverOff;
+    m_Cover.runs = nullptr;
+}
 
 int ssDisplayS16::SetTexture(int stage, ssTexture* texture)
 {

@@ -36,7 +36,15 @@ struct Cover {
     int32_t words = 0;
     int32_t rows = 0;
     int32_t mode = kCoverOff;
+    // While drawing under: the longest run of set bits in each row,
+    // [runs[2y], runs[2y + 1]), so that most boxes are tested a row at a
+    // time without reading the bits (null: none known).
+    const int32_t* runs = nullptr;
 };
+
+// Finds the longest run of set bits in each row of the cover, into `runs`
+// (two entries a row).
+void FindCoverRuns(const Cover& c, int width, int32_t* runs);
 
 struct Surface {
     uint8_t* pixels = nullptr;
@@ -291,6 +299,7 @@ public:
 
 private:
     std::vector<uint64_t> m_CoverBits;
+    std::vector<int32_t> m_CoverRuns;
     s16::Cover m_Cover;
     void FreeBuffers();
     bool m_GxOpen = false;

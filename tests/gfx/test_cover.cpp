@@ -139,8 +139,8 @@ void Draw(const s16::Surface& s, const std::vector<ssScreenVertex>& v, Kind kind
 }  // namespace
 
 // Under the cover a polygon draws what it draws plainly, except on marked
-// pixels; when CoveredBox lets it be skipped it would have changed no
-// unmarked pixel. Covers are random pixels, whole rectangles, and the
+// pixels; when CoveredBox lets it be skipped (with or without the rows'
+// longest runs known) it would have changed no unmarked pixel. Covers are random pixels, whole rectangles, and the
 // polygon's own bounding box exactly, with and without a pixel cut out.
 TEST(Cover, DrawingUnderEqualsThePlainDrawingOutsideTheMarks)
 {
@@ -191,6 +191,12 @@ TEST(Cover, DrawingUnderEqualsThePlainDrawingOutsideTheMarks)
             break;
         }
         Draw(plain.Surface(s16::kCoverOff), poly, kind, tx);
+        // Half the time with the longest run of each row known.
+        std::vector<int32_t> runs(2 * kH);
+        if (iter % 2) {
+            s16::FindCoverRuns(under.cover, kW, runs.data());
+            under.cover.runs = runs.data();
+        }
         const s16::Surface su = under.Surface(s16::kCoverUnder);
         std::vector<const ssScreenVertex*> list;
         for (const ssScreenVertex& p : poly)
@@ -250,4 +256,44 @@ TEST(Cover, MarkingRecordsWhatOpaqueSpansWrite)
         }
     }
     EXPECT_GT(opaqueMarks, 20000);
+}
+
+// The longest run of marked pixels in each row, against a count pixel by
+// pixel: rows empty, full, with runs across words and at both ends, and
+// with ties (the first run wins).
+TEST(Cover, LongestRunOfEachRow)
+{
+    Lcg r{99};
+    Canvas c;
+    for (int y = 0; y < kH; ++y) {
+        const int kind = y % 5;
+        for (int x = 0; x < kW; ++x) {
+            const bool on = kind == 0 ? false
+                            : kind == 1 ? true
+                            : kind == 2 ? (x >= y % 40 && x < 60 + y % 40)
+                            : kind == 3 ? (x % 8 < 4)
+                                        : r.Next() % 4 != 0;
+            if (on)
+                c.Mark(x, y);
+        }
+    }
+    std::vector<int32_t> runs(2 * kH);
+    s16::FindCoverRuns(c.cover, kW, runs.data());
+    for (int y = 0; y < kH; ++y) {
+        int bestA = 0, bestB = 0;
+        for (int a = 0; a < kW;) {
+            if (!c.Marked(a, y)) {
+                ++a;
+                continue;
+            }
+            int b = a;
+            while (b < kW && c.Marked(b, y))
+                ++b;
+            if (b - a > bestB - bestA)
+                bestA = a, bestB = b;
+            a = b;
+        }
+        EXPECT_EQ(runs[2 * y], bestA) << y;
+        EXPECT_EQ(runs[2 * y + 1], bestB) << y;
+    }
 }
