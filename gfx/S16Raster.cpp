@@ -302,6 +302,12 @@ inline void ClearRuns(const Cover& c, int y, int xs, int xe, Run&& run)
     }
 }
 
+// True when [xs, xe) of row y lies in the row's longest marked run.
+inline bool InCoverRun(const Cover& c, int y, int xs, int xe)
+{
+    return c.runs != nullptr && xs >= c.runs[2 * y] && xe <= c.runs[2 * y + 1];
+}
+
 // The first x in [x, end) whose cover bit in `row` is `set`, or end.
 inline int NextBit(const uint64_t* row, int x, int end, bool set)
 {
@@ -481,6 +487,9 @@ void WalkFlat(const Surface& s, const ssScreenVertex* const* v, int count)
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
             return;
+        if constexpr (Cov == kCoverUnder)
+            if (InCoverRun(*s.cover, y, xs, xe))
+                return;
         uint16_t* row = s.Row16(y);
         const uint16_t c = static_cast<uint16_t>(colour);
         if constexpr (Cov == kCoverUnder) {
@@ -531,6 +540,9 @@ void WalkTextured(const Surface& s, const ssScreenVertex* const* v, int count, c
         int xs, xe;
         if (!RowSpan(s, L, R, xc, xs, xe))
             return;
+        if constexpr (Cov == kCoverUnder)
+            if (InCoverRun(*s.cover, y, xs, xe))
+                return;
         uint32_t u, vv;
         SpanStart(L, xc, xs, du, dv, u, vv);
         uint16_t* row = s.Row16(y);
