@@ -164,8 +164,13 @@ struct RecordingFont : ssFont {
     std::string Places() const
     {
         std::string out;
-        for (const Call& c : calls)
-            out += (out.empty() ? "" : " ") + std::to_string(c.x) + "," + std::to_string(c.y);
+        for (const Call& c : calls) {
+            if (!out.empty())
+                out += ' ';
+            out += std::to_string(c.x);
+            out += ',';
+            out += std::to_string(c.y);
+        }
         return out;
     }
 };
