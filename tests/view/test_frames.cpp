@@ -68,6 +68,25 @@ void ShowHud(cqTableScene& s)
     p.m_Scene.ballsMoving = 0;
 }
 
+// The three screens the frame tests draw on.
+struct Screen {
+    int width, height, rotation;
+};
+const Screen kScreens[] = {{240, 320, 1}, {320, 240, -1}, {480, 640, -1}};
+
+// Two scenes of a room on a screen: `a` installs the headless platform, `b`
+// shares it.
+::testing::AssertionResult OpenPair(cqTableScene& a, cqTableScene& b, int room, const Screen& sc)
+{
+    std::string err;
+    cqTableScene::Options oa = Profile(room, sc.rotation), ob = Profile(room, sc.rotation, false);
+    oa.width = ob.width = sc.width;
+    oa.height = ob.height = sc.height;
+    if (!a.Open(oa, err) || !b.Open(ob, err))
+        return ::testing::AssertionFailure() << err;
+    return ::testing::AssertionSuccess();
+}
+
 }  // namespace
 
 // Every frame of a shot's playback drawn incrementally equals the full
@@ -490,19 +509,10 @@ TEST(SceneFrames, EqualDepthsKeepBallOrder)
 // goes, on the three screens.
 TEST(SceneFrames, KeptBackgroundEqualsTheDrawnOne)
 {
-    struct Screen {
-        int width, height, rotation;
-    };
-    const Screen screens[] = {{240, 320, 1}, {320, 240, -1}, {480, 640, -1}};
-    for (const Screen& sc : screens) {
+    for (const Screen& sc : kScreens) {
         SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
         cqTableScene a, b;
-        std::string err;
-        cqTableScene::Options oa = Profile(1, sc.rotation), ob = Profile(1, sc.rotation, false);
-        oa.width = ob.width = sc.width;
-        oa.height = ob.height = sc.height;
-        ASSERT_TRUE(a.Open(oa, err)) << err;
-        ASSERT_TRUE(b.Open(ob, err)) << err;
+        ASSERT_TRUE(OpenPair(a, b, 1, sc));
         for (cqTableScene* s : {&a, &b}) {
             Rack(*s, 3, 5);
             s->AimCue(0.01, 1);
@@ -554,20 +564,11 @@ TEST(SceneFrames, KeptBackgroundEqualsTheDrawnOne)
 // and off, on the three screens.
 TEST(SceneFrames, FrontToBackFramesEqualBackToFront)
 {
-    struct Screen {
-        int width, height, rotation;
-    };
-    const Screen screens[] = {{240, 320, 1}, {320, 240, -1}, {480, 640, -1}};
     int compared = 0;
-    for (const Screen& sc : screens) {
+    for (const Screen& sc : kScreens) {
         SCOPED_TRACE(testing::Message() << sc.width << "x" << sc.height);
         cqTableScene a, b;
-        std::string err;
-        cqTableScene::Options oa = Profile(2, sc.rotation), ob = Profile(2, sc.rotation, false);
-        oa.width = ob.width = sc.width;
-        oa.height = ob.height = sc.height;
-        ASSERT_TRUE(a.Open(oa, err)) << err;
-        ASSERT_TRUE(b.Open(ob, err)) << err;
+        ASSERT_TRUE(OpenPair(a, b, 2, sc));
         b.pool->m_Scene.frontToBack = 0;
         for (cqTableScene* s : {&a, &b}) {
             Rack(*s, 3, 7);
