@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gfx/ssDisplayS16.h"
 
@@ -257,11 +262,140 @@ struct PutAlpha444 {
             d = ScalePixel444(d, a);
     }
 };
+
+#if defined(__x86_64__)
+#define CQX_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// gcc 12's intrinsics start some results from a deliberately undefined
+// register, which its own -Wuninitialized then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+// Eight pixels a step, the last step's lanes past the span masked off.
+// Lane i holds u + i*du and v + i*dv. Texels are gathered 32 bits at a time
+// in a way that reads nothing outside the texels the span itself addresses
+// and those before them: a 16-bit texel at index n is the high half of the
+// word at byte 2n - 2 (texel 0, which has nothing before it, is read once
+// per span), an 8-bit one the top byte of the word at byte n - 3 (indices
+// below 3 are read one by one).
+template <class Put>
+CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
+                                  uint32_t dv, const SpanTexture& t)
+{
+    constexpr bool kAlpha =
+        std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
+    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
+                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
+    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
+    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
+    const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
+    const __m256i vm = _mm256_set1_epi32(static_cast<int>(t.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(t.log2Width);
+    [[maybe_unused]] __m256i first;
+    if constexpr (!kAlpha)
+        first = _mm256_set1_epi32(static_cast<int>(
+            uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
+    for (;;) {
+        const __mmask8 live =
+            count >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << count) - 1);
+        const __m256i idx = _mm256_add_epi32(
+            _mm256_sll_epi32(_mm256_srli_epi32(_mm256_and_si256(vv, vm), 16), shift),
+            _mm256_srli_epi32(_mm256_and_si256(vu, um), 16));
+        if constexpr (!kAlpha) {
+            const __mmask8 rest = _mm256_mask_test_epi32_mask(live, idx, idx);
+            const __m256i word = _mm256_mmask_i32gather_epi32(
+                first, rest, _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), t.texels, 2);
+            const __m128i p = _mm256_cvtepi32_epi16(_mm256_srli_epi32(word, 16));
+            if constexpr (std::is_same_v<Put, PutKeyed>)
+                _mm_mask_storeu_epi16(dst, _mm_mask_test_epi16_mask(live, p, p), p);
+            else
+                _mm_mask_storeu_epi16(dst, live, p);
+        } else {
+            const __m256i three = _mm256_set1_epi32(3);
+            const __mmask8 rest = _mm256_mask_cmpge_epu32_mask(live, idx, three);
+            __m256i a = _mm256_srli_epi32(
+                _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), rest,
+                                             _mm256_sub_epi32(idx, three), t.texels, 1),
+                24);
+            if (const __mmask8 low = live & static_cast<__mmask8>(~rest)) {
+                alignas(32) uint32_t ia[8], aa[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(aa), a);
+                const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+                for (int i = 0; i < 8; ++i)
+                    if ((low >> i) & 1)
+                        aa[i] = tex[ia[i]];
+                a = _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
+            }
+            const __m256i d = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(live, dst));
+            __m256i r;
+            if constexpr (std::is_same_v<Put, PutAlpha565>) {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 3)), 5),
+                    mask);
+            } else {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 4)), 4),
+                    mask);
+            }
+            r = _mm256_or_si256(r, _mm256_srli_epi32(r, 16));
+            const __mmask8 put =
+                _mm256_mask_cmpneq_epi32_mask(live, a, _mm256_set1_epi32(255));
+            _mm_mask_storeu_epi16(dst, put, _mm256_cvtepi32_epi16(r));
+        }
+        if (count <= 8)
+            return;
+        count -= 8;
+        dst += 8;
+        vu = _mm256_add_epi32(vu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
+    }
+}
+#pragma GCC diagnostic pop
+#endif
+
+SpanPath DetectSpanPath()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return SpanPath::kAvx512;
+#endif
+    return SpanPath::kPortable;
+}
+
+const SpanPath g_BestSpanPath = DetectSpanPath();
+SpanPath g_SpanPath = g_BestSpanPath;
+
+// Spans shorter than this stay on the plain loop, which is as cheap as a
+// gather for them.
+constexpr int kVectorSpanMin = 8;
+
 template <class Texel, class Put>
 struct SpanKind {
     void operator()(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                     const SpanTexture& t) const
     {
+        if (count <= 0)
+            return;
+#if defined(__x86_64__)
+        // Rows wider than 2^15 texels would take gather indices past 2^31.
+        if (count >= kVectorSpanMin && g_SpanPath == SpanPath::kAvx512 && t.log2Width <= 15) {
+            SpanAvx512<Put>(dst, count, u, v, du, dv, t);
+            return;
+        }
+#endif
         SpanLoop<uint16_t, Texel>(dst, count, u, v, du, dv, t, Put{});
     }
 };
@@ -289,6 +423,15 @@ void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
                   const SpanTexture& t)
 {
     SpanKind<uint8_t, PutAlpha444>{}(dst, count, u, v, du, dv, t);
+}
+
+SpanPath BestSpanPath() { return g_BestSpanPath; }
+
+SpanPath CurrentSpanPath() { return g_SpanPath; }
+
+void SetSpanPath(SpanPath path)
+{
+    g_SpanPath = path <= g_BestSpanPath ? path : g_BestSpanPath;
 }
 
 void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
