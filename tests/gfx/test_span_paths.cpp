@@ -1,10 +1,15 @@
 // The four 16-bit span kinds on every way the processor can compute them
 // (the plain loop and the vector code chosen at start-up) against a plain
 // loop written here, over spans of every short length, wrapping and
-// negative steps, and textures down to one texel.
+// negative steps, and textures down to one texel fenced by unreadable pages
+// on either side.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <vector>
 
@@ -58,32 +63,69 @@ void RunSpan(Kind kind, uint16_t* dst, int count, uint32_t u, uint32_t v, uint32
     }
 }
 
-// A texture held in storage of exactly its own size, so that the sanitizer
-// build sees any read past it.
+// Bytes placed against a page that cannot be read: ending where it starts
+// (any read past the last byte faults) or starting where it ends (any read
+// before the first byte faults).
+class Fenced {
+public:
+    Fenced(size_t bytes, bool atEnd)
+    {
+        const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+        const size_t pages = (bytes + page - 1) / page;
+        m_Size = (pages + 2) * page;
+        void* map = mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (map == MAP_FAILED) {
+            m_Base = nullptr;
+            return;
+        }
+        m_Base = static_cast<uint8_t*>(map);
+        mprotect(m_Base, page, PROT_NONE);
+        mprotect(m_Base + (pages + 1) * page, page, PROT_NONE);
+        m_Data = m_Base + page + (atEnd ? pages * page - bytes : 0);
+    }
+    ~Fenced()
+    {
+        if (m_Base != nullptr)
+            munmap(m_Base, m_Size);
+    }
+    Fenced(const Fenced&) = delete;
+    Fenced& operator=(const Fenced&) = delete;
+    uint8_t* Data() const { return m_Data; }
+
+private:
+    uint8_t* m_Base = nullptr;
+    uint8_t* m_Data = nullptr;
+    size_t m_Size = 0;
+};
+
+// A texture of 16-bit and of 8-bit texels, each in fenced storage.
 struct Texture {
     int log2Width, height;
-    std::vector<uint16_t> texels16;
-    std::vector<uint8_t> texels8;
+    std::unique_ptr<Fenced> texels16, texels8;
 };
 
 std::vector<Texture> MakeTextures(std::mt19937& rng)
 {
     std::vector<Texture> out;
     const int shapes[][2] = {{0, 1}, {0, 5}, {1, 1}, {1, 2}, {2, 1}, {3, 8}, {5, 3}, {7, 128}};
-    for (const auto& shape : shapes) {
-        Texture tx{shape[0], shape[1], {}, {}};
-        const size_t n = (size_t{1} << shape[0]) * static_cast<size_t>(shape[1]);
-        tx.texels16.resize(n);
-        tx.texels8.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            // About a quarter of the texels are the key (0) or full
-            // opacity (255), others 0 to 254 for the alpha kinds.
-            const uint32_t r = rng();
-            tx.texels16[i] = (r & 3) == 0 ? 0 : static_cast<uint16_t>(r >> 16 | 1);
-            tx.texels8[i] = (r & 12) == 0 ? 255 : (r & 12) == 4 ? 0 : static_cast<uint8_t>(r >> 24);
+    for (bool atEnd : {true, false})
+        for (const auto& shape : shapes) {
+            const size_t n = (size_t{1} << shape[0]) * static_cast<size_t>(shape[1]);
+            Texture tx{shape[0], shape[1], std::make_unique<Fenced>(n * 2, atEnd),
+                       std::make_unique<Fenced>(n, atEnd)};
+            if (tx.texels16->Data() == nullptr || tx.texels8->Data() == nullptr)
+                return {};
+            uint16_t* t16 = reinterpret_cast<uint16_t*>(tx.texels16->Data());
+            uint8_t* t8 = tx.texels8->Data();
+            for (size_t i = 0; i < n; ++i) {
+                // About a quarter of the texels are the key (0) or full
+                // opacity (255), others 0 to 254 for the alpha kinds.
+                const uint32_t r = rng();
+                t16[i] = (r & 3) == 0 ? 0 : static_cast<uint16_t>(r >> 16 | 1);
+                t8[i] = (r & 12) == 0 ? 255 : (r & 12) == 4 ? 0 : static_cast<uint8_t>(r >> 24);
+            }
+            out.push_back(std::move(tx));
         }
-        out.push_back(std::move(tx));
-    }
     return out;
 }
 
@@ -128,6 +170,7 @@ TEST_F(SpanPaths, EveryPathGivesThePlainLoopsPixels)
 {
     std::mt19937 rng(2024);
     const std::vector<Texture> textures = MakeTextures(rng);
+    ASSERT_FALSE(textures.empty());
     const std::vector<SpanCase> spans = MakeSpans(rng);
     constexpr int kGuard = 24;
     // The game starts on the best path the processor has.
@@ -143,7 +186,7 @@ TEST_F(SpanPaths, EveryPathGivesThePlainLoopsPixels)
             for (const Texture& tx : textures) {
                 const bool alpha = kind >= kAlpha565;
                 const s16::SpanTexture t{
-                    alpha ? static_cast<const void*>(tx.texels8.data()) : tx.texels16.data(),
+                    alpha ? tx.texels8->Data() : tx.texels16->Data(),
                     tx.log2Width, (uint32_t{1} << (tx.log2Width + 16)) - 1,
                     (static_cast<uint32_t>(tx.height) << 16) - 1};
                 for (const SpanCase& c : spans) {
