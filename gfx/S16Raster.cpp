@@ -378,17 +378,17 @@ SpanPath DetectSpanPath()
 const SpanPath g_BestSpanPath = DetectSpanPath();
 SpanPath g_SpanPath = g_BestSpanPath;
 
-// Spans shorter than this stay on the plain loop, which is as cheap as a
-// gather for them.
+#if defined(__x86_64__)
+// Spans shorter than this stay on the plain loop: below eight pixels a
+// gather costs more than the loop's pixels and its mispredicted exit.
 constexpr int kVectorSpanMin = 8;
+#endif
 
 template <class Texel, class Put>
 struct SpanKind {
     void operator()(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                     const SpanTexture& t) const
     {
-        if (count <= 0)
-            return;
 #if defined(__x86_64__)
         // Rows wider than 2^15 texels would take gather indices past 2^31.
         if (count >= kVectorSpanMin && g_SpanPath == SpanPath::kAvx512 && t.log2Width <= 15) {
