@@ -140,13 +140,16 @@ BENCHMARK(BM_FillRate)
 // Spans alone, as the polygon walker hands them over: 4096 spans of 1 to
 // `max_len` pixels (uniformly) at random places of a 240x320 frame, with
 // random texel starts and steps (negative ones too) over a 128x128 texture,
-// for each 16-bit span kind.
+// for each 16-bit span kind, on each path up to the best the processor has
+// (0 the plain loop, 1 AVX2, 2 AVX-512; a path the processor lacks runs as
+// the best one it has).
 enum SpanFn { kSpanCopy, kSpanKeyed, kSpanAlpha565, kSpanAlpha444 };
 
 void BM_ShortSpans(benchmark::State& state)
 {
     const int kind = static_cast<int>(state.range(0));
     const int maxLen = static_cast<int>(state.range(1));
+    s16::SetSpanPath(static_cast<s16::SpanPath>(state.range(2)));
     const int w = 240, h = 320;
     Frame f(w, h);
     struct Span {
@@ -185,10 +188,11 @@ void BM_ShortSpans(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * pixels);
+    s16::SetSpanPath(s16::BestSpanPath());
 }
 BENCHMARK(BM_ShortSpans)
-    ->ArgNames({"kind", "max_len"})
-    ->ArgsProduct({{kSpanCopy, kSpanKeyed, kSpanAlpha565, kSpanAlpha444}, {4, 16, 64}});
+    ->ArgNames({"kind", "max_len", "path"})
+    ->ArgsProduct({{kSpanCopy, kSpanKeyed, kSpanAlpha565, kSpanAlpha444}, {4, 16, 64}, {0, 1, 2}});
 
 // Small triangles (about 50 pixels each) at random places: flat, textured,
 // and textured through DrawPrimitive (cull, gradients, fill).

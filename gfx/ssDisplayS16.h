@@ -92,7 +92,7 @@ void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
 // vector code chosen once at start-up for the processor found. Every path
 // gives the same pixels; SetSpanPath (for tests and benchmarks) takes any
 // path up to the best one the processor has.
-enum class SpanPath : int { kPortable = 0, kAvx512 = 1 };
+enum class SpanPath : int { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
 SpanPath BestSpanPath();
 SpanPath CurrentSpanPath();
 void SetSpanPath(SpanPath path);
