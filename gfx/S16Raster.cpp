@@ -498,7 +498,7 @@ struct SpanKind {
     {
 #if defined(__x86_64__)
         // Rows wider than 2^15 texels would take gather indices past 2^31.
-        if (count >= kVectorSpanMin && g_SpanPath != SpanPath::kPortable && t.log2Width <= 15) {
+        if (g_SpanPath != SpanPath::kPortable && count >= kVectorSpanMin && t.log2Width <= 15) {
             if (g_SpanPath == SpanPath::kAvx512)
                 SpanAvx512<Put>(dst, count, u, v, du, dv, t);
             else
