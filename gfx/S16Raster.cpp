@@ -270,6 +270,25 @@ struct PutAlpha444 {
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
 
+#define CQX_TARGET_AVX2 __attribute__((target("avx2")))
+
+// Eight lanes of start + i*step.
+CQX_TARGET_AVX2 inline __m256i Lanes(uint32_t start, uint32_t step)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                            _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// The texel index of eight lanes of (u, v).
+CQX_TARGET_AVX2 inline __m256i TexelIndices(__m256i u, __m256i v, __m256i uMask, __m256i vMask,
+                                            __m128i log2Width)
+{
+    return _mm256_add_epi32(
+        _mm256_sll_epi32(_mm256_srli_epi32(_mm256_and_si256(v, vMask), 16), log2Width),
+        _mm256_srli_epi32(_mm256_and_si256(u, uMask), 16));
+}
+
 // Eight pixels a step, the last step's lanes past the span masked off.
 // Lane i holds u + i*du and v + i*dv. Texels are gathered 32 bits at a time
 // in a way that reads nothing outside the texels the span itself addresses
@@ -283,11 +302,8 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
 {
     constexpr bool kAlpha =
         std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
-                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
-                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
+    __m256i vu = Lanes(u, du);
+    __m256i vv = Lanes(v, dv);
     const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
     const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
@@ -300,9 +316,7 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
     for (;;) {
         const __mmask8 live =
             count >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << count) - 1);
-        const __m256i idx = _mm256_add_epi32(
-            _mm256_sll_epi32(_mm256_srli_epi32(_mm256_and_si256(vv, vm), 16), shift),
-            _mm256_srli_epi32(_mm256_and_si256(vu, um), 16));
+        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
         if constexpr (!kAlpha) {
             const __mmask8 rest = _mm256_mask_test_epi32_mask(live, idx, idx);
             const __m256i word = _mm256_mmask_i32gather_epi32(
@@ -362,8 +376,6 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
     }
 }
 
-#define CQX_TARGET_AVX2 __attribute__((target("avx2")))
-
 // Eight 32-bit lanes of at most 16 bits to eight pixels.
 CQX_TARGET_AVX2 inline __m128i Narrow(__m256i x)
 {
@@ -379,11 +391,8 @@ CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, 
 {
     constexpr bool kAlpha =
         std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
-    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-    __m256i vu = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(u)),
-                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(du))));
-    __m256i vv = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(v)),
-                                  _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(dv))));
+    __m256i vu = Lanes(u, du);
+    __m256i vv = Lanes(v, dv);
     const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
     const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
     const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
@@ -395,9 +404,7 @@ CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, 
             uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
     const int steps = count >> 3;
     for (int step = 0; step < steps; ++step, dst += 8) {
-        const __m256i idx = _mm256_add_epi32(
-            _mm256_sll_epi32(_mm256_srli_epi32(_mm256_and_si256(vv, vm), 16), shift),
-            _mm256_srli_epi32(_mm256_and_si256(vu, um), 16));
+        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
         vu = _mm256_add_epi32(vu, stepU);
         vv = _mm256_add_epi32(vv, stepV);
         __m256i wide;

@@ -24,13 +24,15 @@ const char* const kKindNames[] = {"copy", "keyed", "alpha565", "alpha444"};
 uint16_t Scaled565(uint16_t p, uint8_t a)
 {
     const uint32_t f = a >> 3;
-    const uint32_t r = ((p >> 11) & 31) * f >> 5, g = ((p >> 5) & 63) * f >> 5, b = (p & 31) * f >> 5;
+    const uint32_t r = ((p >> 11) & 31) * f >> 5, g = ((p >> 5) & 63) * f >> 5;
+    const uint32_t b = (p & 31) * f >> 5;
     return static_cast<uint16_t>(r << 11 | g << 5 | b);
 }
 uint16_t Scaled444(uint16_t p, uint8_t a)
 {
     const uint32_t f = a >> 4;
-    const uint32_t r = ((p >> 8) & 15) * f >> 4, g = ((p >> 4) & 15) * f >> 4, b = (p & 15) * f >> 4;
+    const uint32_t r = ((p >> 8) & 15) * f >> 4, g = ((p >> 4) & 15) * f >> 4;
+    const uint32_t b = (p & 15) * f >> 4;
     return static_cast<uint16_t>(r << 8 | g << 4 | b);
 }
 
@@ -38,7 +40,8 @@ void Reference(Kind kind, uint16_t* dst, int count, uint32_t u, uint32_t v, uint
                uint32_t dv, const s16::SpanTexture& t)
 {
     for (int i = 0; i < count; ++i) {
-        const uint32_t ui = u + static_cast<uint32_t>(i) * du, vi = v + static_cast<uint32_t>(i) * dv;
+        const uint32_t ui = u + static_cast<uint32_t>(i) * du;
+        const uint32_t vi = v + static_cast<uint32_t>(i) * dv;
         const uint32_t n = (((vi & t.vMask) >> 16) << t.log2Width) + ((ui & t.uMask) >> 16);
         if (kind == kCopy || kind == kKeyed) {
             const uint16_t texel = static_cast<const uint16_t*>(t.texels)[n];
@@ -73,7 +76,8 @@ public:
         const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
         const size_t pages = (bytes + page - 1) / page;
         m_Size = (pages + 2) * page;
-        void* map = mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        void* map =
+            mmap(nullptr, m_Size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (map == MAP_FAILED) {
             m_Base = nullptr;
             return;
@@ -196,8 +200,8 @@ TEST_F(SpanPaths, EveryPathGivesThePlainLoopsPixels)
                     std::vector<uint16_t> got = want;
                     Reference(static_cast<Kind>(kind), want.data() + kGuard + c.offset, c.count,
                               c.u, c.v, c.du, c.dv, t);
-                    RunSpan(static_cast<Kind>(kind), got.data() + kGuard + c.offset, c.count, c.u,
-                        c.v, c.du, c.dv, t);
+                    RunSpan(static_cast<Kind>(kind), got.data() + kGuard + c.offset, c.count,
+                            c.u, c.v, c.du, c.dv, t);
                     if (got != want && ++failures <= 3)
                         ADD_FAILURE() << "path " << static_cast<int>(path) << ", "
                                       << kKindNames[kind] << ", texture 2^" << tx.log2Width << "x"
