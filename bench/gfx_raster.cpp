@@ -137,6 +137,63 @@ BENCHMARK(BM_FillRate)
     ->Args({kFlat, 480, 640})
     ->Args({kTextured, 480, 640});
 
+// Spans alone, as the polygon walker hands them over: 4096 spans of 1 to
+// `max_len` pixels (uniformly) at random places of a 240x320 frame, with
+// random texel starts and steps (negative ones too) over a 128x128 texture,
+// for each 16-bit span kind, on each path up to the best the processor has
+// (0 the plain loop, 1 AVX2, 2 AVX-512; a path the processor lacks runs as
+// the best one it has).
+enum SpanFn { kSpanCopy, kSpanKeyed, kSpanAlpha565, kSpanAlpha444 };
+
+void BM_ShortSpans(benchmark::State& state)
+{
+    const int kind = static_cast<int>(state.range(0));
+    const int maxLen = static_cast<int>(state.range(1));
+    s16::SetSpanPath(static_cast<s16::SpanPath>(state.range(2)));
+    const int w = 240, h = 320;
+    Frame f(w, h);
+    struct Span {
+        uint16_t* dst;
+        int count;
+        uint32_t u, v, du, dv;
+    };
+    std::mt19937 rng(11);
+    std::vector<Span> spans;
+    int64_t pixels = 0;
+    for (int i = 0; i < 4096; ++i) {
+        Span sp;
+        sp.count = 1 + static_cast<int>(rng() % static_cast<uint32_t>(maxLen));
+        const int x = static_cast<int>(rng() % static_cast<uint32_t>(w - sp.count + 1));
+        const int y = static_cast<int>(rng() % static_cast<uint32_t>(h));
+        sp.dst = f.px16.data() + static_cast<size_t>(y) * w + x;
+        sp.u = rng();
+        sp.v = rng();
+        sp.du = static_cast<uint32_t>(static_cast<int32_t>(rng() % 0x30000u) - 0x18000);
+        sp.dv = static_cast<uint32_t>(static_cast<int32_t>(rng() % 0x30000u) - 0x18000);
+        spans.push_back(sp);
+        pixels += sp.count;
+    }
+    {
+        MemcpyRatio ratio(state, w, h);
+        for (auto _ : state) {
+            for (const Span& sp : spans) {
+                switch (kind) {
+                case kSpanCopy: s16::SpanTextured(sp.dst, sp.count, sp.u, sp.v, sp.du, sp.dv, f.t16); break;
+                case kSpanKeyed: s16::SpanTexturedKeyed(sp.dst, sp.count, sp.u, sp.v, sp.du, sp.dv, f.t16); break;
+                case kSpanAlpha565: s16::SpanAlpha565(sp.dst, sp.count, sp.u, sp.v, sp.du, sp.dv, f.t8); break;
+                case kSpanAlpha444: s16::SpanAlpha444(sp.dst, sp.count, sp.u, sp.v, sp.du, sp.dv, f.t8); break;
+                }
+            }
+            benchmark::ClobberMemory();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * pixels);
+    s16::SetSpanPath(s16::BestSpanPath());
+}
+BENCHMARK(BM_ShortSpans)
+    ->ArgNames({"kind", "max_len", "path"})
+    ->ArgsProduct({{kSpanCopy, kSpanKeyed, kSpanAlpha565, kSpanAlpha444}, {4, 16, 64}, {0, 1, 2}});
+
 // Small triangles (about 50 pixels each) at random places: flat, textured,
 // and textured through DrawPrimitive (cull, gradients, fill).
 void BM_Triangles(benchmark::State& state)

@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "gfx/ssDisplayS16.h"
 
@@ -434,11 +439,257 @@ struct PutAlpha444 {
             d = ScalePixel444(d, a);
     }
 };
+
+#if defined(__x86_64__)
+#define CQX_TARGET_AVX512 __attribute__((target("avx512f,avx512bw,avx512vl")))
+// gcc 12's intrinsics start some results from a deliberately undefined
+// register, which its own -Wuninitialized then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+
+#define CQX_TARGET_AVX2 __attribute__((target("avx2")))
+
+// Eight lanes of start + i*step.
+CQX_TARGET_AVX2 inline __m256i Lanes(uint32_t start, uint32_t step)
+{
+    const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    return _mm256_add_epi32(_mm256_set1_epi32(static_cast<int>(start)),
+                            _mm256_mullo_epi32(lane, _mm256_set1_epi32(static_cast<int>(step))));
+}
+
+// The texel index of eight lanes of (u, v).
+CQX_TARGET_AVX2 inline __m256i TexelIndices(__m256i u, __m256i v, __m256i uMask, __m256i vMask,
+                                            __m128i log2Width)
+{
+    return _mm256_add_epi32(
+        _mm256_sll_epi32(_mm256_srli_epi32(_mm256_and_si256(v, vMask), 16), log2Width),
+        _mm256_srli_epi32(_mm256_and_si256(u, uMask), 16));
+}
+
+// Eight pixels a step, the last step's lanes past the span masked off.
+// Lane i holds u + i*du and v + i*dv. Texels are gathered 32 bits at a time
+// in a way that reads nothing outside the texels the span itself addresses
+// and those before them: a 16-bit texel at index n is the high half of the
+// word at byte 2n - 2 (texel 0, which has nothing before it, is read once
+// per span), an 8-bit one the top byte of the word at byte n - 3 (indices
+// below 3 are read one by one).
+template <class Put>
+CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
+                                  uint32_t dv, const SpanTexture& t)
+{
+    constexpr bool kAlpha =
+        std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
+    __m256i vu = Lanes(u, du);
+    __m256i vv = Lanes(v, dv);
+    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
+    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
+    const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
+    const __m256i vm = _mm256_set1_epi32(static_cast<int>(t.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(t.log2Width);
+    [[maybe_unused]] __m256i first;
+    if constexpr (!kAlpha)
+        first = _mm256_set1_epi32(static_cast<int>(
+            uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
+    for (;;) {
+        const __mmask8 live =
+            count >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << count) - 1);
+        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
+        if constexpr (!kAlpha) {
+            const __mmask8 rest = _mm256_mask_test_epi32_mask(live, idx, idx);
+            const __m256i word = _mm256_mmask_i32gather_epi32(
+                first, rest, _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), t.texels, 2);
+            const __m128i p = _mm256_cvtepi32_epi16(_mm256_srli_epi32(word, 16));
+            if constexpr (std::is_same_v<Put, PutKeyed>)
+                _mm_mask_storeu_epi16(dst, _mm_mask_test_epi16_mask(live, p, p), p);
+            else
+                _mm_mask_storeu_epi16(dst, live, p);
+        } else {
+            const __m256i three = _mm256_set1_epi32(3);
+            const __mmask8 rest = _mm256_mask_cmpge_epu32_mask(live, idx, three);
+            __m256i a = _mm256_srli_epi32(
+                _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), rest,
+                                             _mm256_sub_epi32(idx, three), t.texels, 1),
+                24);
+            if (const __mmask8 low = live & static_cast<__mmask8>(~rest)) {
+                alignas(32) uint32_t ia[8], aa[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(aa), a);
+                const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+                for (int i = 0; i < 8; ++i)
+                    if ((low >> i) & 1)
+                        aa[i] = tex[ia[i]];
+                a = _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
+            }
+            const __m256i d = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(live, dst));
+            __m256i r;
+            if constexpr (std::is_same_v<Put, PutAlpha565>) {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 3)), 5),
+                    mask);
+            } else {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 4)), 4),
+                    mask);
+            }
+            r = _mm256_or_si256(r, _mm256_srli_epi32(r, 16));
+            const __mmask8 put =
+                _mm256_mask_cmpneq_epi32_mask(live, a, _mm256_set1_epi32(255));
+            _mm_mask_storeu_epi16(dst, put, _mm256_cvtepi32_epi16(r));
+        }
+        if (count <= 8)
+            return;
+        count -= 8;
+        dst += 8;
+        vu = _mm256_add_epi32(vu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
+    }
+}
+
+// Eight 32-bit lanes of at most 16 bits to eight pixels.
+CQX_TARGET_AVX2 inline __m128i Narrow(__m256i x)
+{
+    return _mm256_castsi256_si128(_mm256_permute4x64_epi64(_mm256_packus_epi32(x, x), 0x08));
+}
+
+// The same without mask registers: whole steps of eight pixels (a keyed or
+// alpha step reads its eight destination pixels, all inside the span, and
+// blends), the last pixels on the plain loop. Gathers read as above.
+template <class Texel, class Put>
+CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
+                              uint32_t dv, const SpanTexture& t)
+{
+    constexpr bool kAlpha =
+        std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
+    __m256i vu = Lanes(u, du);
+    __m256i vv = Lanes(v, dv);
+    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
+    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
+    const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
+    const __m256i vm = _mm256_set1_epi32(static_cast<int>(t.vMask));
+    const __m128i shift = _mm_cvtsi32_si128(t.log2Width);
+    [[maybe_unused]] __m256i first;
+    if constexpr (!kAlpha)
+        first = _mm256_set1_epi32(static_cast<int>(
+            uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
+    const int steps = count >> 3;
+    for (int step = 0; step < steps; ++step, dst += 8) {
+        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
+        vu = _mm256_add_epi32(vu, stepU);
+        vv = _mm256_add_epi32(vv, stepV);
+        __m256i wide;
+        if constexpr (!kAlpha) {
+            // Lanes at texel 0 keep `first`.
+            const __m256i rest = _mm256_xor_si256(_mm256_cmpeq_epi32(idx, _mm256_setzero_si256()),
+                                                  _mm256_set1_epi32(-1));
+            wide = _mm256_srli_epi32(
+                _mm256_mask_i32gather_epi32(first, static_cast<const int*>(t.texels),
+                                            _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), rest, 2),
+                16);
+        } else {
+            const __m256i three = _mm256_set1_epi32(3);
+            const __m256i rest = _mm256_cmpgt_epi32(idx, _mm256_set1_epi32(2));
+            wide = _mm256_srli_epi32(
+                _mm256_mask_i32gather_epi32(_mm256_setzero_si256(),
+                                            static_cast<const int*>(t.texels),
+                                            _mm256_sub_epi32(idx, three), rest, 1),
+                24);
+            if (const int low = ~_mm256_movemask_ps(_mm256_castsi256_ps(rest)) & 0xFF) {
+                alignas(32) uint32_t ia[8], aa[8];
+                _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(aa), wide);
+                const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+                for (int i = 0; i < 8; ++i)
+                    if ((low >> i) & 1)
+                        aa[i] = tex[ia[i]];
+                wide = _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
+            }
+        }
+        __m128i* const out = reinterpret_cast<__m128i*>(dst);
+        if constexpr (std::is_same_v<Put, PutCopy>) {
+            _mm_storeu_si128(out, Narrow(wide));
+        } else if constexpr (std::is_same_v<Put, PutKeyed>) {
+            const __m128i p = Narrow(wide);
+            _mm_storeu_si128(out, _mm_blendv_epi8(p, _mm_loadu_si128(out),
+                                                  _mm_cmpeq_epi16(p, _mm_setzero_si128())));
+        } else {
+            const __m128i old = _mm_loadu_si128(out);
+            const __m256i d = _mm256_cvtepu16_epi32(old);
+            __m256i r;
+            if constexpr (std::is_same_v<Put, PutAlpha565>) {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(wide, 3)), 5),
+                    mask);
+            } else {
+                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
+                const __m256i spread = _mm256_or_si256(
+                    _mm256_and_si256(d, mask),
+                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
+                r = _mm256_and_si256(
+                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(wide, 4)), 4),
+                    mask);
+            }
+            r = _mm256_and_si256(_mm256_or_si256(r, _mm256_srli_epi32(r, 16)),
+                                 _mm256_set1_epi32(0xFFFF));
+            const __m128i keep = Narrow(_mm256_and_si256(
+                _mm256_cmpeq_epi32(wide, _mm256_set1_epi32(255)), _mm256_set1_epi32(0xFFFF)));
+            _mm_storeu_si128(out, _mm_blendv_epi8(Narrow(r), old, keep));
+        }
+    }
+    const uint32_t done = static_cast<uint32_t>(steps) << 3;
+    SpanLoop<uint16_t, Texel>(dst, count & 7, u + done * du, v + done * dv, du, dv, t, Put{});
+}
+#pragma GCC diagnostic pop
+#endif
+
+SpanPath DetectSpanPath()
+{
+#if defined(__x86_64__)
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+        __builtin_cpu_supports("avx512vl"))
+        return SpanPath::kAvx512;
+    if (__builtin_cpu_supports("avx2"))
+        return SpanPath::kAvx2;
+#endif
+    return SpanPath::kPortable;
+}
+
+const SpanPath g_BestSpanPath = DetectSpanPath();
+SpanPath g_SpanPath = g_BestSpanPath;
+
+#if defined(__x86_64__)
+// Spans shorter than this stay on the plain loop: below eight pixels a
+// gather costs more than the loop's pixels and its mispredicted exit.
+constexpr int kVectorSpanMin = 8;
+#endif
+
 template <class Texel, class Put>
 struct SpanKind {
     void operator()(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                     const SpanTexture& t) const
     {
+#if defined(__x86_64__)
+        // Rows wider than 2^15 texels would take gather indices past 2^31.
+        if (g_SpanPath != SpanPath::kPortable && count >= kVectorSpanMin && t.log2Width <= 15) {
+            if (g_SpanPath == SpanPath::kAvx512)
+                SpanAvx512<Put>(dst, count, u, v, du, dv, t);
+            else
+                SpanAvx2<Texel, Put>(dst, count, u, v, du, dv, t);
+            return;
+        }
+#endif
         SpanLoop<uint16_t, Texel>(dst, count, u, v, du, dv, t, Put{});
     }
 };
@@ -466,6 +717,15 @@ void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
                   const SpanTexture& t)
 {
     SpanKind<uint8_t, PutAlpha444>{}(dst, count, u, v, du, dv, t);
+}
+
+SpanPath BestSpanPath() { return g_BestSpanPath; }
+
+SpanPath CurrentSpanPath() { return g_SpanPath; }
+
+void SetSpanPath(SpanPath path)
+{
+    g_SpanPath = path <= g_BestSpanPath ? path : g_BestSpanPath;
 }
 
 void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,

@@ -112,6 +112,14 @@ void SpanAlpha565(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du,
                   const SpanTexture& t);
 void SpanAlpha444(uint16_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
                   const SpanTexture& t);
+// How the four 16-bit span kinds above are computed: the plain loop, or
+// vector code chosen once at start-up for the processor found. Every path
+// gives the same pixels; SetSpanPath (for tests and benchmarks) takes any
+// path up to the best one the processor has.
+enum class SpanPath : int { kPortable = 0, kAvx2 = 1, kAvx512 = 2 };
+SpanPath BestSpanPath();
+SpanPath CurrentSpanPath();
+void SetSpanPath(SpanPath path);
 // 8-bit target: the texel at ((v & vMask) >> 16) * 128 + ((u & uMask) >> 16)
 // of an 8-bit texture 128 texels wide.
 void SpanTextured8(uint8_t* dst, int count, uint32_t u, uint32_t v, uint32_t du, uint32_t dv,
