@@ -466,6 +466,60 @@ CQX_TARGET_AVX2 inline __m256i TexelIndices(__m256i u, __m256i v, __m256i uMask,
         _mm256_srli_epi32(_mm256_and_si256(u, uMask), 16));
 }
 
+// What both vector paths set up for a span: eight lanes of u + i*du and
+// v + i*dv, their step of eight pixels, the texture's masks and row shift,
+// and (for 16-bit texels) texel 0 in the high half of every lane.
+struct VectorSpan {
+    __m256i u, v, stepU, stepV, uMask, vMask, first;
+    __m128i shift;
+    CQX_TARGET_AVX2 VectorSpan(uint32_t u0, uint32_t v0, uint32_t du, uint32_t dv, const SpanTexture& t,
+                               bool texel16)
+        : u(Lanes(u0, du)),
+          v(Lanes(v0, dv)),
+          stepU(_mm256_set1_epi32(static_cast<int>(du << 3))),
+          stepV(_mm256_set1_epi32(static_cast<int>(dv << 3))),
+          uMask(_mm256_set1_epi32(static_cast<int>(t.uMask))),
+          vMask(_mm256_set1_epi32(static_cast<int>(t.vMask))),
+          first(texel16 ? _mm256_set1_epi32(static_cast<int>(uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16))
+                        : _mm256_setzero_si256()),
+          shift(_mm_cvtsi32_si128(t.log2Width))
+    {
+    }
+};
+
+// The alphas of the lanes set in `low` (texel indices below 3, which the
+// gathers leave out) read one by one into `alphas`.
+CQX_TARGET_AVX2 inline __m256i ReadLowAlphas(__m256i alphas, __m256i idx, unsigned low, const SpanTexture& t)
+{
+    alignas(32) uint32_t ia[8], aa[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(aa), alphas);
+    const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
+    for (int i = 0; i < 8; ++i)
+        if ((low >> i) & 1)
+            aa[i] = tex[ia[i]];
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
+}
+
+// Eight destination pixels (one a lane) scaled by eight 8-bit alphas, each
+// channel at its own place in the spread-out word the scalar scaling uses;
+// the caller folds the high half back onto the low one.
+template <class Put>
+CQX_TARGET_AVX2 inline __m256i ScaleSpread(__m256i d, __m256i a)
+{
+    if constexpr (std::is_same_v<Put, PutAlpha565>) {
+        const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
+        const __m256i spread = _mm256_or_si256(
+            _mm256_and_si256(d, mask), _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
+        return _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 3)), 5), mask);
+    } else {
+        const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
+        const __m256i spread = _mm256_or_si256(
+            _mm256_and_si256(d, mask), _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
+        return _mm256_and_si256(_mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 4)), 4), mask);
+    }
+}
+
 // Eight pixels a step, the last step's lanes past the span masked off.
 // Lane i holds u + i*du and v + i*dv. Texels are gathered 32 bits at a time
 // in a way that reads nothing outside the texels the span itself addresses
@@ -479,25 +533,15 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
 {
     constexpr bool kAlpha =
         std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
-    __m256i vu = Lanes(u, du);
-    __m256i vv = Lanes(v, dv);
-    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
-    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
-    const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
-    const __m256i vm = _mm256_set1_epi32(static_cast<int>(t.vMask));
-    const __m128i shift = _mm_cvtsi32_si128(t.log2Width);
-    [[maybe_unused]] __m256i first;
-    if constexpr (!kAlpha)
-        first = _mm256_set1_epi32(static_cast<int>(
-            uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
+    VectorSpan vs(u, v, du, dv, t, !kAlpha);
     for (;;) {
         const __mmask8 live =
             count >= 8 ? __mmask8(0xFF) : static_cast<__mmask8>((1u << count) - 1);
-        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
+        const __m256i idx = TexelIndices(vs.u, vs.v, vs.uMask, vs.vMask, vs.shift);
         if constexpr (!kAlpha) {
             const __mmask8 rest = _mm256_mask_test_epi32_mask(live, idx, idx);
             const __m256i word = _mm256_mmask_i32gather_epi32(
-                first, rest, _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), t.texels, 2);
+                vs.first, rest, _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), t.texels, 2);
             const __m128i p = _mm256_cvtepi32_epi16(_mm256_srli_epi32(word, 16));
             if constexpr (std::is_same_v<Put, PutKeyed>)
                 _mm_mask_storeu_epi16(dst, _mm_mask_test_epi16_mask(live, p, p), p);
@@ -510,35 +554,10 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
                 _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), rest,
                                              _mm256_sub_epi32(idx, three), t.texels, 1),
                 24);
-            if (const __mmask8 low = live & static_cast<__mmask8>(~rest)) {
-                alignas(32) uint32_t ia[8], aa[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(aa), a);
-                const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
-                for (int i = 0; i < 8; ++i)
-                    if ((low >> i) & 1)
-                        aa[i] = tex[ia[i]];
-                a = _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
-            }
+            if (const __mmask8 low = live & static_cast<__mmask8>(~rest))
+                a = ReadLowAlphas(a, idx, low, t);
             const __m256i d = _mm256_cvtepu16_epi32(_mm_maskz_loadu_epi16(live, dst));
-            __m256i r;
-            if constexpr (std::is_same_v<Put, PutAlpha565>) {
-                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
-                const __m256i spread = _mm256_or_si256(
-                    _mm256_and_si256(d, mask),
-                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
-                r = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 3)), 5),
-                    mask);
-            } else {
-                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
-                const __m256i spread = _mm256_or_si256(
-                    _mm256_and_si256(d, mask),
-                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
-                r = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(a, 4)), 4),
-                    mask);
-            }
+            __m256i r = ScaleSpread<Put>(d, a);
             r = _mm256_or_si256(r, _mm256_srli_epi32(r, 16));
             const __mmask8 put =
                 _mm256_mask_cmpneq_epi32_mask(live, a, _mm256_set1_epi32(255));
@@ -548,8 +567,8 @@ CQX_TARGET_AVX512 void SpanAvx512(uint16_t* dst, int count, uint32_t u, uint32_t
             return;
         count -= 8;
         dst += 8;
-        vu = _mm256_add_epi32(vu, stepU);
-        vv = _mm256_add_epi32(vv, stepV);
+        vs.u = _mm256_add_epi32(vs.u, vs.stepU);
+        vs.v = _mm256_add_epi32(vs.v, vs.stepV);
     }
 }
 
@@ -568,29 +587,19 @@ CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, 
 {
     constexpr bool kAlpha =
         std::is_same_v<Put, PutAlpha565> || std::is_same_v<Put, PutAlpha444>;
-    __m256i vu = Lanes(u, du);
-    __m256i vv = Lanes(v, dv);
-    const __m256i stepU = _mm256_set1_epi32(static_cast<int>(du << 3));
-    const __m256i stepV = _mm256_set1_epi32(static_cast<int>(dv << 3));
-    const __m256i um = _mm256_set1_epi32(static_cast<int>(t.uMask));
-    const __m256i vm = _mm256_set1_epi32(static_cast<int>(t.vMask));
-    const __m128i shift = _mm_cvtsi32_si128(t.log2Width);
-    [[maybe_unused]] __m256i first;
-    if constexpr (!kAlpha)
-        first = _mm256_set1_epi32(static_cast<int>(
-            uint32_t{*static_cast<const uint16_t*>(t.texels)} << 16));
+    VectorSpan vs(u, v, du, dv, t, !kAlpha);
     const int steps = count >> 3;
     for (int step = 0; step < steps; ++step, dst += 8) {
-        const __m256i idx = TexelIndices(vu, vv, um, vm, shift);
-        vu = _mm256_add_epi32(vu, stepU);
-        vv = _mm256_add_epi32(vv, stepV);
+        const __m256i idx = TexelIndices(vs.u, vs.v, vs.uMask, vs.vMask, vs.shift);
+        vs.u = _mm256_add_epi32(vs.u, vs.stepU);
+        vs.v = _mm256_add_epi32(vs.v, vs.stepV);
         __m256i wide;
         if constexpr (!kAlpha) {
             // Lanes at texel 0 keep `first`.
             const __m256i rest = _mm256_xor_si256(_mm256_cmpeq_epi32(idx, _mm256_setzero_si256()),
                                                   _mm256_set1_epi32(-1));
             wide = _mm256_srli_epi32(
-                _mm256_mask_i32gather_epi32(first, static_cast<const int*>(t.texels),
+                _mm256_mask_i32gather_epi32(vs.first, static_cast<const int*>(t.texels),
                                             _mm256_sub_epi32(idx, _mm256_set1_epi32(1)), rest, 2),
                 16);
         } else {
@@ -601,16 +610,8 @@ CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, 
                                             static_cast<const int*>(t.texels),
                                             _mm256_sub_epi32(idx, three), rest, 1),
                 24);
-            if (const int low = ~_mm256_movemask_ps(_mm256_castsi256_ps(rest)) & 0xFF) {
-                alignas(32) uint32_t ia[8], aa[8];
-                _mm256_store_si256(reinterpret_cast<__m256i*>(ia), idx);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(aa), wide);
-                const uint8_t* tex = static_cast<const uint8_t*>(t.texels);
-                for (int i = 0; i < 8; ++i)
-                    if ((low >> i) & 1)
-                        aa[i] = tex[ia[i]];
-                wide = _mm256_load_si256(reinterpret_cast<const __m256i*>(aa));
-            }
+            if (const int low = ~_mm256_movemask_ps(_mm256_castsi256_ps(rest)) & 0xFF)
+                wide = ReadLowAlphas(wide, idx, low, t);
         }
         __m128i* const out = reinterpret_cast<__m128i*>(dst);
         if constexpr (std::is_same_v<Put, PutCopy>) {
@@ -622,24 +623,7 @@ CQX_TARGET_AVX2 void SpanAvx2(uint16_t* dst, int count, uint32_t u, uint32_t v, 
         } else {
             const __m128i old = _mm_loadu_si128(out);
             const __m256i d = _mm256_cvtepu16_epi32(old);
-            __m256i r;
-            if constexpr (std::is_same_v<Put, PutAlpha565>) {
-                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask565));
-                const __m256i spread = _mm256_or_si256(
-                    _mm256_and_si256(d, mask),
-                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x07E0)), 16));
-                r = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(wide, 3)), 5),
-                    mask);
-            } else {
-                const __m256i mask = _mm256_set1_epi32(static_cast<int>(kSpreadMask444));
-                const __m256i spread = _mm256_or_si256(
-                    _mm256_and_si256(d, mask),
-                    _mm256_slli_epi32(_mm256_and_si256(d, _mm256_set1_epi32(0x00F0)), 16));
-                r = _mm256_and_si256(
-                    _mm256_srli_epi32(_mm256_mullo_epi32(spread, _mm256_srli_epi32(wide, 4)), 4),
-                    mask);
-            }
+            __m256i r = ScaleSpread<Put>(d, wide);
             r = _mm256_and_si256(_mm256_or_si256(r, _mm256_srli_epi32(r, 16)),
                                  _mm256_set1_epi32(0xFFFF));
             const __m128i keep = Narrow(_mm256_and_si256(
