@@ -124,6 +124,21 @@ TEST(CueStick, ContactPointAndTheCueBallTurn)
     EXPECT_NEAR(pool.m_StickPoints[0][0] / 65536.0, 5.0 - 0.25, 0.01);
 }
 
+namespace {
+
+// The rotation of the unit quaternion (w, x, y, z) in double precision,
+// for row vectors (a point p turns to p M), row by row.
+void RotationOf(double w, double x, double y, double z, double m[9])
+{
+    const double r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
+                         2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                         2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+    for (int i = 0; i < 9; ++i)
+        m[i] = r[i];
+}
+
+}  // namespace
+
 // The ball's model matrix from its quaternion, against the rotation
 // worked out in floating point, for turns of every size: half turns, whose
 // squared components add up to 1.0, included.
@@ -146,10 +161,8 @@ TEST(BallRotation, MatrixOfTheQuaternion)
         item.layout = &b;
         int32_t m[16];
         pool.BuildBallRotation(item, m);
-        // Row vectors: a point p turns to p M.
-        const double want[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
-                                2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
-                                2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+        double want[9];
+        RotationOf(w, x, y, z, want);
         for (int r = 0; r < 3; ++r) {
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(m[4 * r + c] / 65536.0, want[3 * r + c], 1e-3) << w << " " << x << " " << y << " " << z
@@ -198,9 +211,8 @@ TEST(BallRotation, DiagonalOfLargeSquaresAgainstDoublePrecision)
         item.layout = &b;
         int32_t m[16];
         pool.BuildBallRotation(item, m);
-        const double want[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z),     2 * (x * z - w * y),
-                                2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
-                                2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+        double want[9];
+        RotationOf(w, x, y, z, want);
         for (int r = 0; r < 3; ++r)
             for (int c = 0; c < 3; ++c)
                 EXPECT_NEAR(m[4 * r + c] / 65536.0, want[3 * r + c], 1e-3)
