@@ -14,11 +14,24 @@
 #include <vector>
 
 #include "media/ssAudio.h"
+#include "base/ssArchive.h"
+#include "base/ssString.h"
 #include "media/ssSoundStream.h"
 #include "platform/Platform.h"
 #include "platform/headless/Headless.h"
 
 namespace mediatest {
+
+// The six rooms, each with its music "<room>.ogg" in "Rooms/<room>.ark".
+inline const char* const kRooms[] = {"Kelvane", "Drossway", "Mirrowgate", "Sallowmere", "Tarrowick", "Quillshore"};
+
+// Opens a room's music from the archives under `ark`'s root; the stream's
+// result (0 when open).
+inline int OpenRoomMusic(ssOggStream& s, ssArchive& ark, const char* room) {
+    s.m_Archive = &ark;
+    const std::u16string member = Widen(room) + u".ogg", archive = Widen(room) + u".ark";
+    return s.Open(member.c_str(), u"Rooms", archive.c_str());
+}
 
 // A streaming source at 22050 Hz whose every sample is `value`.
 class ConstStream : public ssSoundStream {

@@ -158,13 +158,10 @@ TEST_F(Bank, SoftestThudsStandAboveTheMusic) {
     cqSoundBank bank;
     ASSERT_EQ(bank.LoadSounds(dev.get(), &ark, u"res.ark"), 13);
     const int softest[2] = {7, 10};  // r_easy.wav, p_easy.wav
-    const char* const rooms[] = {"Kelvane", "Drossway", "Mirrowgate", "Sallowmere", "Tarrowick", "Quillshore"};
-    for (const char* room : rooms) {
+    for (const char* room : kRooms) {
         SCOPED_TRACE(room);
         ssOggStream music;
-        music.m_Archive = &ark;
-        const std::u16string name = Widen(room) + u".ogg", arkName = Widen(room) + u".ark";
-        ASSERT_EQ(music.Open(name.c_str(), u"Rooms", arkName.c_str()), 0);
+        ASSERT_EQ(OpenRoomMusic(music, ark, room), 0);
         ASSERT_EQ(music.m_Rate, dev->m_Rate);
         const size_t frames = music.m_Rate * 20;
         std::vector<uint8_t> pcm(frames * 4);

@@ -20,8 +20,6 @@ using namespace mediatest;
 
 namespace {
 
-const char* const kRooms[] = {"Kelvane", "Drossway", "Mirrowgate", "Sallowmere", "Tarrowick", "Quillshore"};
-
 std::vector<uint8_t> ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -63,9 +61,7 @@ TEST(OggMusic, EveryRoomHasALongSeamlessLoop) {
     for (const char* room : kRooms) {
         SCOPED_TRACE(room);
         ssOggStream s;
-        s.m_Archive = &ark;
-        const std::u16string member = Widen(room) + u".ogg", archive = Widen(room) + u".ark";
-        ASSERT_EQ(s.Open(member.c_str(), u"Rooms", archive.c_str()), 0);
+        ASSERT_EQ(OpenRoomMusic(s, ark, room), 0);
         EXPECT_EQ(s.m_Rate, 22050u);
         EXPECT_EQ(s.m_Channels, 2);
         EXPECT_EQ(s.m_Streaming, 1);
