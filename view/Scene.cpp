@@ -604,7 +604,7 @@ void cqPool::RenderFrame(const char16_t*)
                 const ssRect all = {0, 0, d->m_Width, d->m_Height};
                 d->FillSolid(d->m_BackBuffer, &all, 0, d->m_Width * 2);
             }
-            m_TableModel->PrepareBase(full ? 1 : 0);
+            m_TableModel->MakeVertices(full ? 1 : 0);
             m_TableModel->DrawCloth();
             d->CoverUnder();
             d->m_SpanMode = spanMode;
@@ -612,7 +612,7 @@ void cqPool::RenderFrame(const char16_t*)
                 m_Room->Draw(full ? 1 : 0);
                 d->m_CopyAndClear = 0;
             }
-            // The table's vertices are made: the base is only drawn.
+            // The table's vertices are made; the base makes the diamonds'.
             m_TableModel->DrawBase(0);
             m_TableModel->DrawPocketShades();
             d->EndCover();

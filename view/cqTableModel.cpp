@@ -400,13 +400,7 @@ void cqTableModel::Base(int full, bool draw)
 {
     if (!Loaded() || !m_Display)
         return;
-    m_Display->SetTexture(0, m_TableTexture);
-    if (full) {
-        if (!m_Display->m_TransformsValid)
-            m_Display->UpdateTransforms();
-        m_Display->ProcessVertices(m_Pool3d.data(), static_cast<int>(m_PoolCount),
-                                   &m_Display->m_Transforms[ssTransformWorldViewProj]);
-    }
+    MakeVertices(full);
     // The diamonds' vertices are made again with every base, drawn or not.
     if (m_HaveDiamonds && m_DiamondBuffer)
         m_Display->DrawPrimitive(ssPrimLineStrips, 0, m_DiamondVertices, kDiamonds * 4, &m_DiamondLines[0],
@@ -417,6 +411,19 @@ void cqTableModel::Base(int full, bool draw)
     DrawPool(m_Parts[kBedCopyPart]);
     DrawPool(m_Parts[2]);
     DrawPool(m_Parts[14]);
+}
+
+void cqTableModel::MakeVertices(int full)
+{
+    if (!Loaded() || !m_Display)
+        return;
+    m_Display->SetTexture(0, m_TableTexture);
+    if (full) {
+        if (!m_Display->m_TransformsValid)
+            m_Display->UpdateTransforms();
+        m_Display->ProcessVertices(m_Pool3d.data(), static_cast<int>(m_PoolCount),
+                                   &m_Display->m_Transforms[ssTransformWorldViewProj]);
+    }
 }
 
 void cqTableModel::EndTableState()

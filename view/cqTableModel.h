@@ -53,6 +53,9 @@ public:
     void DrawBase(int full);
     // What DrawBase does to the vertices and the texture, drawing nothing.
     void PrepareBase(int full);
+    // The table's own vertices (with `full`) and texture as DrawBase leaves
+    // them, the diamonds' left alone: what the cloth needs drawn before the base.
+    void MakeVertices(int full);
     // The state DrawTextured and DrawRails leave: span mode 0, the table
     // texture.
     void EndTableState();
