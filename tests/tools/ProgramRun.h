@@ -24,8 +24,8 @@ protected:
     int Run(const std::string& script, const std::string& extraEnv = "") {
         const std::string path = dir + "/script.txt";
         std::ofstream(path) << script;
-        const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + dir +
-                                "/home CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
+        const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + Home() +
+                                " CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
                                 extraEnv + " " + (timeoutSeconds > 0 ? "timeout -s KILL " +
                                 std::to_string(timeoutSeconds) + " " : std::string()) +
                                 CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
@@ -38,6 +38,8 @@ protected:
         ss << in.rdbuf();
         return ss.str();
     }
+    // The program's documents folder (CQX_HOME) in the run's folder.
+    std::string Home() const { return dir + "/home"; }
     std::string dir;
     // When above 0 a run taking longer is killed (a hang) and fails.
     int timeoutSeconds = 0;

@@ -34,7 +34,6 @@ protected:
         ProgramRun::SetUp();
         timeoutSeconds = 60;
     }
-    std::string Home() const { return dir + "/home"; }
 
     // A two-player 8-Ball match is started and held by closing the window;
     // its saved position is then turned into Player 1 on the 8.

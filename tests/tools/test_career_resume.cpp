@@ -22,7 +22,6 @@ protected:
         ProgramRun::SetUp();
         timeoutSeconds = 60;
     }
-    std::string Home() const { return dir + "/home"; }
 
     // One career, "ann", with three matches played and a 9-Ball match in
     // room 1 on hold; `damage` spoils its stream before it is written.
