@@ -1,6 +1,8 @@
 #include "app/cqGameControl.h"
 
 #include "app/cqMain.h"
+#include "app/cqMatchSetup.h"
+#include "base/ssString.h"
 #include "base/Trace.h"
 #include "base/ssRand.h"
 #include "gfx/ssDisplayS16.h"
@@ -746,6 +748,8 @@ void cqGameControl::Render()
         DrawOverlay();
     if (m_PocketCallNeeded && m_Current == m_CallPocket)
         DrawPocketCall();
+    if (m_ResultShown)
+        DrawResultNote();
     m_Display->Flip();
     m_Display->EndDraw();
     m_RedrawFlags = 0;
@@ -844,6 +848,9 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
 {
     if (m_Game == nullptr)
         return 0;
+    if (m_ResultShown)
+        return ResultEvent(event);
+    const bool overBefore = (m_Game->m_Match.m_Flags & kFlagMatchOver) != 0;
     if (m_PendingTurnStart) {
         m_PendingTurnStart = 0;
         BeginTurn();
@@ -866,7 +873,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
 
     const uint32_t result = m_Current != nullptr ? m_Current->HandleEvent(ev) : 0;
     if (m_Game->m_Match.m_Flags & kFlagMatchOver)
-        return MatchOver();
+        return MatchDecided(ev, overBefore);
 
     if (m_TrackingRefresh &&
         (m_Current == m_Aim || m_Current == m_MoveBall || m_Current == m_BallInHand || m_Current == m_Idle)) {
@@ -940,7 +947,57 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         m_RedrawFlags = 2;
         Render();
         if (m_Game->m_Match.m_Flags & kFlagMatchOver)
-            return MatchOver();
+            return MatchDecided(ev, overBefore);
     }
+    return 0;
+}
+
+uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)
+{
+    if (overBefore)
+        return MatchOver();
+    MatchOver();   // traced when it is decided
+    m_ResultShown = 1;
+    m_ResultNote[0] = 0;
+    if (m_App != nullptr && m_App->m_CareerMatch && m_App->m_Career != nullptr) {
+        const cqMatchState& m = m_Game->m_Match;
+        Format(m_ResultNote, std::size(m_ResultNote), m.m_Games[0] == m.m_Race ? u"You won %s" : u"You lost %s",
+               FormatMoney(m_App->m_Career->stake).c_str());
+    }
+    m_ResultSince = m_Now;
+    m_ResultHeldKey = ev.message == ssMsgKeyDown ? ev.wParam : 0;
+    m_PendingCommand = -1;
+    HideAngleSlider();
+    MarkViewChanged();
+    m_RedrawFlags = 2;
+    Render();
+    return 0;
+}
+
+void cqGameControl::DrawResultNote()
+{
+    ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+    if (m_ResultNote[0] == 0 || font == nullptr)
+        return;
+    int w = 0, h = 0;
+    m_Display->MeasureTextNorm(font, m_ResultNote, &w, &h);
+    const uint32_t white = m_Display->ConvertColor(0xFFFFFF), black = m_Display->ConvertColor(0);
+    // Centred, a line below the banner.
+    m_Display->DrawTextNorm(font, 0x8000 - w / 2, 0x8000 + h, m_ResultNote, -1, white, 31, black, 0, 1, 0, 0,
+                            nullptr, 0, 0);
+}
+
+uint32_t cqGameControl::ResultEvent(const ssEvent& ev)
+{
+    // Long enough to read the banner and the score; a press ends it sooner,
+    // but not one that merely goes on from the deciding shot.
+    constexpr uint32_t kResultShownMs = 5000, kResultGuardMs = 500;
+    m_Now = m_Game->AppTime();
+    const uint32_t shown = m_Now - m_ResultSince;
+    if (ev.message == ssMsgKeyUp && ev.wParam == m_ResultHeldKey)
+        m_ResultHeldKey = 0;
+    const bool press = (ev.message == ssMsgKeyDown && ev.wParam != m_ResultHeldKey) || ev.message == ssMsgStylusDown;
+    if (shown >= kResultShownMs || (press && shown >= kResultGuardMs))
+        return MatchOver();
     return 0;
 }

@@ -167,6 +167,17 @@ public:
     void OnShotTaken();
     // Answer 1 (the match is over); the first also writes it to the trace.
     uint32_t MatchOver();
+    // The match was decided in this event: its last frame (the final score
+    // and the winner's banner) is drawn and stays up until the player
+    // presses a key or the stylus, or a while has passed. A match left by
+    // a hold or a resignation (over before the event) ends at once.
+    uint32_t MatchDecided(const ssEvent& ev, bool overBefore);
+    // An event while the final result is shown: 1 once it is dismissed.
+    uint32_t ResultEvent(const ssEvent& ev);
+    // Under the banner of a decided career match: the money it won or lost.
+    void DrawResultNote();
+    // The match was played to its end and its result is on the screen.
+    bool ResultShown() const { return m_ResultShown != 0; }
 
     // The children, in their slot order.
     cqAimControl* Aim() const { return m_Aim; }
@@ -213,6 +224,12 @@ public:
     uint8_t m_AngleSliderShown = 0;
     uint8_t m_PocketCallNeeded = 0;
     uint8_t m_MatchOverTraced = 0;
+    // The final result is on the screen (since m_ResultSince); a key held
+    // down through the deciding shot (m_ResultHeldKey) must be let go first.
+    uint8_t m_ResultShown = 0;
+    uint32_t m_ResultSince = 0;
+    uint32_t m_ResultHeldKey = 0;
+    char16_t m_ResultNote[64] = {};
     uint32_t m_LastCommand = 0;
     int32_t m_TurnYaw = 0;
     cqAimControl* m_Aim = nullptr;

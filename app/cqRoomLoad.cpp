@@ -74,6 +74,11 @@ public:
         else
             m_App.SaveQuickPlayGame();
     }
+    bool MatchDecided() const override
+    {
+        const auto* root = static_cast<const cqGameControl*>(m_App.m_GameControl);
+        return root != nullptr && root->ResultShown();
+    }
     void RenderFullFrame() override
     {
         auto* root = static_cast<cqGameControl*>(m_App.m_GameControl);

@@ -47,6 +47,9 @@ public:
     virtual void ApplyMatchResult() = 0;
     // Saves the match on the table (career record or quick-play save).
     virtual void SaveMatch(bool career) = 0;
+    // The match was played to its end and its result is being shown: it is
+    // over, not a match to hold.
+    virtual bool MatchDecided() const { return false; }
     // Draws one table frame with the view and the display forced to redraw
     // and copy everything.
     virtual void RenderFullFrame() = 0;

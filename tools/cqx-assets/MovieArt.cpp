@@ -708,9 +708,11 @@ MovieArt Room(int room) {
             c.FillRect(0, 26, kW, 80, Hex(0x000000, 0.45f * a1));
             big.Draw(c, 160 - w / 2 + (1 - s1) * 260, 66, name, Hex(s.text0, a1), Hex(s.text1, a1), 1);
             const float a2 = Clamp01((t - 3.3f) / 0.5f);
+            // Counted as the map and the intro count them: the first
+            // room is room 1 of 6, and movie n opens room n + 1.
             std::u16string number = u"ROOM  ";
-            number += static_cast<char16_t>(u'0' + room);
-            number += u"  OF  5";
+            number += static_cast<char16_t>(u'1' + room);
+            number += u"  OF  6";
             sub.DrawCentred(c, 160, 20 - 8 * (1 - a2), number, Hex(0xF0F0F0, a2), 2);
             const float a3 = Clamp01((t - 4.0f) / 0.6f);
             tag.DrawCentred(c, 160, 236 - 4, s.tagline, Hex(0xE0D8C8, a3));

@@ -1,0 +1,151 @@
+// The end of a match played out, by the real program: a career match on the
+// 9 is resumed and the 9 potted. The last shot's result stays on the screen
+// (the winner's banner, the score and the money the match won) before the
+// career goes on; a program closed while it is shown keeps the finished
+// match's result and holds no match.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "SavedGame.h"
+#include "app/cqMain.h"
+#include "app/cqMatchSetup.h"
+#include "app/cqRoster.h"
+#include "pool/cqPool.h"
+#include "pool/cqReferee.h"
+#include "tests/gfx/GoldenPicture.h"
+#include "tests/tools/ProgramRun.h"
+
+namespace {
+
+class MatchResult : public ProgramRun {
+protected:
+    void SetUp() override
+    {
+        ProgramRun::SetUp();
+        timeoutSeconds = 300;
+    }
+
+    // One career, "ann", in room 1 with a 9-Ball money match on hold, race
+    // 1: only the cue ball and the 9 are left, lined up on a corner pocket.
+    void WriteCareerOnTheNine()
+    {
+        cqCareerList list;
+        cqCareer* c = list.NewCareer();
+        std::snprintf(c->nickname, sizeof c->nickname, "ann");
+        c->gameTypeIndex = 2;
+        c->difficulty = kDifficultyMedium;
+        c->money = 400;
+        c->matchesPlayed = 3;
+        c->matchesWon = 1;
+        c->stake = 50;
+        c->matchOnHold = 1;
+        c->opponentRow = 2;
+        c->setup.opponentKind = 1;   // the roster's computer player
+        c->setup.gameTypeIndex = 2;
+        c->setup.gameCode = GameCodeOfIndex(2, 0);
+        c->setup.player1 = kRosterCareerPlayer;
+        c->setup.player2 = 57;
+        c->setup.room = 1;
+        c->setup.race = 1;
+        cqPool held;
+        int32_t hw = 0, hl = 0;
+        cqMain::RoomTableSize(1, hw, hl);
+        held.SetTableSize(hw, hl);
+        held.ResetMatch();
+        held.NewRack(cqGameNineBall);
+        held.m_Match.m_Race = 1;
+        held.m_Match.m_Flags = 0;
+        held.m_Match.m_Player = 0;
+        // The 9 in the jaws of a corner pocket, the cue ball close behind it
+        // on the same line: struck at the centre it is still sliding when it
+        // meets the 9, stops there and the 9 drops.
+        const int32_t* pocket = held.m_PocketCentre[0];
+        const double ux = (pocket[0] > 0 ? -1 : 1) / std::sqrt(2.0), uz = (pocket[2] > 0 ? -1 : 1) / std::sqrt(2.0);
+        const double nine[2] = {pocket[0] / 65536.0 + 2.5 * ux, pocket[2] / 65536.0 + 2.5 * uz};
+        const double ghost[2] = {nine[0] + 2 * ux, nine[1] + 2 * uz};
+        const double cue[2] = {nine[0] + 5 * ux, nine[1] + 5 * uz};
+        for (int b = 0; b < 16; ++b) {
+            cqBallLayout& L = held.m_Layout[b];
+            const double* at = b == 0 ? cue : b == 9 ? nine : nullptr;
+            L.state = at != nullptr ? cqStateRest : cqStateOffTable;
+            L.pos[0] = at != nullptr ? static_cast<int32_t>(std::lround(at[0] * 65536)) : 0;
+            L.pos[1] = 0;
+            L.pos[2] = at != nullptr ? static_cast<int32_t>(std::lround(at[1] * 65536)) : 0;
+        }
+        // Aimed at the ghost ball (a full turn is 0x40000).
+        const double ax = cue[0] - ghost[0], az = cue[1] - ghost[1];
+        held.m_Match.aimAngle = static_cast<uint32_t>(std::lround(std::atan2(-ax, -az) * 0x40000 / (2 * M_PI))) & 0x3FFFFu;
+        held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
+        std::system(("mkdir -p " + Home()).c_str());
+        ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
+    }
+
+    // Past the welcome pages to Career Play, the career started (its held
+    // match resumed), the 9 struck, and `after` once the balls are still.
+    int PlayTheNine(const std::string& after)
+    {
+        return Run("wait 6500\ntap 235 222\ntap 235 222\ntap 150 88\nwait 100\n"
+                   "tap 100 95\nwait 100\npress 3\nwait 6000\n"
+                   "down backspace\nwait 700\nup backspace\nwait 4000\n" + after,
+                   "CQX_TRACE=1");
+    }
+    std::string Log()
+    {
+        std::string log = Read("home/message.log");
+        log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+        return log;
+    }
+};
+
+// White text on the cloth below the banner is the note: nothing else in the
+// middle of the table is that light.
+int WhiteBelowTheMiddle(const std::vector<uint32_t>& px, int w, int h)
+{
+    int n = 0;
+    for (int y = h / 2; y < h * 3 / 4; ++y)
+        for (int x = w / 4; x < w * 3 / 4; ++x)
+            n += (px[static_cast<size_t>(y) * w + x] & 0xC0C0C0) == 0xC0C0C0;
+    return n;
+}
+
+TEST_F(MatchResult, ACareerMatchWonShowsItsResultThenGoesOnToTheMap)
+{
+    WriteCareerOnTheNine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(PlayTheNine("shot result.png\nwait 6000\nshot after.png\n"), 0) << Read("out.txt");
+    const std::string log = Log();
+    ASSERT_NE(log.find("Match over: games 1-0"), std::string::npos) << log;
+    std::vector<uint32_t> result, after;
+    int w = 0, h = 0, w2 = 0, h2 = 0;
+    ASSERT_TRUE(golden::ReadPng(dir + "/result.png", result, w, h));
+    ASSERT_TRUE(golden::ReadPng(dir + "/after.png", after, w2, h2));
+    EXPECT_GT(WhiteBelowTheMiddle(result, w, h), 30) << "the money won is shown under the banner";
+    EXPECT_NE(result, after) << "the career goes on by itself";
+    const SavedGame g = ReadSavedGame(Home());
+    ASSERT_EQ(g.careers.count, 1u);
+    const cqCareer& c = g.careers.slots[0];
+    EXPECT_EQ(c.matchOnHold, 0);
+    EXPECT_EQ(c.matchesPlayed, 4);
+    EXPECT_EQ(c.matchesWon, 2);
+    EXPECT_EQ(c.money, 450);
+}
+
+TEST_F(MatchResult, ClosedWhileTheResultIsShownTheMatchCountsAndNothingIsHeld)
+{
+    WriteCareerOnTheNine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(PlayTheNine("quit\n"), 0) << Read("out.txt");
+    ASSERT_NE(Log().find("Match over: games 1-0"), std::string::npos) << Log();
+    const SavedGame g = ReadSavedGame(Home());
+    ASSERT_EQ(g.careers.count, 1u);
+    const cqCareer& c = g.careers.slots[0];
+    EXPECT_EQ(c.matchOnHold, 0) << "a finished match is not held";
+    EXPECT_EQ(c.matchesPlayed, 4);
+    EXPECT_EQ(c.matchesWon, 2);
+    EXPECT_EQ(c.money, 450);
+}
+
+}  // namespace
