@@ -121,7 +121,7 @@ TEST_F(Career, ANewCareerIsTheOneChosenAndANicknameInUseIsRefused)
     ASSERT_NE(created, nullptr);
     std::filesystem::remove(docs + "/cqCareers.dat");
     Press(ssKeyAccept);   // Done
-    EXPECT_EQ(Caption(Top()), u"Nickname Taken");
+    ASSERT_EQ(Caption(Top()), u"Nickname Taken");
     EXPECT_EQ(std::u16string(dynamic_cast<cqDlgMessage*>(Top())->m_Message),
               u"Please Choose Another Nickname for this Career");
     EXPECT_EQ(app->m_Careers.count, 2u);
