@@ -242,7 +242,7 @@ TEST_F(Career, DeleteRemovesOnlyTheChosenCareerAndSavesEveryTime)
     Tap(r.left + 30, r.top + del->m_List->m_Margin.y + row + row / 2);
     ASSERT_EQ(del->m_List->GetCurSel(), 1);
     TapChild(3);
-    EXPECT_EQ(Caption(Top()), u"Delete Career");
+    ASSERT_EQ(Caption(Top()), u"Delete Career");
     TapChild(4);   // Yes
     const cqCareerList disk = ReadBack(docs);
     ASSERT_EQ(disk.count, 2u);
