@@ -65,11 +65,32 @@ std::u16string cqCareerNickname(const cqCareer& career)
     return out;
 }
 
+const char16_t* cqCareerGameName(const cqMain& app, const cqCareer& career)
+{
+    const char16_t* game = career.gameTypeIndex < 6 ? app.m_GameTypeNames[career.gameTypeIndex] : nullptr;
+    return game != nullptr ? game : u"?";
+}
+
+const char16_t* cqCareerLevelName(const cqMain& app, const cqCareer& career)
+{
+    const char16_t* level = career.difficulty < 4 ? app.m_DifficultyNames[career.difficulty] : nullptr;
+    return level != nullptr ? level : u"?";
+}
+
 std::u16string cqCareerRow(const cqMain& app, const cqCareer& career)
 {
-    const char16_t* game = career.gameTypeIndex < 6 ? app.m_GameTypeNames[career.gameTypeIndex] : u"?";
-    const char16_t* level = career.difficulty < 4 ? app.m_DifficultyNames[career.difficulty] : u"?";
-    return cqCareerNickname(career) + u"\t" + (game ? game : u"?") + u"\t" + (level ? level : u"?");
+    return cqCareerNickname(career) + u"\t" + cqCareerGameName(app, career) + u"\t" +
+           cqCareerLevelName(app, career);
+}
+
+int cqFindCareer(const cqMain& app, const char* folded)
+{
+    const uint32_t count = std::min<uint32_t>(app.m_Careers.count, kMaxCareers);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (std::strncmp(app.m_Careers.slots[i].nickname, folded, kCareerNameSize) == 0)
+            return static_cast<int>(i);
+    }
+    return -1;
 }
 
 void cqFillCareerList(ssListBox& list, const cqMain& app)

@@ -29,8 +29,13 @@ void PushCareerResult(ssDlgMan& man, cqMain& app, const char16_t* text);
 // save file: an index out of range shows "?" rather than reading past a
 // table, and the nickname stops at its buffer's end.
 std::u16string cqCareerRow(const cqMain& app, const cqCareer& career);
+// The names of the career's game type and difficulty, "?" out of range.
+const char16_t* cqCareerGameName(const cqMain& app, const cqCareer& career);
+const char16_t* cqCareerLevelName(const cqMain& app, const cqCareer& career);
 // The career's nickname widened to UTF-16.
 std::u16string cqCareerNickname(const cqCareer& career);
+// The index of the career whose stored (folded) nickname is `folded`, or -1.
+int cqFindCareer(const cqMain& app, const char* folded);
 // Empties `list` and adds one row per career in list order.
 void cqFillCareerList(ssListBox& list, const cqMain& app);
 

@@ -1,5 +1,7 @@
 #include "app/cqDlgCareerNew.h"
 
+#include <cstring>
+
 #include "app/cqMain.h"
 #include "base/ssArchive.h"
 #include "app/cqDlgCareer.h"
@@ -114,6 +116,14 @@ void cqDlgCareerNew::OnDone()
         cqShowOkBox(m_Owner, m_Display, m_Input, u"Empty Nickname", u"Please Create a Nickname for this Career");
         return;
     }
+    // Two careers of one nickname could not be told apart in the list: the
+    // name as it would be stored (lower case) must be new.
+    char folded[kCareerNameSize] = {};
+    ssArchive::FoldName(m_Nickname->Text(), folded, kCareerNameSize);
+    if (cqFindCareer(*m_Main, folded) >= 0) {
+        cqShowOkBox(m_Owner, m_Display, m_Input, u"Nickname Taken", u"Please Choose Another Nickname for this Career");
+        return;
+    }
     cqCareer* career = m_Main->m_Careers.NewCareer();
     if (career == nullptr) {
         // All sixteen slots are taken (the select screen refuses New Career
@@ -122,11 +132,15 @@ void cqDlgCareerNew::OnDone()
                     u"Sixteen careers is the most. Delete a career to make room for a new one.");
         return;
     }
-    ssArchive::FoldName(m_Nickname->Text(), career->nickname, kCareerNameSize);
+    std::memcpy(career->nickname, folded, kCareerNameSize);
     const int game = m_GameType->GetCurSel(), level = m_Difficulty->GetCurSel();
     career->gameTypeIndex = static_cast<uint8_t>(game >= 0 && game < 6 ? game : 0);
     career->difficulty = static_cast<uint8_t>(level >= 0 && level < 4 ? level : 0);
     career->money = cqCareerStartMoney[career->difficulty];
+    // The career just made is the one chosen: the select screen shows it
+    // chosen and Start plays it.
+    m_Main->m_Career = career;
+    m_Main->m_Prefs.careerIndex = static_cast<uint8_t>(career - m_Main->m_Careers.slots.data());
     m_Main->SaveCareers();
     EndDialog(ssResultOK);
     cqOpenCareerSelect(*this, m_Main);

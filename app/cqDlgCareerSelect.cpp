@@ -5,10 +5,15 @@
 #include "app/cqDlgCareer.h"
 #include "app/cqDlgCareerMap.h"
 #include "app/cqDlgCareerNew.h"
+#include "app/cqDlgMessage.h"
+#include "base/ssString.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
 
 namespace {
+
+// The push parameter of the question asked before a career is deleted.
+constexpr uint32_t kAskDeleteParam = 1;
 
 constexpr uint32_t kListBevels[5] = {0xFFFFFF, 0xE0E0E0, 0xC0C0C0, 0x7F7F7F, 0x3F3F3F};
 
@@ -270,6 +275,13 @@ intptr_t cqDlgCareerDelete::OnMessage(uint32_t message, uintptr_t wParam, uintpt
             return 0;
         }
     }
+    // The answer to "Delete Career": Yes deletes, No leaves the list as it
+    // was.
+    if (message == ssMsgDialogClosed && ((wParam >> 16) & 0xFFFF) == kAskDeleteParam) {
+        if (lParam == ssResultOK)
+            DeleteAndLeave(m_AskedRow);
+        return 0;
+    }
     return ssDialog::OnMessage(message, wParam, lParam);
 }
 
@@ -286,13 +298,39 @@ void cqDlgCareerDelete::OnDelete()
     if (m_List->GetCount() == 0)
         return;
     // Only a career the player chose is deleted: an emptied list has no
-    // selection, so nothing is taken on a guess.
+    // selection, so nothing is taken on a guess. A chosen one goes only
+    // once the player has said yes.
     const int row = m_List->GetCurSel();
-    if (row >= 0) {
-        // The current career goes with the list it points into.
-        if (m_Main->m_Career != nullptr)
-            m_Main->m_Career = nullptr;
-        m_Main->m_Careers.DeleteCareer(static_cast<uint32_t>(row));
+    if (row >= 0 && row < static_cast<int>(std::min<uint32_t>(m_Main->m_Careers.count, kMaxCareers))) {
+        AskDelete(row);
+        return;
+    }
+    DeleteAndLeave(-1);
+}
+
+void cqDlgCareerDelete::AskDelete(int row)
+{
+    m_AskedRow = row;
+    const cqCareer& career = m_Main->m_Careers.slots[static_cast<size_t>(row)];
+    char16_t text[cqMessageTextSize];
+    Format(text, cqMessageTextSize, u"Delete the career '%s' (%s, %s)? It cannot be undone.",
+           cqCareerNickname(career).c_str(), cqCareerGameName(*m_Main, career), cqCareerLevelName(*m_Main, career));
+    cqAskYesNo(m_Owner, m_Display, m_Input, u"Delete Career", text, kAskDeleteParam);
+}
+
+void cqDlgCareerDelete::DeleteAndLeave(int row)
+{
+    if (row >= 0 && m_Main->m_Careers.DeleteCareer(static_cast<uint32_t>(row))) {
+        // The current career stays the one chosen: a career deleted before
+        // it moves it up one row; when it is itself deleted, none is
+        // current and the list starts at its first row.
+        uint8_t& current = m_Main->m_Prefs.careerIndex;
+        if (row < current)
+            --current;
+        else if (row == current)
+            current = 0;
+        // Start sets the current career again from the list.
+        m_Main->m_Career = nullptr;
     }
     m_Main->SaveCareers();
     EndDialog(ssResultOK);

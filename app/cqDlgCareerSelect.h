@@ -1,6 +1,6 @@
 // "Career - Select": the careers kept by the game, with Start, Back, "New
 // Career" and "Delete Career"; and "Career - Delete", the same list where
-// Delete removes the chosen career at once.
+// Delete removes the chosen career once the player has said yes.
 #pragma once
 
 #include "ui/ssDialog.h"
@@ -50,6 +50,14 @@ public:
 
     cqMain* m_Main = nullptr;
     ssListBox* m_List = nullptr;      // id 4
+    int m_AskedRow = -1;              // the row the open question is about
+
+private:
+    // Asks "Delete Career" about the career of `row`.
+    void AskDelete(int row);
+    // Deletes the career of `row` (none when negative), saves the careers
+    // and goes back to a fresh select screen.
+    void DeleteAndLeave(int row);
 };
 
 // The list's tab stops on both screens (pixels).

@@ -91,16 +91,18 @@ bool cqDlgSettings::Create(ssDisplay* display, ssInput* input)
     m_RenderMethod = sel(17);
     m_Stroke = sel(19);
     // From the top: Controls, Volume, Background Music, Room Graphics, User
-    // View, Adversary View, Orientation, Render Method and round again.
-    // Stroke Sensitivity has no links: only the stylus reaches it.
-    cqLinkVertical(*this, 8, 17, 2);
+    // View, Adversary View, Orientation, Render Method, Stroke Sensitivity
+    // and round again, so the keys reach every setting and Up and Down
+    // always move on.
+    cqLinkVertical(*this, 8, 19, 2);
     cqLinkVertical(*this, 2, 8, 15);
     cqLinkVertical(*this, 15, 2, 3);
     cqLinkVertical(*this, 3, 15, 4);
     cqLinkVertical(*this, 4, 3, 5);
     cqLinkVertical(*this, 5, 4, 13);
     cqLinkVertical(*this, 13, 5, 17);
-    cqLinkVertical(*this, 17, 13, 8);
+    cqLinkVertical(*this, 17, 13, 19);
+    cqLinkVertical(*this, 19, 17, 8);
     return true;
 }
 

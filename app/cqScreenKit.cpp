@@ -80,8 +80,10 @@ void cqLinkVertical(const ssDialog& dlg, uint32_t id, uint32_t up, uint32_t down
     w->m_Down = down != 0 ? dlg.GetChild(down) : nullptr;
 }
 
-void cqShowOkBox(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption,
-                 const char16_t* text)
+namespace {
+
+void ShowBox(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption, const char16_t* text,
+             int buttons, uint32_t parameter)
 {
     if (manager == nullptr)
         return;
@@ -90,5 +92,20 @@ void cqShowOkBox(ssDlgMan* manager, ssDisplay* display, ssInput* input, const ch
         delete box;
         return;
     }
-    box->ShowMessage(manager, caption, text, 1);
+    box->SetContent(caption, text, buttons);
+    manager->PushDialog(box, parameter);
+}
+
+}  // namespace
+
+void cqShowOkBox(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption,
+                 const char16_t* text)
+{
+    ShowBox(manager, display, input, caption, text, 1, 0);
+}
+
+void cqAskYesNo(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption,
+                const char16_t* text, uint32_t parameter)
+{
+    ShowBox(manager, display, input, caption, text, 2, parameter);
 }

@@ -74,6 +74,11 @@ T* cqOpenScreen(ssDialog& opener, T* screen)
 // The OK message box over the top of `manager`.
 void cqShowOkBox(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption,
                  const char16_t* text);
+// The Yes/No message box over the top of `manager`. The screen below hears
+// the answer as ssMsgDialogClosed: `parameter` in the high half of wParam,
+// ssResultOK (Yes) or ssResultCancel (No) in lParam.
+void cqAskYesNo(ssDlgMan* manager, ssDisplay* display, ssInput* input, const char16_t* caption,
+                const char16_t* text, uint32_t parameter);
 
 // The command messages a screen reads: notification code and control id.
 inline uint32_t cqCommandId(uintptr_t wParam) { return static_cast<uint32_t>(wParam & 0xFFFF); }

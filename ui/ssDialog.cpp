@@ -86,7 +86,8 @@ intptr_t ssDialog::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPara
         return 0;
     }
 
-    const uintptr_t key = wParam;
+    // Escape goes back as '9' does, also in a control holding the keys.
+    const uintptr_t key = wParam == ssKeyEscape ? ssKeyBack : wParam;
     if (m_Capture != nullptr) {
         if (key == ssKeyAccept && m_AcceptButton != nullptr)
             m_AcceptButton->Activate();
@@ -182,9 +183,12 @@ int ssDialog::OnStylusUp(uint32_t keys, ssPoint p)
     ssWindow* pressed = m_PressChild;
     const bool dragging = m_Capture != nullptr && m_Capture != this && m_Capture->m_TracksStylus;
     const int result = ssWindow::OnStylusUp(keys, p);
-    // A tap on an icon's word works the icon.
+    // A tap on an icon's word works the icon, and the icon takes the focus
+    // from the word, so the keys go on from there.
     if (!dragging && pressed != nullptr && HitTest(p) && ChildUnderPoint(p) == pressed) {
         if (ssWindow* icon = SoftKeyOfLabel(pressed)) {
+            if (m_FocusChild != icon)
+                GiveFocus(icon);
             icon->Activate();
             UiFeedback(2);
         }
@@ -224,6 +228,16 @@ void ssDialog::MoveFocus(int direction)
     while (w != nullptr && !w->IsVisible() && steps++ < limit)
         w = follow(w);
     if (w == nullptr || !w->IsVisible()) {
+        // A control the stylus focused outside the key links (an icon) has
+        // no way on: Up and Down go to the nearest control the keys reach.
+        ssWindow* before = m_FocusChild;
+        if ((before->m_Style & ssStyleTabStop) == 0 && (direction == 1 || direction == 2)) {
+            FocusVertical(direction == 1);
+            if (m_FocusChild != before) {
+                UiFeedback(0);
+                return;
+            }
+        }
         static const uintptr_t kArrow[5] = {0, ssKeyUp, ssKeyDown, ssKeyLeft, ssKeyRight};
         OnMessage(ssMsgKeyUp, reinterpret_cast<uintptr_t>(this), kArrow[direction]);
         UiFeedback(1);

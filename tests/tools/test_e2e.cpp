@@ -2,10 +2,11 @@
 // alone: the first start with its welcome pages, a career created with a
 // nickname typed on the on-screen keyboard, kept across a restart and
 // deleted; every setting changed, saved and still set after a restart; help
-// and credits paged through; the message boxes the menus show. Each run is
-// checked by its exit code, by the save files read back through the game's
-// own readers, and by pictures compared with reviewed goldens
-// (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
+// and credits paged through; the message boxes the menus show; the career
+// chosen after a new career or a delete; the keys after a tap on an icon's
+// word. Each run is checked by its exit code, by the save files read back
+// through the game's own readers, and by pictures compared with reviewed
+// goldens (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -104,6 +105,67 @@ TEST_F(EndToEnd, CareerByKeysAloneTypedKeptAcrossARestartAndDeleted)
     EXPECT_EQ(g.careers.count, 0u);
 }
 
+// Careers of these nicknames, each with a match played (Start opens the map).
+cqCareerList PlayedCareers(std::initializer_list<const char*> nicknames)
+{
+    cqCareerList list;
+    for (const char* nick : nicknames) {
+        cqCareer* c = list.NewCareer();
+        std::snprintf(c->nickname, sizeof c->nickname, "%s", nick);
+        c->gameTypeIndex = 2;
+        c->matchesPlayed = 1;
+    }
+    return list;
+}
+
+std::vector<std::string> Nicknames(const cqCareerList& list)
+{
+    std::vector<std::string> out;
+    for (uint32_t i = 0; i < list.count && i < kMaxCareers; ++i)
+        out.emplace_back(list.slots[i].nickname);
+    return out;
+}
+
+// The career a run left current: its nickname, or "" for none.
+std::string CurrentCareer(const SavedGame& g)
+{
+    return g.prefs.careerIndex < g.careers.count ? g.careers.slots[g.prefs.careerIndex].nickname : "";
+}
+
+TEST_F(EndToEnd, DeletingACareerAboveTheOnePlayedAsksFirstAndKeepsThatOneChosen)
+{
+    WriteCareers(PlayedCareers({"ann", "bob", "cy", "dee"}));
+    RunFixture("e2e-career-delete-asks.txt");
+    Golden("box-delete.png", "box-delete-career");
+    // Escape answered No: the list as it was, ann still chosen.
+    EXPECT_EQ(Shot("kept.png"), Shot("chosen.png"));
+    ExpectEachDiffers({"chosen.png", "box-delete.png", "kept.png", "select.png", "map-after.png"});
+    const SavedGame g = Saves();
+    EXPECT_EQ(Nicknames(g.careers), (std::vector<std::string>{"bob", "cy", "dee"}));
+    EXPECT_EQ(CurrentCareer(g), "cy") << "Start after the delete played cy";
+}
+
+TEST_F(EndToEnd, ANewCareerIsTheOneStartPlaysAndANicknameInUseIsRefused)
+{
+    WriteCareers(PlayedCareers({"ann", "bob"}));
+    RunFixture("e2e-career-new-chosen.txt");
+    Golden("box-taken.png", "box-nickname-taken");
+    ExpectEachDiffers({"box-taken.png", "new.png", "select.png"});
+    const SavedGame g = Saves();
+    EXPECT_EQ(Nicknames(g.careers), (std::vector<std::string>{"ann", "bob", "cy"}));
+    EXPECT_EQ(CurrentCareer(g), "cy");
+}
+
+TEST_F(EndToEnd, AfterTheWordBesideAnIconTheKeysGoOnFromTheIcon)
+{
+    RunFixture("e2e-icon-word-keys.txt");
+    Golden("after-ok.png", "icon-word-focus");
+    // Enter brought the box again; Up moved the focus on.
+    EXPECT_NE(Shot("after-ok.png"), Shot("box-again.png"));
+    EXPECT_EQ(Shot("after-ok.png"), Shot("closed.png"));
+    EXPECT_NE(Shot("closed.png"), Shot("up.png"));
+}
+
 // Quick Play of a game other than Straight has no points goal: the one
 // remembered stays, and the preferences load as written at the next start.
 TEST_F(EndToEnd, QuickPlaySetUpIsRememberedInPreferencesThatLoadAsWritten)
@@ -152,11 +214,11 @@ TEST_F(EndToEnd, EverySettingChangedByStylusSavedAndStillSetAfterARestart)
     ExpectSettings(Saves(), want);
 }
 
-TEST_F(EndToEnd, EverySettingTheKeysReachChangedSavedAndStillSetAfterARestart)
+TEST_F(EndToEnd, EverySettingChangedByKeysSavedAndStillSetAfterARestart)
 {
     RunFixture("e2e-settings-keys.txt");
     ExpectEachDiffers({"changed.png", "box-render.png", "box-orientation.png", "main.png"});
-    SettingsWant want = {10, 0, 0, 1, 0, 1, kRenderRAW, 5};
+    SettingsWant want = {10, 0, 0, 1, 0, 1, kRenderRAW, 6};
     ExpectSettings(Saves(), want);
 
     // This platform has no raw frame buffer: the display opens by GDI and

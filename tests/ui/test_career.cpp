@@ -106,6 +106,48 @@ TEST_F(Career, NewCareerTypedOnTheKeyboardIsSavedAtOnceInLowerCase)
     EXPECT_EQ(app->m_CareerMatch, 0);
 }
 
+TEST_F(Career, ANewCareerIsTheOneChosenAndANicknameInUseIsRefused)
+{
+    AddCareer("ann", 0, 0, 75);
+    AddCareer("bob", 1, 1, 150);
+    app->m_Prefs.careerIndex = 0;
+    PushCareerSelect(Stack(), *app);
+    TapChild(7);   // "New Career"
+    // "Bob" is stored as "bob": the same nickname as a career in the list.
+    for (uint32_t key : {uint32_t{'B'}, uint32_t{'O'}, uint32_t{'B'}})
+        Press(key);
+    Press(ssKeyAccept);   // the keyboard screen's Done
+    auto* created = TopAs<cqDlgCareerNew>();
+    ASSERT_NE(created, nullptr);
+    std::filesystem::remove(docs + "/cqCareers.dat");
+    Press(ssKeyAccept);   // Done
+    ASSERT_EQ(Caption(Top()), u"Nickname Taken");
+    EXPECT_EQ(std::u16string(dynamic_cast<cqDlgMessage*>(Top())->m_Message),
+              u"Please Choose Another Nickname for this Career");
+    EXPECT_EQ(app->m_Careers.count, 2u);
+    EXPECT_FALSE(std::filesystem::exists(docs + "/cqCareers.dat")) << "nothing was saved";
+    Press(ssKeyAccept);   // OK: the screen stays with its choices
+    ASSERT_EQ(TopAs<cqDlgCareerNew>(), created);
+
+    // Another nickname: the career made is the one chosen, and Start plays it.
+    Press(ssKeyEnter);   // "Nickname" has the focus
+    ASSERT_NE(TopAs<cqDlgNickname>(), nullptr);
+    for (uint32_t key : {uint32_t{'C'}, uint32_t{'Y'}})
+        Press(key);
+    Press(ssKeyAccept);
+    Press(ssKeyAccept);
+    auto* select = TopAs<cqDlgCareerSelect>();
+    ASSERT_NE(select, nullptr);
+    ASSERT_EQ(app->m_Careers.count, 3u);
+    EXPECT_STREQ(app->m_Careers.slots[2].nickname, "cy");
+    EXPECT_EQ(select->m_List->GetCurSel(), 2);
+    app->m_Careers.slots[2].matchesPlayed = 1;   // the map, not the intro
+    Press(ssKeyAccept);   // Start
+    EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+    EXPECT_EQ(app->m_Career, &app->m_Careers.slots[2]);
+    EXPECT_EQ(app->m_Prefs.careerIndex, 2);
+}
+
 TEST_F(Career, EmptyNicknameAndCancelKeepTheEarlierChoices)
 {
     PushCareerSelect(Stack(), *app);
@@ -200,6 +242,8 @@ TEST_F(Career, DeleteRemovesOnlyTheChosenCareerAndSavesEveryTime)
     Tap(r.left + 30, r.top + del->m_List->m_Margin.y + row + row / 2);
     ASSERT_EQ(del->m_List->GetCurSel(), 1);
     TapChild(3);
+    ASSERT_EQ(Caption(Top()), u"Delete Career");
+    TapChild(4);   // Yes
     const cqCareerList disk = ReadBack(docs);
     ASSERT_EQ(disk.count, 2u);
     EXPECT_STREQ(disk.slots[0].nickname, "ann");
@@ -210,6 +254,53 @@ TEST_F(Career, DeleteRemovesOnlyTheChosenCareerAndSavesEveryTime)
     Press(ssKeyBack);
     EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
     EXPECT_EQ(app->m_Careers.count, 2u);
+}
+
+TEST_F(Career, DeletingACareerAsksFirstAndKeepsTheChosenCareerChosen)
+{
+    struct Case {
+        int row;                  // the row deleted
+        const char* chosenAfter;  // the career chosen on the fresh select screen
+    } cases[] = {{0, "cy"}, {1, "cy"}, {3, "cy"}, {2, "ann"}};   // "cy" is current
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.row);
+        app->m_Careers.Clear();
+        for (const char* nick : {"ann", "bob", "cy", "dee"})
+            AddCareer(nick, 2, 1, 150);
+        app->m_Prefs.careerIndex = 2;
+        PushCareerSelect(Stack(), *app);
+        TapChild(8);   // "Delete Career"
+        auto* del = TopAs<cqDlgCareerDelete>();
+        ASSERT_NE(del, nullptr);
+        del->m_List->SetCurSel(c.row);
+        std::filesystem::remove(docs + "/cqCareers.dat");
+        // The question names the career; '9' (No) keeps it and the list.
+        Press(ssKeyAccept);
+        auto* box = dynamic_cast<cqDlgMessage*>(Top());
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(std::u16string(box->m_Caption), u"Delete Career");
+        const std::u16string nick(app->m_Careers.slots[c.row].nickname,
+                                  app->m_Careers.slots[c.row].nickname + std::strlen(app->m_Careers.slots[c.row].nickname));
+        EXPECT_EQ(std::u16string(box->m_Message), u"Delete the career '" + nick + u"' (9-Ball, Medium)? It cannot be undone.");
+        EXPECT_EQ(std::u16string(box->m_YesLabel->Text()), u"Yes");
+        Press(ssKeyBack);
+        EXPECT_EQ(TopAs<cqDlgCareerDelete>(), del);
+        EXPECT_EQ(app->m_Careers.count, 4u);
+        EXPECT_FALSE(std::filesystem::exists(docs + "/cqCareers.dat"));
+        EXPECT_EQ(del->m_List->GetCurSel(), c.row);
+        // Enter in the list asks again; '3' is Yes.
+        Press(ssKeyEnter);
+        ASSERT_NE(dynamic_cast<cqDlgMessage*>(Top()), nullptr);
+        Press(ssKeyAccept);
+        ASSERT_EQ(ReadBack(docs).count, 3u);
+        auto* select = TopAs<cqDlgCareerSelect>();
+        ASSERT_NE(select, nullptr);
+        const int row = select->m_List->GetCurSel();
+        ASSERT_GE(row, 0);
+        EXPECT_STREQ(app->m_Careers.slots[row].nickname, c.chosenAfter);
+        Stack().PopAll();
+        Stack().DeleteDeferred();
+    }
 }
 
 TEST_F(Career, NoSeventeenthCareer)

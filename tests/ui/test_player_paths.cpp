@@ -21,6 +21,7 @@
 #include "app/cqDlgOpponents.h"
 #include "app/cqDlgQuickPlay.h"
 #include "app/cqDlgWelcome.h"
+#include "platform/Platform.h"
 #include "ui/ssKeyboard.h"
 #include "ui/ssScrollBar.h"
 #include "ui/ssSelector.h"
@@ -209,6 +210,78 @@ TEST_F(Paths, AWordBesideAnIconActsAsTheIconAndEnterAcceptsAMessage)
     cqDlgCareerSelect* select = OpenSelect();
     TapWindow(Labelled(select, u"Start"));
     EXPECT_NE(TopAs<cqDlgCareerMap>(), nullptr);
+}
+
+TEST_F(Paths, TheIconAWordWorksTakesTheFocusSoTheKeysGoOn)
+{
+    // No career: the word "Start" brings the box; after its OK the keys
+    // still work the screen.
+    cqDlgCareerSelect* select = OpenSelect();
+    ssWindow* word = Labelled(select, u"Start");
+    ssWindow* icon = select->GetChild(3);
+    TapWindow(word);
+    ASSERT_NE(TopAs<cqDlgMessage>(), nullptr);
+    Press(ssKeyAccept);
+    ASSERT_EQ(Top(), select);
+    EXPECT_EQ(select->m_FocusChild, icon);
+    EXPECT_EQ(icon->m_Focused, 1) << "the focus shows on the icon";
+    EXPECT_EQ(word->m_Focused, 0);
+    Press(ssKeyEnter);
+    EXPECT_NE(TopAs<cqDlgMessage>(), nullptr) << "Enter works the icon";
+    Press(ssKeyAccept);
+    ASSERT_EQ(Top(), select);
+    // The icon has no key links: Up goes on to the nearest control above.
+    Press(ssKeyUp);
+    EXPECT_EQ(select->m_FocusChild, select->m_List);
+    EXPECT_EQ(select->m_Capture, select->m_List);
+    EXPECT_EQ(icon->m_Focused, 0);
+}
+
+TEST_F(Paths, EscapeGoesBackAsNineDoes)
+{
+    auto* below = new uitest::RecordingDialog;   // the main menu's place
+    below->Create(app->m_Display.get(), nullptr, uitest::Norm(0, 0, 1, 1), u"", 0, ssStyleVisible, 0, 77, 0);
+    Stack().PushDialog(below, 0);
+    auto closedWith = [&] {
+        std::vector<uintptr_t> results;
+        for (const uitest::Note& n : below->notes)
+            if (n.message == ssMsgDialogClosed)
+                results.push_back(n.lParam);
+        below->notes.clear();
+        return results;
+    };
+    // A Yes/No box answers No, an OK box closes.
+    for (int buttons : {1, 2}) {
+        SCOPED_TRACE(buttons);
+        auto* box = new cqDlgMessage;
+        ASSERT_TRUE(box->Create(app->m_Display.get(), nullptr));
+        box->ShowMessage(&Stack(), u"Caption", u"Text", buttons);
+        Press(plat::kVkEscape);
+        EXPECT_EQ(Top(), below);
+        EXPECT_EQ(closedWith(), std::vector<uintptr_t>{static_cast<uintptr_t>(ssResultCancel)});
+    }
+    // The career list holding the keys leaves for the menu below.
+    AddCareer("ann", 0, 0, 75);
+    cqDlgCareerSelect* select = OpenSelect();
+    Press(ssKeyUp);
+    ASSERT_EQ(select->m_Capture, select->m_List);
+    Press(plat::kVkEscape);
+    EXPECT_EQ(Top(), below);
+    // The nickname keyboard goes back to the new career, that to the list.
+    ASSERT_NE(OpenNickname(), nullptr);
+    Press(plat::kVkEscape);
+    EXPECT_NE(TopAs<cqDlgCareerNew>(), nullptr);
+    Press(plat::kVkEscape);
+    EXPECT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
+    Press(plat::kVkEscape);
+    EXPECT_EQ(Top(), below);
+    // Settings: Escape is Cancel.
+    auto* settings = new cqDlgSettings;
+    settings->m_Main = app.get();
+    cqPushOnApp(Stack(), *app, settings);
+    ASSERT_EQ(TopAs<cqDlgSettings>(), settings);
+    Press(plat::kVkEscape);
+    EXPECT_EQ(Top(), below);
 }
 
 TEST_F(Paths, LiftingTheStylusOverAnotherMenuButtonDoesNothing)

@@ -502,14 +502,26 @@ TEST_F(MenuScreens, EverySettingIsStoredOnSaveWithTheRenderBoxFirst)
     Press(ssKeyLeft);
     Press(ssKeyLeft);                           // Render Method GDI
     Press(ssKeyDown);
+    EXPECT_EQ(FocusId(), 19u);
+    Press(ssKeyRight);                          // Stroke Sensitivity 5
+    Press(ssKeyDown);
     EXPECT_EQ(FocusId(), 8u);                   // round to "Controls"
-    // Stroke Sensitivity by the stylus: its right arrow once focused.
+    Press(ssKeyUp);
+    EXPECT_EQ(FocusId(), 19u);
+    // Stroke Sensitivity by the stylus too: its right arrow once focused;
+    // Up and Down then move on from it as from every setting.
     TapWindow(s->m_Stroke);
     EXPECT_EQ(FocusId(), 19u);
     int w = 0, h = 0;
     Paint(w, h);
     Tap(s->m_Stroke->m_RightArrow.left + 1, s->m_Stroke->m_RightArrow.top + 1);
-    EXPECT_EQ(Current(19), u"5");
+    EXPECT_EQ(Current(19), u"6");
+    Press(ssKeyDown);
+    EXPECT_EQ(FocusId(), 8u);
+    Press(ssKeyUp);
+    Press(ssKeyUp);
+    EXPECT_EQ(FocusId(), 17u);
+    EXPECT_EQ(Current(17), u"GDI");
     Press(ssKeyAccept);
     EXPECT_EQ(MessageCaption(), u"Render Mode Has Changed");
     Press(ssKeyAccept);
@@ -523,7 +535,7 @@ TEST_F(MenuScreens, EverySettingIsStoredOnSaveWithTheRenderBoxFirst)
     EXPECT_EQ(p.adversaryView, 1);
     EXPECT_EQ(p.rotate180, 1);
     EXPECT_EQ(p.renderWord, 0xA8u | kRenderGDI);
-    EXPECT_EQ(p.strokeSensitivity, 5);
+    EXPECT_EQ(p.strokeSensitivity, 6);
     EXPECT_EQ(audio.paused, std::vector<bool>{true});
     // Written: read back from the documents folder.
     cqPrefs read;
@@ -531,7 +543,7 @@ TEST_F(MenuScreens, EverySettingIsStoredOnSaveWithTheRenderBoxFirst)
     cqKeyTable keys;
     LoadPrefs(read, tag, keys, plat::Get().GetDefaultKeys(), cqSaveFolders{docs, ""});
     EXPECT_EQ(read.rotate180, 1);
-    EXPECT_EQ(read.strokeSensitivity, 5);
+    EXPECT_EQ(read.strokeSensitivity, 6);
     EXPECT_EQ(read.renderWord, 0xA8u | kRenderGDI);
 }
 
