@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -281,6 +282,8 @@ TEST_F(Flow, AHeldKeyActsOnceATickWhateverTheDesktopRepeats) {
             EXPECT_EQ(ev.wParam, static_cast<uint32_t>(plat::kVkLeft));
         }
     }
+    EXPECT_EQ(std::count(got.begin(), got.end(), ssMsgKeyDown), std::count(want.begin(), want.end(), ssMsgKeyDown))
+        << "one key-down when pressed, then one a tick while held";
     EXPECT_EQ(got, want);
 }
 
