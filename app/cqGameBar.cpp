@@ -30,6 +30,27 @@ void Swallow(ssEvent& ev)
     ev.wParam = 0;
 }
 
+// The bar slot of the control that has the events; -1 when it has none.
+int LitSlot(const cqGameControl& g)
+{
+    const cqControl* c = g.CurrentChild();
+    if (c == nullptr)
+        return -1;
+    if (c == g.m_Aim)
+        return 1;
+    if (c == g.m_Zoom)
+        return 2;
+    if (c == g.m_MoveView)
+        return 3;
+    if (c == g.m_RotateView)
+        return 4;
+    if (c == g.m_BallInHand)
+        return 0;
+    if (c == g.m_MoveBall || c == g.m_CallPocket)
+        return 5;
+    return -1;
+}
+
 int32_t Frac(int64_t p, int64_t D) { return D > 0 ? static_cast<int32_t>(((p << 16) + 0x8000) / D) : 0; }
 
 void Style(ssWindow* w)
@@ -203,12 +224,16 @@ void cqGameControl::DrawButtonBar()
     }
 }
 
-void cqGameControl::UpdateBarButtons(uint32_t command)
+void cqGameControl::UpdateBarButtons(uint32_t)
 {
-    if (command == cqCmdAim || command == cqCmdAimCycle)
-        m_Highlight = 1;
-    else if (command == cqCmdPrevious)
-        m_Highlight = m_Previous == m_Aim ? 1 : (m_Previous == m_MoveView ? 3 : (m_Previous == m_RotateView ? 4 : m_Highlight));
+    // The lit slot names the control the events go to, however it got them
+    // (a bar press, a key, the end of the overview, a flight or a replay).
+    // Controls without a slot of their own (the overview, flights, the
+    // computer's turn, English, the cue angle) keep the slot lit before
+    // them, and so does a rewind: the undo pressed stays lit while it runs.
+    // While a slot is held on the bar, the slot to go back to changes.
+    if (const int slot = LitSlot(*this); slot >= 0 && !IsBlocked())
+        (m_PressedId == kNoButton ? m_Highlight : m_SavedHighlight) = slot;
     const bool practice = m_Game == nullptr || m_Game->m_PlayMode == 0;
     const bool blocked = IsBlocked();
     const bool inHand = m_Game != nullptr && (m_Game->m_Match.m_Flags & 2);

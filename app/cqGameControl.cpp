@@ -1,5 +1,7 @@
 #include "app/cqGameControl.h"
 
+#include <algorithm>
+
 #include "app/cqMain.h"
 #include "app/cqMatchSetup.h"
 #include "base/ssString.h"
@@ -762,9 +764,14 @@ void cqGameControl::DrawPocketCall()
     // (not the last world transform the scene happened to leave).
     int32_t px = 0, py = 0;
     if (cqPocketMarker(m_CallPocket, px, py)) {
-        const int32_t u = 4, half = u + u / 2;
-        const ssRect r = {px - half, py - half, px + half, py + half};
-        m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
+        // The square and its line grow with the screen, as the picture does
+        // (twice the 320 x 240 design on a 640 x 480 screen).
+        const int32_t scale = std::max(1, std::min(m_Display->m_VWidth / 320, m_Display->m_VHeight / 240));
+        const int32_t u = static_cast<int32_t>(m_Display->m_UiUnit) * scale, half = u + u / 2;
+        for (int32_t i = 0; i < scale; ++i) {
+            const ssRect r = {px - half + i, py - half + i, px + half - i, py + half - i};
+            m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
+        }
     }
     ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
     if (font == nullptr)

@@ -411,9 +411,11 @@ uint32_t cqCallPocketControl::OnKeyDown(const ssEvent& ev)
 uint32_t cqCallPocketControl::OnKeyUp(const ssEvent& ev)
 {
     NoteKeyUp(ev.time);
-    // Next selection by the key's entry: 8, 9, 10, 11.
-    static const uint8_t next[6][4] = {{5, 0, 0, 1}, {2, 1, 0, 1}, {3, 1, 5, 2},
-                                       {3, 2, 4, 3}, {4, 5, 4, 3}, {4, 0, 5, 2}};
+    // Next selection by the key's entry: 8 up, 9 down, 10 left, 11 right,
+    // as the picture shows the hot-spots: the top row 0, 5, 4 from left to
+    // right above the bottom row 1, 2, 3. A key toward the edge stays.
+    static const uint8_t next[6][4] = {{0, 1, 0, 5}, {0, 1, 1, 2}, {5, 2, 1, 3},
+                                       {4, 3, 2, 3}, {4, 3, 5, 4}, {5, 2, 0, 4}};
     for (int k = 0; k < 4; ++k)
         if (IsKey(ev.wParam, 8 + k)) {
             m_Selected = next[m_Selected % 6][k];

@@ -166,6 +166,14 @@ void Backend::SetKeyHeld(uint32_t vk, bool held) {
         m_Keys[vk >> 3] &= static_cast<uint8_t>(~bit);
 }
 
+void Backend::DesktopKey(uint32_t vk, bool down, bool repeat) {
+    vk = TurnArrow(vk);
+    SetKeyHeld(vk, down);
+    if (down && repeat)
+        return;
+    PostMessage(down ? kMsgKeyDown : kMsgKeyUp, vk, down ? 1u : 0xC0000001u);
+}
+
 int Backend::GXOpenInput() {
     m_GxInputOpen = true;
     return 1;

@@ -154,6 +154,13 @@ public:
 
     // Keys. Returns 0x80 when the key is held (bit 7, as the device reports).
     uint32_t GetAsyncKeyState(uint32_t vk) const;
+    // A desktop key (device key code, arrows as the player sees them)
+    // pressed, repeated by the desktop while held, or let go: the key state
+    // follows it and the window is sent the key-down and the key-up. The
+    // desktop's repeats are not sent: the game repeats a held key itself on
+    // every frame tick, as on the device, and the two together would make a
+    // held key act twice a tick.
+    void DesktopKey(uint32_t vk, bool down, bool repeat);
     uint32_t GetKeyboardStatus() const { return m_Profile.alnumKeyboard ? 8u : 0u; }
     GXKeyList GetDefaultKeys() const;
 

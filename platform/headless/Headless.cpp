@@ -172,17 +172,9 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
     return true;
 }
 
-void HeadlessBackend::KeyDown(uint32_t vk) {
-    vk = TurnArrow(vk);
-    SetKeyHeld(vk, true);
-    PostMessage(kMsgKeyDown, vk, 1);
-}
+void HeadlessBackend::KeyDown(uint32_t vk) { DesktopKey(vk, true, false); }
 
-void HeadlessBackend::KeyUp(uint32_t vk) {
-    vk = TurnArrow(vk);
-    SetKeyHeld(vk, false);
-    PostMessage(kMsgKeyUp, vk, 0xC0000001u);
-}
+void HeadlessBackend::KeyUp(uint32_t vk) { DesktopKey(vk, false, false); }
 
 void HeadlessBackend::StylusDown(int x, int y) {
     PostMessage(kMsgLButtonDown, kMkLButton, StylusPoint(x, y));

@@ -38,6 +38,19 @@ uint32_t KeyCodeFromSdl(int key) {
     return 0;
 }
 
+void PostSdlKey(Backend& backend, const SDL_KeyboardEvent& key) {
+    const bool down = key.type == SDL_KEYDOWN;
+    // F12 stands in for the device's suspend button.
+    if (key.keysym.sym == SDLK_F12) {
+        if (!down)
+            backend.PostMessage(kMsgKeyUp, kVkSuspend, 0xC0000001u);
+        return;
+    }
+    const uint32_t vk = KeyCodeFromSdl(key.keysym.sym);
+    if (vk != 0)
+        backend.DesktopKey(vk, down, key.repeat != 0);
+}
+
 namespace {
 
 class SdlBackend : public Backend {
@@ -242,23 +255,9 @@ private:
                 DestroyWindow();
             break;
         case SDL_KEYDOWN:
-        case SDL_KEYUP: {
-            const bool down = e.type == SDL_KEYDOWN;
-            // F12 stands in for the device's suspend button.
-            if (e.key.keysym.sym == SDLK_F12) {
-                if (!down)
-                    PostMessage(kMsgKeyUp, kVkSuspend, 0xC0000001u);
-                break;
-            }
-            uint32_t vk = KeyCodeFromSdl(e.key.keysym.sym);
-            if (vk == 0)
-                break;
-            vk = TurnArrow(vk);
-            SetKeyHeld(vk, down);
-            PostMessage(down ? kMsgKeyDown : kMsgKeyUp, vk,
-                        down ? (e.key.repeat ? 0x40000001u : 1u) : 0xC0000001u);
+        case SDL_KEYUP:
+            PostSdlKey(*this, e.key);
             break;
-        }
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
             int x, y;

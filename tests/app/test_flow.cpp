@@ -1,8 +1,10 @@
 // The window procedure, event shaping and the game-flow states, with
 // stand-in consumers in place of the menus, the match and the movie player.
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "view/cqBallSprite.h"
 #include "base/ssString.h"
 #include "platform/headless/Headless.h"
+#include "platform/sdl/Sdl.h"
 
 namespace {
 
@@ -228,6 +231,60 @@ TEST_F(Flow, TickWithoutKeysAndPollingOrder) {
     h->KeyUp(plat::kVkSpace);
     WndProc(plat::kMsgTimer, 1001, 0);
     EXPECT_EQ(match.got.back().wParam, static_cast<uint32_t>(plat::kVkReturn));
+}
+
+// A key held in the window as a desktop sends it: a key-down, after the
+// desktop's delay its own repeats (key-downs with repeat set), the key-up.
+// The game repeats a held key itself, a key-down on every frame tick, so
+// the desktop's repeats must add nothing: a held key acts once a tick, as
+// headless and on the device (twice, when both reached the game).
+TEST_F(Flow, AHeldKeyActsOnceATickWhateverTheDesktopRepeats) {
+    app->m_State = cqStateInMatch;
+    h->SetUprightRotation(0);
+    constexpr uint32_t kEndOfInput = 0x7FFF;
+    // The window's key events through the backend and the window procedure.
+    auto window = [&](uint32_t type, bool repeat) {
+        SDL_KeyboardEvent e{};
+        e.type = type;
+        e.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+        e.repeat = repeat ? 1 : 0;
+        e.keysym.sym = SDLK_LEFT;
+        plat::PostSdlKey(*h, e);
+        h->PostMessage(kEndOfInput);
+        plat::Msg m;
+        while (h->GetMessage(m) && m.message != kEndOfInput)
+            h->DispatchMessage(m);
+    };
+    // Held from 10 ms to 1000 ms; the desktop repeats from 510 ms every
+    // 30 ms; the frame timer ticks every 32 ms.
+    const uint32_t start = h->GetTickCount();
+    std::vector<uint32_t> want;
+    for (uint32_t t = 0; t <= 1100; ++t) {
+        h->SetTickCount(start + t);
+        if (t == 10) {
+            window(SDL_KEYDOWN, false);
+            want.push_back(ssMsgKeyDown);
+        } else if (t >= 510 && t < 1000 && (t - 510) % 30 == 0) {
+            window(SDL_KEYDOWN, true);
+        } else if (t == 1000) {
+            window(SDL_KEYUP, false);
+            want.push_back(ssMsgKeyUp);
+        }
+        if (t > 0 && t % kFrameTimerMs == 0) {
+            WndProc(plat::kMsgTimer, kFrameTimerId, 0);
+            want.push_back(t > 10 && t < 1000 ? ssMsgKeyDown : ssMsgTick);
+        }
+    }
+    std::vector<uint32_t> got;
+    for (const ssEvent& ev : match.got) {
+        got.push_back(ev.message);
+        if (ev.message != ssMsgTick) {
+            EXPECT_EQ(ev.wParam, static_cast<uint32_t>(plat::kVkLeft));
+        }
+    }
+    EXPECT_EQ(std::count(got.begin(), got.end(), ssMsgKeyDown), std::count(want.begin(), want.end(), ssMsgKeyDown))
+        << "one key-down when pressed, then one a tick while held";
+    EXPECT_EQ(got, want);
 }
 
 TEST_F(Flow, MessagesBecomeEvents) {

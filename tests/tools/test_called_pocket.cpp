@@ -17,14 +17,25 @@
 
 namespace {
 
+// A screen (CQX_SCREEN) and the picture it shows, upright.
+struct Screen {
+    const char* name;
+    int width, height;
+};
+const Screen kDefaultScreen = {"240x320", 320, 240};
+
 // Resumes the held match from the main menu (the welcome pages of a first
 // start passed), lets the call-pocket screen come up, then `call`; Aim on
-// the bar; the stroke key held and let go; Enter to finish the shot.
-std::string PlayScript(const std::string& call)
+// the bar (the second of its slots, which are a seventh of the 320 x 240
+// design's width less a little); the stroke key held and let go; Enter to
+// finish the shot.
+std::string PlayScript(const std::string& call, const Screen& screen)
 {
+    const std::string aim =
+        "tap " + std::to_string(69 * screen.width / 320) + " " + std::to_string(screen.height - 12) + "\n";
     return "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 2000\nshot asked.png\n" + call +
-           "wait 200\nshot called.png\ntap 69 228\nwait 3000\ndown backspace\nwait 800\nup backspace\nwait 100\n"
-           "press enter\nwait 6000\nquit\n";
+           "wait 200\nshot called.png\n" + aim +
+           "wait 3000\ndown backspace\nwait 800\nup backspace\nwait 100\npress enter\nwait 6000\nquit\n";
 }
 
 class CalledPocket : public ProgramRun {
@@ -86,9 +97,10 @@ protected:
     }
 
     // Plays the script with the trace log on; the verdict's games won.
-    std::string Verdict(const std::string& call)
+    std::string Verdict(const std::string& call, const Screen& screen)
     {
-        EXPECT_EQ(Run(PlayScript(call), "CQX_TRACE=1"), 0) << Read("out.txt");
+        EXPECT_EQ(Run(PlayScript(call, screen), "CQX_TRACE=1 CQX_SCREEN=" + std::string(screen.name)), 0)
+            << Read("out.txt");
         const std::string log = Read("home/message.log");
         std::string text;
         for (size_t i = 0; i + 1 < log.size(); i += 2)
@@ -105,28 +117,34 @@ protected:
 
 }  // namespace
 
-// The pocket the 8 is struck at is called by keys (up from the first
-// hot-spot, the corner, to the side pocket beside it) or by a tap on it:
-// Player 1 wins the rack and the match. Left on the corner, the call is
-// wrong and the 8 in the side pocket loses it.
+// The pocket the 8 is struck at is called by keys (right from the first
+// hot-spot, the corner at the top left of the picture, to the side pocket
+// beside it, on every screen) or by a tap on it: Player 1 wins the rack and
+// the match. Left on the corner, or moved down to the corner below it, the
+// call is wrong and the 8 in the side pocket loses it.
 TEST_F(CalledPocket, ThePocketCalledForTheEightDecidesTheRack)
 {
     struct Case {
         const char* how;
+        Screen screen;
         const char* call;
         const char* games;
     };
     const Case cases[] = {
-        {"by the up key", "press up\n", "1-0"},
-        {"by a tap on the pocket", "tap 160 44\n", "1-0"},
-        {"not called: the corner pocket stays", "", "0-1"},
+        {"by the right key", kDefaultScreen, "press right\n", "1-0"},
+        {"by the right key", {"320x240", 320, 240}, "press right\n", "1-0"},
+        {"by the right key", {"240x240", 240, 240}, "press right\n", "1-0"},
+        {"by the right key", {"480x640", 640, 480}, "press right\n", "1-0"},
+        {"by a tap on the pocket", kDefaultScreen, "tap 160 44\n", "1-0"},
+        {"the down key: the corner below", kDefaultScreen, "press down\n", "0-1"},
+        {"not called: the corner pocket stays", kDefaultScreen, "", "0-1"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.how);
+        SCOPED_TRACE(std::string(c.how) + " on " + c.screen.name);
         HoldOnTheEight();
         if (HasFatalFailure())
             return;
-        EXPECT_EQ(Verdict(c.call), c.games);
+        EXPECT_EQ(Verdict(c.call, c.screen), c.games);
         // The marker moved when a pocket was called.
         EXPECT_EQ(Read("asked.png") != Read("called.png"), *c.call != 0);
     }

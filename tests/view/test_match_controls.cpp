@@ -307,14 +307,19 @@ TEST(MatchControls, CallPocketByTapAndByKeys)
         m.Tap(cp->m_HotSpot[i][0] + 3, cp->m_HotSpot[i][1] - 2);
         EXPECT_EQ(p.m_CalledPocket, cqCallPocketControl::kPocketOf[i]) << i;
     }
-    // Key-ups walk the hot-spots by the table (entries 8 9 10 11).
+    // Key-ups walk the hot-spots as the picture shows them: the top row 0,
+    // 5, 4 from left to right above the bottom row 1, 2, 3; a key toward
+    // the edge stays.
     m.Tap(cp->m_HotSpot[0][0], cp->m_HotSpot[0][1]);
     ASSERT_EQ(cp->m_Selected, 0u);
     const struct {
         uint32_t key;
         int spot;
-    } walk[] = {{MatchRig::kUp, 5}, {MatchRig::kLeft, 5}, {MatchRig::kRight, 2}, {MatchRig::kUp, 3},
-                {MatchRig::kLeft, 4}, {MatchRig::kDown, 5}, {MatchRig::kDown, 0}, {MatchRig::kRight, 1}};
+    } walk[] = {{MatchRig::kRight, 5}, {MatchRig::kRight, 4}, {MatchRig::kRight, 4}, {MatchRig::kDown, 3},
+                {MatchRig::kDown, 3},  {MatchRig::kLeft, 2},  {MatchRig::kUp, 5},    {MatchRig::kUp, 5},
+                {MatchRig::kLeft, 0},  {MatchRig::kLeft, 0},  {MatchRig::kUp, 0},    {MatchRig::kDown, 1},
+                {MatchRig::kLeft, 1},  {MatchRig::kRight, 2}, {MatchRig::kDown, 2},  {MatchRig::kRight, 3},
+                {MatchRig::kUp, 4}};
     for (const auto& w : walk) {
         m.Press(w.key);
         EXPECT_EQ(dynamic_cast<cqCallPocketControl*>(m.root->m_CallPocket)->m_Selected, static_cast<uint32_t>(w.spot));
@@ -793,6 +798,67 @@ TEST(MatchControls, ThePocketMarkerSitsOnTheCalledPocketAndFollowsTheKeys)
     expectOnMouth("after a tap");
 }
 
+// The arrow keys move the called pocket's marker the way they point in the
+// picture, on every screen: to the nearest pocket that lies more that way
+// than across it, and nowhere when none does. The marker's places are read
+// from the picture, where a tap on each pocket put it.
+TEST(MatchControls, TheArrowKeysMoveTheMarkerAsThePictureShows)
+{
+    const struct {
+        int width, height;
+    } screens[] = {{240, 320}, {320, 240}, {240, 240}, {480, 640}};
+    const struct {
+        uint32_t key;
+        int x, y;
+    } arrows[] = {{MatchRig::kUp, 0, -1}, {MatchRig::kDown, 0, 1}, {MatchRig::kLeft, -1, 0}, {MatchRig::kRight, 1, 0}};
+    for (const auto& screen : screens) {
+        SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
+        MatchRig m;
+        ASSERT_TRUE(m.Open(1, 2, screen.width, screen.height));
+        ASSERT_TRUE(m.WaitFor([&] { return m.Aiming(); }));
+        m.root->m_PocketCallNeeded = 1;
+        m.root->UpdateBarButtons(0);
+        m.TapSlot(5);
+        ASSERT_EQ(m.root->CurrentChild(), m.root->m_CallPocket);
+        auto* cp = dynamic_cast<cqCallPocketControl*>(m.root->m_CallPocket);
+        ASSERT_NE(cp, nullptr);
+        m.Tick();
+        auto callBy = [&](int i) {
+            m.Tap(cp->m_HotSpot[i][0], cp->m_HotSpot[i][1]);
+            m.Tick();
+        };
+        auto marker = [&](int& x, int& y) { ASSERT_GT(YellowMarker(m, x, y), 20); };
+        int at[6][2];
+        for (int i = 0; i < 6; ++i) {
+            callBy(i);
+            marker(at[i][0], at[i][1]);
+        }
+        for (int from = 0; from < 6; ++from)
+            for (const auto& a : arrows) {
+                // The nearest place lying more the arrow's way than across it.
+                int want = from;
+                int64_t best = -1;
+                for (int j = 0; j < 6; ++j) {
+                    const int dx = at[j][0] - at[from][0], dy = at[j][1] - at[from][1];
+                    const int along = dx * a.x + dy * a.y, across = std::abs(dx * a.y - dy * a.x);
+                    const int64_t d = int64_t{dx} * dx + int64_t{dy} * dy;
+                    if (along > across && (best < 0 || d < best)) {
+                        want = j;
+                        best = d;
+                    }
+                }
+                callBy(from);
+                m.Press(a.key);
+                m.Tick();
+                int x = 0, y = 0;
+                marker(x, y);
+                EXPECT_TRUE(x == at[want][0] && y == at[want][1])
+                    << "from " << at[from][0] << "," << at[from][1] << " by (" << a.x << "," << a.y << "): at " << x
+                    << "," << y << ", not " << at[want][0] << "," << at[want][1];
+            }
+    }
+}
+
 // Before any bar press the bar lights aim; a tap or a drag on the table
 // leaves it so (it used to light slot 0).
 TEST(MatchBar, ATapOnTheTableKeepsTheHighlight)
@@ -859,6 +925,49 @@ TEST(MatchBar, UndoAndReplayShowOnlyWhenTheyCanBeUsed)
     ASSERT_TRUE(m.WaitFor([&] { return !r.m_ShotPhase; }, 2000));
     EXPECT_EQ(r.m_ButtonIds[0], 0);
     EXPECT_EQ(r.m_ButtonIds[6], 8);
+}
+
+// The lit slot names the control that has the events, however it got them:
+// aim again after the overview key from ball in hand, and after a rewind
+// and a replay (the undo and the replay pressed stay lit while they run).
+TEST(MatchBar, TheLitSlotFollowsTheControlThatHasTheEvents)
+{
+    MatchRig m;
+    ASSERT_TRUE(m.Open(0));
+    ASSERT_TRUE(m.ReachAim());
+    cqGameControl& r = *m.root;
+    m.TapSlot(0);
+    ASSERT_EQ(r.CurrentChild(), r.m_BallInHand);
+    EXPECT_EQ(r.m_Highlight, 0);
+    m.Send(ssMsgKeyDown, MatchRig::kOverhead, 0, 8);
+    ASSERT_EQ(r.m_Overhead, 1);
+    EXPECT_EQ(r.m_Highlight, 0) << "the overview has no slot of its own";
+    m.Send(ssMsgKeyUp, MatchRig::kOverhead, 0, 8);
+    ASSERT_TRUE(m.Aiming());
+    EXPECT_EQ(r.m_Highlight, 1);
+    // Keys that change the control light its slot as the bar would.
+    m.Press(MatchRig::kMoveView);
+    ASSERT_EQ(r.CurrentChild(), r.m_MoveView);
+    EXPECT_EQ(r.m_Highlight, 3);
+    m.Press(MatchRig::kAim);
+    ASSERT_TRUE(m.Aiming());
+    EXPECT_EQ(r.m_Highlight, 1);
+    // A shot, its undo, then its replay, each from slot 6.
+    r.Aim()->Shoot(0x1400000);
+    m.Send(cqMsgShotTaken);
+    ASSERT_TRUE(m.WaitFor([&] { return !r.m_ShotPhase && m.Aiming(); }, 2000));
+    ASSERT_EQ(r.m_ButtonIds[6], 6);
+    m.TapSlot(6);
+    ASSERT_EQ(r.m_RewindRunning, 1);
+    EXPECT_EQ(r.m_Highlight, 6);
+    ASSERT_TRUE(m.WaitFor([&] { return !r.m_ShotPhase && m.Aiming(); }, 2000));
+    EXPECT_EQ(r.m_Highlight, 1);
+    ASSERT_EQ(r.m_ButtonIds[6], 8);
+    m.TapSlot(6);
+    ASSERT_EQ(r.m_ReplayRunning, 1);
+    EXPECT_EQ(r.m_Highlight, 6);
+    ASSERT_TRUE(m.WaitFor([&] { return !r.m_ReplayRunning && !r.m_ShotPhase && m.Aiming(); }, 2000));
+    EXPECT_EQ(r.m_Highlight, 1);
 }
 
 // Holding the overview key takes the overhead view once: the key's repeats

@@ -72,12 +72,13 @@ TEST(MatchDisplay, CommandsShowTheirResultAtOnce)
         uint16_t game;
         std::function<void(cqPool&)> setUp;
         std::function<int(cqPool&)> run;
-        // The player to move when the command drew (-1: as it left it).
-        int drawnFor = -1;
+        // The command drew before the turn went on: the player to move is
+        // the one who was to move before it (else as it left it).
+        bool drawnBeforeTheTurn = false;
     } cases[] = {
         // The HUD is drawn before the turn goes on: the resigning player
         // is still the one shown to move.
-        {"resign the rack", cqGameNineBall, [](cqPool&) {}, [](cqPool& p) { return p.ResignGame(); }, 0},
+        {"resign the rack", cqGameNineBall, [](cqPool&) {}, [](cqPool& p) { return p.ResignGame(); }, true},
         {"resign the match", cqGameNineBall, [](cqPool&) {}, [](cqPool& p) { return p.ResignMatch(); }},
         {"new game", cqGameStraight, [](cqPool& p) { p.m_Match.m_Points[0] = 12; },
          [](cqPool& p) { return p.NewGame(); }},
@@ -104,13 +105,15 @@ TEST(MatchDisplay, CommandsShowTheirResultAtOnce)
         rig.Tick(3);
         c.setUp(*rig.pool);
         const std::vector<uint32_t> before = Redrawn(rig);
+        // Who breaks is the coin toss's.
+        const uint8_t mover = rig.pool->m_Match.m_Player;
         ASSERT_EQ(c.run(*rig.pool), 1);
         const std::vector<uint32_t> shown = Shown();
         EXPECT_GT(DifferingPixels(before, shown), 0) << "the screen still shows the match before the command";
         cqMatchState& m = rig.pool->m_Match;
         const uint8_t player = m.m_Player;
-        if (c.drawnFor >= 0)
-            m.m_Player = static_cast<uint8_t>(c.drawnFor);
+        if (c.drawnBeforeTheTurn)
+            m.m_Player = mover;
         const std::vector<uint32_t> want = Redrawn(rig);
         m.m_Player = player;
         EXPECT_EQ(DifferingPixels(shown, want), 0);

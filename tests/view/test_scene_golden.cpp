@@ -145,11 +145,12 @@ TEST(SceneGolden, MidShotWithTheHudAndABanner)
 
 // The 8-Ball pocket call as the player sees it, drawn by the game control:
 // a two-player match resumed with Ann on the 8 asks for the pocket (the
-// overhead view, the call-pocket state and hints, the prompt); the up key
-// moves the yellow marker from the first corner to the side pocket beside
-// it. The marker is the game control's, drawn on the pocket the call
-// names: the outline of one 12 x 12 yellow square, and nothing else yellow
-// on the screen.
+// overhead view, the call-pocket state and hints, the prompt); the right
+// key moves the yellow marker from the first corner (top left) to the side
+// pocket beside it. The marker is the game control's, drawn on the pocket
+// the call names: the outline of one yellow square, 12 x 12 with a line of
+// one pixel as the 320 x 240 design draws it, twice that on a 640 x 480
+// picture, and nothing else yellow on the screen.
 TEST(SceneGolden, CallPocketHints)
 {
     for (const Screen& screen : kScreens) {
@@ -168,11 +169,11 @@ TEST(SceneGolden, CallPocketHints)
         }
         p.SaveUndo();
         cqKeyTable keys;
-        constexpr uint32_t kUp = 38;
-        keys.keys[8] = kUp;
+        constexpr uint32_t kRight = 39;
+        keys.keys[8] = 38;
         keys.keys[9] = 40;
         keys.keys[10] = 37;
-        keys.keys[11] = 39;
+        keys.keys[11] = kRight;
         cqGameControl root;
         root.Attach(&p, &s.display, &keys, nullptr, nullptr);
         root.Start(2);
@@ -182,8 +183,8 @@ TEST(SceneGolden, CallPocketHints)
             root.HandleEvent(ssEvent{msg, w, 0, s.clock.now});
         };
         send(ssMsgTick, 0);
-        send(ssMsgKeyDown, kUp);
-        send(ssMsgKeyUp, kUp);
+        send(ssMsgKeyDown, kRight);
+        send(ssMsgKeyUp, kRight);
         send(ssMsgTick, 0);
         send(ssMsgTick, 0);
         EXPECT_EQ(p.m_CalledPocket, 4);
@@ -199,9 +200,10 @@ TEST(SceneGolden, CallPocketHints)
                     top = std::min(top, y);
                     bottom = std::max(bottom, y);
                 }
-        EXPECT_EQ(yellow, 44) << "the marker is the outline of one 12 x 12 square";
-        EXPECT_EQ(right - left, 11);
-        EXPECT_EQ(bottom - top, 11);
+        const int scale = screen.width == 480 ? 2 : 1, side = 12 * scale;
+        EXPECT_EQ(yellow, scale * 4 * (side - scale)) << "the outline of one square";
+        EXPECT_EQ(right - left + 1, side);
+        EXPECT_EQ(bottom - top + 1, side);
         golden::ExpectGolden("view", std::string("call-pocket-") + screen.name, pic, w, h);
         p.m_View = &s.view;
     }
