@@ -613,11 +613,7 @@ void cqAimControl::PlaceCamera(bool followElevation)
     v->m_Distance = m_Distance;
     v->m_OffsetX = 0;
     v->m_OffsetY = 0;
-    const uint8_t keep = v->m_FollowElevation;
-    v->m_FollowElevation = followElevation ? 1 : 0;
-    v->UpdateMatrix();
-    v->Apply();
-    v->m_FollowElevation = keep;
+    v->Rebuild(followElevation);
     v->m_Dirty = 1;
     v->m_Changed = 1;
 }

@@ -213,6 +213,9 @@ void cqGameControl::Start(uint32_t mode)
     m_Current = m_Aim;
     m_Previous = m_Aim;
     m_Aim->Activate();
+    // The camera follows the cue's elevation, as it does while aiming: the
+    // match resumes on the very view it was held with.
+    v.Rebuild(true);
     SetPowerSlider(static_cast<int32_t>(static_cast<int64_t>(p.m_Undo.power) * 99 / 0x2800000));
     SetAngleSlider(static_cast<int32_t>(p.m_Match.elevation / 768));
     HideAngleSlider();
@@ -591,9 +594,7 @@ void cqGameControl::RestoreCamera()
         v->m_Distance = m_SavedDistance;
         v->m_Yaw = m_SavedYaw;
         v->m_Pitch = m_SavedPitch;
-        v->m_FollowElevation = 1;
-        v->UpdateMatrix();
-        v->Apply();
+        v->Rebuild(true);
         v->m_FollowElevation = 0;
     }
     MarkViewChanged();

@@ -20,8 +20,8 @@ constexpr const char* kTapHold = "tap 160 59\n";
 // The first turn's flight landed, the shot is set up: the cue turned left,
 // the view raised and zoomed in, English left and up, the butt raised.
 const std::string kSetUp =
-    "wait 9000\n"
-    "down left\nwait 300\nup left\n"
+    "wait 13000\n"
+    "down left\nwait 600\nup left\n"
     "down up\nwait 200\nup up\n"
     "down z\nwait 100\nup z\n"
     "down j\nwait 300\nup j\n"
