@@ -426,6 +426,19 @@ bool cqAimControl::StrokeRefused() const
     return root != nullptr && root->m_ShotPhase;
 }
 
+bool cqAimControl::StrokeKeyHeldOver() const
+{
+    const auto* root = dynamic_cast<const cqGameControl*>(m_Parent);
+    return root != nullptr && root->StrokeKeyHeldOver();
+}
+
+void cqAimControl::CancelStroke()
+{
+    if (m_ShaftGrabbed || m_TipGrabbed)
+        ReleaseStroke();
+    m_Pressed = 0;
+}
+
 bool cqAimControl::EndArmedStroke()
 {
     if (StrokeRefused())
@@ -506,6 +519,8 @@ uint32_t cqAimControl::OnKeyDown(const ssEvent& ev)
     cqView* v = GetView();
     if (IsKey(vk, cqKeyStroke)) {
         const uint32_t t = KeyHeldTime(ev.time);
+        if (StrokeKeyHeldOver())
+            return 0;
         if (!m_ShaftGrabbed) {
             // A fresh grab by key starts from the resting draw-back.
             m_StrokeFinished = 0;
@@ -571,7 +586,7 @@ uint32_t cqAimControl::OnKeyUp(const ssEvent& ev)
     // is held (an arrow correcting the aim) leaves the stroke as it is.
     if (!m_ShaftGrabbed || m_Game == nullptr || !IsKey(ev.wParam, cqKeyStroke))
         return 0;
-    if (m_Armed && !StrokeRefused()) {
+    if (m_Armed && !StrokeRefused() && !StrokeKeyHeldOver()) {
         m_Game->SaveUndo();
         const int64_t speed = static_cast<int64_t>(m_Game->m_Match.drawBack) * 8;
         StrokeShoot(static_cast<int32_t>(speed > kMaxPower ? kMaxPower : speed));
@@ -598,11 +613,7 @@ void cqAimControl::PlaceCamera(bool followElevation)
     v->m_Distance = m_Distance;
     v->m_OffsetX = 0;
     v->m_OffsetY = 0;
-    const uint8_t keep = v->m_FollowElevation;
-    v->m_FollowElevation = followElevation ? 1 : 0;
-    v->UpdateMatrix();
-    v->Apply();
-    v->m_FollowElevation = keep;
+    v->Rebuild(followElevation);
     v->m_Dirty = 1;
     v->m_Changed = 1;
 }

@@ -45,6 +45,11 @@ public:
     bool Shoot(int32_t power);
     // A shot or its rewind is playing: no stroke strikes.
     bool StrokeRefused() const;
+    // The stroke key's press was not made while aiming: it strokes nothing.
+    bool StrokeKeyHeldOver() const;
+    // A stroke under way (shaft or tip held) ends without striking; the
+    // aim, the English and the view stay.
+    void CancelStroke();
     void StrokeShoot(int32_t speed);
     // Newest stroke sample against the one two samples older.
     void GetStrokeDelta(int32_t& value, uint32_t& time) const;

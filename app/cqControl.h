@@ -80,6 +80,9 @@ public:
     // event (ms); NoteKeyUp stores the key-up time.
     uint32_t KeyHeldTime(uint32_t time);
     void NoteKeyUp(uint32_t time) { m_KeyUpTime = time; }
+    // The next key-down starts a new press: a key let go while another
+    // control had the events never reached this one.
+    void ForgetKeyPress() { m_KeyPressStart = m_KeyUpTime; }
     // The key-table slot a virtual key belongs to, or -1. Zero slots never
     // match.
     int KeySlot(uint32_t vk) const;

@@ -204,14 +204,22 @@ void cqGameControl::Start(uint32_t mode)
         m_FlightDuration = 1500;
         return;
     }
-    // 5. A match continued: aim at once from the shooter's view. Nothing of
-    // this session can be undone or replayed yet.
+    // 5. A match continued: aim at once from the view it was held with (the
+    // shooter's usual one when the save does not say). Nothing of this
+    // session can be undone or replayed yet.
     const int shooter = ShooterIndex();
     m_Aim->m_Distance = m_TurnDistance[shooter];
     m_Aim->m_Pitch = m_TurnPitch[shooter];
+    if (p.m_AimViewDistance != 0) {
+        m_Aim->m_Distance = p.m_AimViewDistance;
+        m_Aim->m_Pitch = p.m_AimViewPitch;
+    }
     m_Current = m_Aim;
     m_Previous = m_Aim;
     m_Aim->Activate();
+    // The camera follows the cue's elevation, as it does while aiming: the
+    // match resumes on the very view it was held with.
+    v.Rebuild(true);
     SetPowerSlider(static_cast<int32_t>(static_cast<int64_t>(p.m_Undo.power) * 99 / 0x2800000));
     SetAngleSlider(static_cast<int32_t>(p.m_Match.elevation / 768));
     HideAngleSlider();
@@ -309,6 +317,7 @@ int cqGameControl::ShooterIndex() const
 void cqGameControl::SetMode(uint32_t command)
 {
     m_LastCommand = command;
+    cqControl* const was = m_Current;
     switch (command) {
     case cqCmdMenu:
         OpenGameMenu();
@@ -429,6 +438,11 @@ void cqGameControl::SetMode(uint32_t command)
     default:
         break;
     }
+    // The control that now has the events times its next key from that
+    // key's own press: the release of a key held before (the overview's)
+    // went to another control.
+    if (m_Current != was && m_Current != nullptr)
+        m_Current->ForgetKeyPress();
     UpdateBarButtons(command);
 }
 
@@ -584,9 +598,7 @@ void cqGameControl::RestoreCamera()
         v->m_Distance = m_SavedDistance;
         v->m_Yaw = m_SavedYaw;
         v->m_Pitch = m_SavedPitch;
-        v->m_FollowElevation = 1;
-        v->UpdateMatrix();
-        v->Apply();
+        v->Rebuild(true);
         v->m_FollowElevation = 0;
     }
     MarkViewChanged();
@@ -608,6 +620,20 @@ void cqGameControl::TranslateKey(ssEvent& ev)
         ev.message = cqMsgCommand;
         ev.wParam = c;
     };
+    // A stroke starts only with a press made while aiming: a press made on
+    // another control (the pocket call it leaves for aiming), during a shot,
+    // a rewind or a flight strokes nothing however long it is held on.
+    if (IsKey(vk, cqKeyStroke)) {
+        if (ev.message == ssMsgKeyDown) {
+            if (!m_StrokeKeyDown)
+                m_StrokeHeldOver = 0;
+            m_StrokeKeyDown = 1;
+            if (blocked || m_Current != m_Aim)
+                m_StrokeHeldOver = 1;
+        } else if (ev.message == ssMsgKeyUp) {
+            m_StrokeKeyDown = 0;
+        }
+    }
     switch (ev.message) {
     case ssMsgKeyDown:
         m_RedrawFlags = 2;
@@ -732,7 +758,39 @@ void cqGameControl::OpenGameMenu()
     }
     if (m_Current != nullptr)
         m_Current->m_KeyPressStart = 0;
+    // The shot being set up stays as it is. A stroke under way ends without
+    // striking (its release goes to the menu), and a stroke key still down
+    // strokes nothing after it.
+    if (m_Aim != nullptr)
+        m_Aim->CancelStroke();
+    if (m_StrokeKeyDown)
+        m_StrokeHeldOver = 1;
+    m_MenuTurnPosition = TurnPosition();
     m_PendingTurnStart = 1;
+}
+
+cqTurnPosition cqGameControl::TurnPosition() const
+{
+    cqTurnPosition t;
+    if (m_Game == nullptr)
+        return t;
+    t.player = m_Game->m_Match.m_Player;
+    t.flags = m_Game->m_Match.m_Flags;
+    for (int n = 0; n < 16; ++n) {
+        const cqBallLayout& b = m_Game->m_Layout[n];
+        for (int i = 0; i < 3; ++i)
+            t.balls[n][i] = b.pos[i];
+        t.balls[n][3] = b.state;
+    }
+    return t;
+}
+
+void cqGameControl::KeepAimView()
+{
+    if (m_Game == nullptr || m_Aim == nullptr)
+        return;
+    m_Game->m_AimViewDistance = m_Current == m_Zoom ? cqZoomDistance(m_Zoom) : m_Aim->m_Distance;
+    m_Game->m_AimViewPitch = m_Aim->m_Pitch;
 }
 
 void cqGameControl::Render()
@@ -859,8 +917,15 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         return ResultEvent(event);
     const bool overBefore = (m_Game->m_Match.m_Flags & kFlagMatchOver) != 0;
     if (m_PendingTurnStart) {
+        // Back from the in-game menu: the turn starts again only when the
+        // menu changed it. Otherwise play goes on as it was left (the aim,
+        // the English, the view, a shot or a flight under way), drawn again
+        // over the menu.
         m_PendingTurnStart = 0;
-        BeginTurn();
+        if (TurnPosition() != m_MenuTurnPosition)
+            BeginTurn();
+        else
+            MarkViewChanged();
     }
     ssEvent ev = event;
     if (m_Current == m_Aim || m_Overhead)

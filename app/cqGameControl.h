@@ -91,6 +91,16 @@ enum cqControlState : uint16_t {
 using cqGameMenuOpener = bool (*)(cqMain* app, int mode);
 extern cqGameMenuOpener g_GameMenuOpener;
 
+// What decides how a turn starts: whose turn it is, the match flags and
+// where each ball is (x, y, z and its motion state).
+struct cqTurnPosition {
+    uint8_t player = 0;
+    uint8_t flags = 0;
+    int32_t balls[16][4] = {};
+
+    bool operator==(const cqTurnPosition&) const = default;
+};
+
 class cqGameControl : public cqControl {
 public:
     cqGameControl();
@@ -118,6 +128,16 @@ public:
     void PrevViewMode();
     bool IsViewModeAllowed(int index);
     void OpenGameMenu();
+    // The in-game menu starts the turn again only when it changed this (a
+    // resigned rack, a miscall).
+    cqTurnPosition TurnPosition() const;
+    // Gives the game object the aiming camera of the shot being set up, for
+    // a held match to resume with.
+    void KeepAimView();
+    // The stroke key is down with a press that was not made while aiming
+    // (on another control, during a shot, a rewind or the in-game menu): it
+    // strokes nothing until it is let go.
+    bool StrokeKeyHeldOver() const { return m_StrokeHeldOver != 0; }
     void Render();
     // The computer's turn (player 1 against the computer), the shot phase,
     // a rewind or a replay.
@@ -193,6 +213,7 @@ public:
     ssScrollBar* m_AngleSlider = nullptr;
     ssScrollBar* m_PowerSlider = nullptr;
     uint8_t m_PendingTurnStart = 0;
+    cqTurnPosition m_MenuTurnPosition;   // as the in-game menu opened
     uint32_t m_RedrawFlags = 0;
     ssTexture* m_BarImage = nullptr;
     ssTexture* m_BarImagePressed = nullptr;
@@ -230,6 +251,7 @@ public:
     uint32_t m_ResultSince = 0;
     uint32_t m_ResultHeldKey = 0;
     char16_t m_ResultNote[64] = {};
+    uint8_t m_StrokeKeyDown = 0, m_StrokeHeldOver = 0;
     uint32_t m_LastCommand = 0;
     int32_t m_TurnYaw = 0;
     cqAimControl* m_Aim = nullptr;

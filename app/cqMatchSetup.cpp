@@ -10,6 +10,7 @@
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "app/cqDlgQuickPlay.h"
+#include "app/cqGameControl.h"
 
 // floor(s x 65536 / (1 + 10^(|i - 128| / 80))), s = -1 up to 128, +1 above.
 const int32_t kRatingTable[256] = {
@@ -277,11 +278,14 @@ int cqMain::ApplyMatchResult() {
 namespace {
 
 // A running shot or camera flight ends when the root control gets the
-// key of "Zip To End", so the state saved is at rest.
+// key of "Zip To End", so the state saved is at rest; the aiming camera of
+// the shot then set up is saved with it.
 void ZipToEnd(cqMain& app) {
     if (app.Match() == nullptr) return;
     ssEvent ev{ssMsgKeyDown, app.m_KeyTable.keys[kKeySlotZipToEnd], 0, app.GetTime()};
     app.Match()->HandleEvent(ev);
+    if (app.m_GameControl != nullptr)
+        static_cast<cqGameControl*>(app.m_GameControl)->KeepAimView();
 }
 
 }  // namespace

@@ -6,7 +6,9 @@
 //   696  game type, play mode, skill, the constant 0x8000, striker ball, 0,
 //        control state
 //   712  trailer: marker 0xAA55, the two players' roster indexes, 0, the
-//        four view-preset words, the aim angle; 740-775 zero
+//        four view-preset words, the aim angle
+//   740  the aiming camera when one is known: marker 0xA55A, distance,
+//        pitch; 750-775 zero (an older stream is zero from 740 on)
 //
 // A stream comes from a save file, so the reader trusts nothing: every
 // field that indexes a table or decides a rule is checked before anything
@@ -255,6 +257,11 @@ void cqPool::SaveGameState(uint8_t* stream, uint16_t player1, uint16_t player2) 
     w.U16(0);
     for (int i = 0; i < 4; ++i) w.U32(uint32_t(m_ViewPreset[i]));
     w.U32(m_Match.aimAngle);
+    if (m_AimViewDistance != 0) {
+        w.U16(cqStreamAimViewMarker);
+        w.U32(uint32_t(m_AimViewDistance));
+        w.U32(uint32_t(m_AimViewPitch));
+    }
     // The rest is never read; it is zero, so one match always gives the
     // same bytes.
     std::memset(stream + w.At(), 0, cqStreamSize - w.At());
@@ -289,6 +296,18 @@ bool cqPool::LoadGameState(const uint8_t* stream, cqStreamPlayers* players, int3
         m_Undo.aimAngle = t.U32();
     } else {
         m_Undo.aimAngle = AimAngleOf(m_Undo.aimDir[0], m_Undo.aimDir[2]);
+    }
+    // The aiming camera is taken only when it is one: a stream without it
+    // (or with bytes no aiming camera has) resumes on the usual view.
+    Reader v(stream, cqStreamAimViewOffset);
+    m_AimViewDistance = m_AimViewPitch = 0;
+    if (v.U16() == cqStreamAimViewMarker) {
+        const int32_t distance = v.I32(), pitch = v.I32();
+        if (distance >= cqAimViewMinDistance && distance <= cqAimViewMaxDistance &&
+            pitch >= cqAimViewMinPitch && pitch <= cqAimViewMaxPitch) {
+            m_AimViewDistance = distance;
+            m_AimViewPitch = pitch;
+        }
     }
     return true;
 }

@@ -46,8 +46,16 @@ constexpr size_t cqStreamMatchSize = 184;     // the match state, offset 0
 constexpr size_t cqStreamBallsOffset = 184;   // 16 balls of 32 bytes
 constexpr size_t cqStreamGameOffset = 696;    // type, mode, skill, 0x8000, striker, 0, control state
 constexpr size_t cqStreamTrailerOffset = 712; // marker, players, view presets, aim angle
-constexpr size_t cqStreamUnusedOffset = 740;  // 36 bytes written as zero, never read
+constexpr size_t cqStreamAimViewOffset = 740; // marker, aim distance, aim pitch; zero when none
+constexpr size_t cqStreamUnusedOffset = 750;  // 26 bytes written as zero, never read
 constexpr uint16_t cqStreamMarker = 0xAA55;
+constexpr uint16_t cqStreamAimViewMarker = 0xA55A;
+// The aiming camera a stream may hold: nearer or farther, or a pitch above
+// level or past straight down, is no aiming camera and is not taken.
+constexpr int32_t cqAimViewMinDistance = 0x10000;
+constexpr int32_t cqAimViewMaxDistance = 0x1000000;
+constexpr int32_t cqAimViewMinPitch = -0x10000;
+constexpr int32_t cqAimViewMaxPitch = 0;
 constexpr uint32_t cqStreamConstant = 0x00008000;
 constexpr int cqControlStates = 18;           // control-state names 0-17
 

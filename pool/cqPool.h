@@ -239,6 +239,11 @@ public:
     uint8_t m_UserView = 0;                     // the user-view preference (0 last, 1 standard distance)
     int32_t m_ViewPreset[4] = {-0x220000, -0x220000, 0x900, 0x900};  // the camera's view-preset words
     int32_t m_CameraWord = 80;                  // camera word reset for a resumed match
+    // The aiming camera of the shot being set up, kept with a held match:
+    // its distance and pitch (its yaw is the aim angle). A distance of 0:
+    // none known, the shooter's usual aiming view is taken.
+    int32_t m_AimViewDistance = 0;
+    int32_t m_AimViewPitch = 0;
     cqStrokeSampler m_StrokeSampler;
     void SendLinkEvent(int id);
     void SendLinkData(int id, const void* data, size_t bytes);
@@ -279,11 +284,13 @@ public:
     // ---- game stream (GameStream.cpp) ---------------------------------------------
     // Writes the 776-byte stream: the live match state and layout, the game
     // section and the trailer naming the two players. Clears the match-over
-    // flag of the live state first. Bytes 740-775 are written as zero.
+    // flag of the live state first. Then the aiming camera, when one is
+    // known; the bytes after it are written as zero.
     void SaveGameState(uint8_t* stream, uint16_t player1, uint16_t player2);
     // Reads a stream into the undo copies (the caller makes it live with
     // RestoreUndo) and the game type, play mode, skill, striker, control
-    // state and view presets. A stream that fails cqCheckGameStream changes
+    // state, view presets and aiming camera (none when the stream holds no
+    // usable one). A stream that fails cqCheckGameStream changes
     // nothing and returns false. The balls are checked against a table of
     // the given half sizes (a held match lies on the table of its own room,
     // which need not be loaded yet); 0 takes this object's table.

@@ -101,6 +101,15 @@ int32_t cqView::EffectivePitch() const
     return m_Pitch;
 }
 
+void cqView::Rebuild(bool followElevation)
+{
+    const uint8_t keep = m_FollowElevation;
+    m_FollowElevation = followElevation ? 1 : 0;
+    UpdateMatrix();
+    Apply();
+    m_FollowElevation = keep;
+}
+
 void cqView::UpdateMatrix()
 {
     BuildMatrix(&m_Matrix, m_Yaw, EffectivePitch(), m_Roll, m_Target);

@@ -25,6 +25,9 @@ public:
                                const int32_t offset[3]);
     void UpdateMatrix();
     void Apply();
+    // UpdateMatrix and Apply with the camera following the cue's elevation
+    // or not, for this one rebuild.
+    void Rebuild(bool followElevation);
     void SetDistance(int32_t d);
     void Zoom(int32_t delta);
     void Pan(const int32_t delta[3]);

@@ -449,6 +449,8 @@ void FillSentinels(cqPool& p) {
     p.m_ViewPreset[1] = 0x0BADF00D;
     p.m_ViewPreset[2] = 0x900;
     p.m_ViewPreset[3] = -2;
+    p.m_AimViewDistance = 0x2A0000;
+    p.m_AimViewPitch = -0x1234;
 }
 
 uint32_t At(const uint8_t* s, size_t off, int size) {
@@ -461,7 +463,7 @@ uint32_t At(const uint8_t* s, size_t off, int size) {
 
 // Every field at its offset and width, little-endian; the flag of the
 // match's end cleared in the stream and in the live state; the bytes after
-// the aim angle zero whatever the buffer held.
+// the aiming camera zero whatever the buffer held.
 TEST(GameStream, ByteLayout) {
     PoolRig rig;
     cqPool& p = *rig.pool;
@@ -495,6 +497,8 @@ TEST(GameStream, ByteLayout) {
         {712, 2, 0xAA55}, {714, 2, 150}, {716, 2, 77}, {718, 2, 0},
         {720, 4, uint32_t(-0x220000)}, {724, 4, 0x0BADF00D}, {728, 4, 0x900}, {732, 4, 0xFFFFFFFE},
         {736, 4, 0x2ABCD},
+        // The aiming camera.
+        {740, 2, 0xA55A}, {742, 4, 0x2A0000}, {746, 4, uint32_t(-0x1234)},
     };
     for (const auto& f : fields) EXPECT_EQ(At(s.data(), f.off, f.size), f.value) << "offset " << f.off;
     for (size_t i = cqStreamUnusedOffset; i < cqStreamSize; ++i) EXPECT_EQ(s[i], 0) << "byte " << i;
@@ -528,6 +532,8 @@ TEST(GameStream, RoundTripAndPrepare) {
     EXPECT_EQ(q.m_Striker, 9);
     EXPECT_EQ(q.m_ControlState, 17);
     EXPECT_EQ(q.m_ViewPreset[1], 0x0BADF00D);
+    EXPECT_EQ(q.m_AimViewDistance, 0x2A0000);
+    EXPECT_EQ(q.m_AimViewPitch, -0x1234);
     ExpectSameState(q.m_Undo, saved.match, "undo copy after load");
     EXPECT_TRUE(SameLayout(q.m_UndoLayout, saved.layout));
     q.RestoreUndo();
@@ -577,6 +583,58 @@ TEST(GameStream, NoMarkerDerivesTheAimAngle) {
         EXPECT_LE(std::abs(diff), 64) << "derived " << p.m_Undo.aimAngle;
         EXPECT_LT(p.m_Undo.aimAngle, 0x40000u);
     }
+}
+
+// The aiming camera is taken only when the stream holds one: its marker
+// and a distance and pitch an aiming camera can have. An older stream
+// (zero there), a damaged one or one from elsewhere loads all the same,
+// with no aiming camera, and none of the last match's is left over.
+TEST(GameStream, TheAimingCameraIsTakenOnlyWhenItIsOne) {
+    PoolRig rig;
+    cqPool& p = *rig.pool;
+    StartMatch(p, cqGameNineBall, cqPlayTwoPlayers);
+    p.m_AimViewDistance = 0x280000;
+    p.m_AimViewPitch = -3300;
+    std::vector<uint8_t> good(cqStreamSize);
+    p.SaveGameState(good.data(), 1, 2);
+    const struct {
+        const char* what;
+        size_t off;
+        int size;
+        uint32_t value;
+        bool taken;
+    } cases[] = {
+        {"as saved", 740, 2, 0xA55A, true},
+        {"an older stream", 740, 2, 0, false},
+        {"another marker", 740, 2, 0xAA55, false},
+        {"no distance", 742, 4, 0, false},
+        {"too near", 742, 4, 0xFFFF, false},
+        {"nearest", 742, 4, 0x10000, true},
+        {"farthest", 742, 4, 0x1000000, true},
+        {"too far", 742, 4, 0x1000001, false},
+        {"a negative distance", 742, 4, uint32_t(-0x280000), false},
+        {"level", 746, 4, 0, true},
+        {"above level", 746, 4, 1, false},
+        {"straight down", 746, 4, uint32_t(-0x10000), true},
+        {"past straight down", 746, 4, uint32_t(-0x10001), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> s = good;
+        for (int i = 0; i < c.size; ++i) s[c.off + size_t(i)] = uint8_t(c.value >> (8 * i));
+        PoolRig other;
+        cqPool& q = *other.pool;
+        q.m_AimViewDistance = 0x123456;
+        q.m_AimViewPitch = -77;
+        ASSERT_TRUE(q.LoadGameState(s.data()));
+        EXPECT_EQ(q.m_AimViewDistance, c.taken ? int32_t(At(s.data(), 742, 4)) : 0);
+        EXPECT_EQ(q.m_AimViewPitch, c.taken ? int32_t(At(s.data(), 746, 4)) : 0);
+    }
+    // Nothing known, nothing written: the bytes stay zero.
+    p.m_AimViewDistance = 0;
+    std::vector<uint8_t> none(cqStreamSize, 0xCC);
+    p.SaveGameState(none.data(), 1, 2);
+    for (size_t i = cqStreamAimViewOffset; i < cqStreamSize; ++i) EXPECT_EQ(none[i], 0) << "byte " << i;
 }
 
 // A stream saved in the middle of a match and read into another game

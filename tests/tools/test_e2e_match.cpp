@@ -93,10 +93,11 @@ std::string ResumeScript(bool holdAgain)
 
 // What a held match is: whose turn, the breaker, the score, fouls, goal and
 // race, ball in hand and the group, and where each ball is and whether it
-// is on the table. The camera, the aim and the balls' spin are set afresh
-// when a match is resumed; the last shot's verdict (the result banner) is
-// not compared either: any key pressed while aiming dismisses it, the menu
-// key too.
+// is on the table. The balls' spin is set afresh when a match is resumed,
+// and the shot being set up (aim, English, camera) has its own test
+// (test_held_shot.cpp); the last shot's verdict (the result banner) is not
+// compared either: any key pressed while aiming dismisses it, the menu key
+// too.
 std::vector<uint8_t> HeldPosition(const uint8_t* stream)
 {
     constexpr size_t kScore = 72, kScoreEnd = 90;  // player .. race

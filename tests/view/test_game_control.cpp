@@ -93,6 +93,17 @@ protected:
         Tick(3);
         return root->CurrentChild() == root->Aim();
     }
+    // A key held `ms` (a key-down a tick, as the frame timer's polling makes
+    // them), then let go.
+    void Hold(uint32_t vk, uint32_t ms)
+    {
+        Send(ssMsgKeyDown, vk);
+        for (uint32_t held = 0; held < ms; held += 32) {
+            scene.clock.now += 32;
+            Send(ssMsgKeyDown, vk);
+        }
+        Send(ssMsgKeyUp, vk);
+    }
     // Ticks until the shot phase ends (false after a minute of play).
     bool PlayOut()
     {
@@ -681,8 +692,7 @@ TEST_F(Match, TheMenuKeyKeepsTheVerdictForAMiscall)
     g_GameMenuOpener = keep;
     root->m_App = nullptr;
     EXPECT_EQ(g_MiscallAtMenu, 1);
-    // Back at the table (the turn starts again), any other key of the aim
-    // control still clears it.
+    // Back at the table, any other key of the aim control still clears it.
     Tick();
     ASSERT_TRUE(UntilAim());
     p.m_Match.m_ResultKind = cqResultGameOver;
@@ -888,6 +898,213 @@ TEST_F(Match, NoReplayAfterAResume)
     Send(ssMsgKeyDown, 'R');
     EXPECT_EQ(root->m_ReplayRunning, 0);
     EXPECT_EQ(root->m_ShotPhase, 0);
+}
+
+namespace {
+
+// A yaw difference taken the short way round (a turn is 0x40000).
+int32_t YawStep(int32_t from, int32_t to)
+{
+    int32_t d = (to - from) & 0x3FFFF;
+    return d >= 0x20000 ? d - 0x40000 : d;
+}
+
+bool g_MenuShown = false;
+bool ShowMenu(cqMain*, int)
+{
+    g_MenuShown = true;
+    return true;
+}
+
+}  // namespace
+
+// After the overview (its key held and let go) the next key is timed from
+// its own press, as it is without the overview: a tenth of a second on an
+// arrow turns the aim as far, half a second on the stroke key strikes as
+// hard, and a short arrow tap with the cue ball in hand (taken on the bar)
+// leaves the ball where it is (nothing moves in the first 300 ms).
+TEST_F(Match, AfterTheOverviewTheNextKeyIsTimedFromItsOwnPress)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    cqPool& p = *scene.pool;
+    auto overview = [&] {
+        Tick();
+        Hold(kA, 300);
+        Tick(60);
+    };
+
+    Send(cqMsgCommand, cqCmdBallInHand);
+    ASSERT_EQ(root->CurrentChild(), root->m_BallInHand);
+    const std::array<int32_t, 3> cue = Layout()[0];
+    overview();
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+    Send(cqMsgCommand, cqCmdBallInHand);
+    ASSERT_EQ(root->CurrentChild(), root->m_BallInHand);
+    Tick();
+    Hold(kRight, 100);
+    EXPECT_EQ(Layout()[0], cue);
+    Send(cqMsgCommand, cqCmdAim);
+    ASSERT_EQ(root->CurrentChild(), root->Aim());
+
+    auto turn = [&] {
+        Tick();
+        const int32_t from = root->m_View->m_Yaw;
+        Hold(kLeft, 100);
+        return YawStep(from, root->m_View->m_Yaw);
+    };
+    const int32_t turned = turn();
+    EXPECT_LT(turned, 0);
+    overview();
+    EXPECT_EQ(turn(), turned);
+
+    auto stroke = [&] {
+        Tick();
+        Hold(kB, 500);
+        EXPECT_EQ(root->m_ShotPhase, 1);
+        const int32_t power = p.m_Match.power;
+        EXPECT_TRUE(PlayOut());
+        EXPECT_TRUE(UntilAim());
+        return power;
+    };
+    const int32_t power = stroke();
+    overview();
+    EXPECT_EQ(stroke(), power);
+}
+
+// A stroke starts only with a press made while aiming. The press that
+// leaves the pocket call for aiming strokes nothing however long it is
+// held; the next press strikes.
+TEST_F(Match, TheStrokeKeyThatLeavesThePocketCallStrokesNothing)
+{
+    Open(cqPlayTwoPlayers, cqGameEightBall);
+    cqPool& p = *scene.pool;
+    OnTheEight(p);
+    root->BeginTurn();
+    ASSERT_EQ(root->CurrentChild(), root->m_CallPocket);
+    const int32_t rest = p.m_Match.drawBack;
+    Hold(kB, 400);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->Aim()->m_Armed, 0);
+    EXPECT_EQ(p.m_Match.drawBack, rest);
+    Tick(5);
+    Hold(kB, 400);
+    EXPECT_EQ(root->m_ShotPhase, 1);
+    ASSERT_TRUE(PlayOut());
+}
+
+// Nor does a stroke key held through an undo's rewind strike when the
+// rewind ends, whether it was pressed before the undo or during the
+// rewind: the rewind ends on the position before the shot.
+TEST_F(Match, AStrokeKeyHeldThroughARewindStrikesNothing)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    for (const bool pressedFirst : {true, false}) {
+        SCOPED_TRACE(pressedFirst ? "pressed before the undo" : "pressed during the rewind");
+        const auto before = Layout();
+        root->Aim()->Shoot(0x1800000);
+        Send(cqMsgShotTaken);
+        ASSERT_TRUE(PlayOut());
+        ASSERT_TRUE(UntilAim());
+        if (pressedFirst)
+            Send(ssMsgKeyDown, kB);
+        Send(cqMsgCommand, cqCmdUndo);
+        ASSERT_EQ(root->m_RewindRunning, 1);
+        // Held through the rewind and for half a second after it.
+        for (int i = 0, after = 0; i < 2000 && after < 16; ++i) {
+            scene.clock.now += 32;
+            Send(ssMsgKeyDown, kB);
+            after += root->m_ShotPhase ? 0 : 1;
+        }
+        Send(ssMsgKeyUp, kB);
+        EXPECT_EQ(root->m_ShotPhase, 0);
+        EXPECT_EQ(Layout(), before);
+        EXPECT_EQ(root->CurrentChild(), root->Aim());
+    }
+    Hold(kB, 500);
+    EXPECT_EQ(root->m_ShotPhase, 1) << "a press made while aiming strikes";
+    ASSERT_TRUE(PlayOut());
+}
+
+// The in-game menu leaves the shot being set up as it is: back at the
+// table the aim, the English, the elevation and the view are those it was
+// opened on, and aiming goes on; a stroke under way ends without striking.
+// Only a menu that changed the turn (a resigned rack) starts the turn
+// again: the cue lined up afresh, no English.
+TEST_F(Match, TheMenuKeepsTheShotBeingSetUp)
+{
+    keys.keys[6] = 0x70;
+    keys.keys[12] = 'Z';
+    keys.keys[18] = 'J';
+    keys.keys[20] = 'I';
+    keys.keys[22] = 'U';
+    Open(cqPlayTwoPlayers);
+    ASSERT_TRUE(UntilAim());
+    cqPool& p = *scene.pool;
+    cqMain app;
+    root->m_App = &app;
+    const cqGameMenuOpener keep = g_GameMenuOpener;
+    g_GameMenuOpener = ShowMenu;
+    const uint32_t lined = p.m_Match.aimAngle;
+    Hold(kLeft, 300);
+    Hold(kUp, 200);
+    Hold('Z', 100);
+    Hold('J', 300);
+    Hold('I', 200);
+    Hold('U', 300);
+    Tick(3);
+    struct Shot {
+        uint32_t aim, elevation;
+        int32_t tip[2], yaw, pitch, distance, target[3];
+        bool operator==(const Shot&) const = default;
+    };
+    auto shot = [&] {
+        const cqView& v = *root->m_View;
+        return Shot{p.m_Match.aimAngle, p.m_Match.elevation, {p.m_Match.tip[0], p.m_Match.tip[1]}, v.m_Yaw,
+                    v.m_Pitch, v.m_Distance, {v.m_Target[0], v.m_Target[1], v.m_Target[2]}};
+    };
+    const Shot set = shot();
+    ASSERT_NE(set.aim, lined);
+    ASSERT_NE(set.tip[0], 0);
+    ASSERT_NE(set.tip[1], 0);
+    ASSERT_NE(set.elevation, 0u);
+    auto menu = [&] {
+        g_MenuShown = false;
+        Send(ssMsgKeyDown, 0x70);
+        Send(ssMsgKeyUp, 0x70);
+        EXPECT_TRUE(g_MenuShown);
+        app.m_State = cqStateInMatch;
+    };
+    menu();
+    Tick(150);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_TRUE(shot() == set);
+
+    // A stroke under way when the menu opens ends without striking, and
+    // the stroke key held on through the menu strikes nothing after it.
+    for (int k = 0; k <= 12; ++k) {
+        Send(ssMsgKeyDown, kB);
+        scene.clock.now += 32;
+    }
+    ASSERT_EQ(root->Aim()->m_Armed, 1);
+    menu();
+    EXPECT_EQ(root->Aim()->m_Armed, 0);
+    Hold(kB, 500);
+    EXPECT_EQ(root->m_ShotPhase, 0);
+    EXPECT_EQ(root->CurrentChild(), root->Aim());
+    EXPECT_TRUE(shot() == set);
+
+    menu();
+    p.RackAfterResign();
+    Tick();
+    EXPECT_NE(root->CurrentChild(), root->Aim()) << "the turn starts with its flight";
+    ASSERT_TRUE(UntilAim());
+    EXPECT_EQ(p.m_Match.tip[0], 0);
+    EXPECT_EQ(p.m_Match.tip[1], 0);
+    g_GameMenuOpener = keep;
+    root->m_App = nullptr;
 }
 
 // Stroke power by stylus at other sensitivities: the speed of the last
