@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ProgramRun.h"
+#include "app/cqSave.h"
 #include "platform/Platform.h"
 
 extern char** environ;
@@ -286,6 +288,22 @@ TEST_F(Settings, CareerFileThatCannotBeWrittenAtTheFirstStartIsSaid) {
 TEST_F(Settings, SaveFileThatCannotBeReadIsNamedAndLeftAsItIs) {
     const std::string home = dir + "/home";
     ASSERT_EQ(Run(), 0) << err;
+    // Saves unlike the ones a fresh start writes, so that a fresh one
+    // written over them shows.
+    const cqSaveFolders folders{home, ""};
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
+    ASSERT_TRUE(SaveCareers(careers, folders));
+    cqPrefs prefs;
+    uint32_t tag = 0;
+    cqKeyTable keys;
+    LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
+    prefs.soundVolume = 3;
+    ASSERT_TRUE(SavePrefs(prefs, tag, keys, folders));
+    cqProfiles profiles;
+    LoadPlayers(profiles, folders);
+    std::snprintf(profiles[0].name, kProfileNameSize, "kept");
+    ASSERT_TRUE(SavePlayers(profiles, folders));
     std::ofstream(home + "/cqQPSave.usr", std::ios::binary) << "a held match";
     const char* const names[] = {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat", "cqQPSave.usr"};
     std::map<std::string, std::string> saved;
@@ -328,6 +346,7 @@ TEST_F(Settings, SaveFileThatCannotBeReadIsNamedAndLeftAsItIs) {
         } else {
             ADD_FAILURE() << "this test cannot take away the right to read " << name;
         }
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::none) << name << " was replaced";
         fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
         unchanged(std::string(name) + " not permitted");
     }
