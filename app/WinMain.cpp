@@ -265,6 +265,17 @@ int InitInstance() {
                      docs.c_str(), g_Lock.Error().c_str());
         return kExitBadEnvironment;
     }
+    // A save file that is there but cannot be read would be taken for a
+    // missing one and a fresh one written over it: the start ends here,
+    // touching nothing.
+    std::string why;
+    if (const char* file = FindUnreadableSaveFile(cqSaveFolders{docs, program}, why)) {
+        std::fprintf(stderr,
+                     "cqx: the documents folder %s (CQX_HOME) cannot be used: %s cannot be read (%s); "
+                     "it is left as it is\n",
+                     docs.c_str(), file, why.c_str());
+        return kExitBadEnvironment;
+    }
     const int width = p.ScreenWidth();
     const int height = p.ScreenHeight();
     TracePrintf(2, u"%d %d %d %d", 0, 0, width, height);

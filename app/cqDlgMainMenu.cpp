@@ -89,9 +89,10 @@ void cqDlgMainMenu::OnQuickPlay()
         Invalidate();
         return;
     }
-    // The held match is offered once: the flag goes whether or not the
-    // file can be used.
-    app.m_Prefs.qpSaved = 0;
+    // The held match stays offered until the resumed match ends, is quit
+    // or is held again (cqMain::EndHeldQuickPlay), so that a crash during
+    // it loses nothing that was held; a save that cannot be resumed is
+    // offered no more.
     if (app.ResumeQuickPlayGame()) {
         TracePrintf(2, u"Resuming the held quick-play match");
         app.m_StartMode = 1;
@@ -102,6 +103,7 @@ void cqDlgMainMenu::OnQuickPlay()
             m_Owner->PopAll();
         return;
     }
+    app.m_Prefs.qpSaved = 0;
     Invalidate();
 }
 

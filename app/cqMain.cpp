@@ -431,6 +431,7 @@ void cqMain::FreeMatchAreas() {
 }
 
 void cqMain::EndMatch() {
+    EndHeldQuickPlay();
     m_InMatch = 0;
     if (m_Match != nullptr)
         m_Match->EndGame();

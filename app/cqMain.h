@@ -177,6 +177,15 @@ public:
     int ApplyMatchResult();
     void SaveCareerGame();
     void SaveQuickPlayGame();
+    // A held quick-play match stays offered (its preference flag set, in
+    // memory and in the saved preferences) while it is played again, so
+    // that a crash or a kill during it loses at most the shots since it was
+    // held. Set while the match on the table is that resumed match; holding
+    // it again clears it (the new hold is the one offered).
+    bool m_PlayingHeldQuickPlay = false;
+    // At the end of a match: a resumed held quick-play match that ended or
+    // was quit is offered no more.
+    void EndHeldQuickPlay();
     // Loads a game stream into the game object's undo copies and the
     // trailer's roster indexes into m_Setup; false (nothing changed) for a
     // stream that cannot be trusted.

@@ -316,8 +316,19 @@ void cqMain::SaveQuickPlayGame() {
     const bool written = SaveQuickPlayFile(stream, m_Setup, SaveFolders());
     Pool->m_Match.m_Flags |= cqFlagMatchOver;
     Pool->SendLinkEvent(cqLinkMatchEnded);
-    // The flag promises a file to resume: only a file really written sets it.
+    // The flag promises a file to resume: only a file really written sets
+    // it. A hold that could not be written leaves the file and the flag as
+    // they were (a resumed match's earlier hold stays offered).
     if (written) m_Prefs.qpSaved = 1;
+    else NoteSaveFailure(kQuickPlayFileName);
+    m_PlayingHeldQuickPlay = false;
+    SavePrefs();
+}
+
+void cqMain::EndHeldQuickPlay() {
+    if (!m_PlayingHeldQuickPlay) return;
+    m_PlayingHeldQuickPlay = false;
+    m_Prefs.qpSaved = 0;
     SavePrefs();
 }
 
@@ -375,5 +386,6 @@ bool cqMain::ResumeQuickPlayGame() {
     m_Setup.player1 = setup.player1;
     m_Setup.player2 = setup.player2;
     Pool->RestoreUndo();
+    m_PlayingHeldQuickPlay = true;
     return true;
 }

@@ -252,6 +252,8 @@ enum class cqLoadResult {
     Repaired,    // read, with fields or the form set right
     Missing,     // in neither folder: defaults
     Refused,     // unusable: defaults
+    Unreadable,  // in the documents folder but cannot be opened or read:
+                 // defaults, and nothing is written over it
 };
 
 // Careers: when the file is in neither folder the list is emptied and an
@@ -287,6 +289,12 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup,
 // range; `stream` (776 bytes) and `setup` are untouched otherwise. With an
 // empty program folder only the documents folder is read.
 bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders);
+
+// The first of the four save files that is in the documents folder but
+// cannot be opened or read to its end, with why (`why`, the system's
+// words); null when each can be read or is not there. Start-up stops on
+// such a file rather than run without it and write a fresh one over it.
+const char* FindUnreadableSaveFile(const cqSaveFolders& folders, std::string& why);
 
 // The byte image of each file, as the writers write it.
 void EncodeCareerFile(const cqCareerList& careers, uint8_t* out);  // 22152 bytes

@@ -24,21 +24,36 @@ std::string JoinPath(const std::string& folder, const char* name) {
     return folder + "/" + name;
 }
 
-// What a reader got from a file: at most `limit` bytes of it, and its size.
+// What a reader got from a file: at most `limit` bytes of it, and its size;
+// for a file that is there but cannot be read, why (an errno value).
 struct FileBytes {
     std::vector<uint8_t> data;
     uint64_t size = 0;
+    int error = 0;
 };
 
-// Paths are bytes as the environment gave them: they are never converted,
-// so the saves go to the very folder the lock was taken in.
-bool ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
+// How a look for a save file ended. Only a file that is not there is
+// missing: one that is there but cannot be opened or read (refused, a folder
+// in its place, a failing disk) is unreadable, and is never taken for a
+// missing one, which would be written over with a fresh file.
+enum class Found { Read, Missing, Unreadable };
+
+// Paths are bytes as the environment gave them, looked up by
+// plat::ResolvePath as the single-instance lock's folder is, so the saves
+// go to the very folder the lock was taken in.
+Found ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
     const int fd = plat::OpenRegularFile(plat::ResolvePath(path), O_RDONLY);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return Found::Missing;
+        out.error = errno;
+        return Found::Unreadable;
+    }
     struct stat st;
     if (::fstat(fd, &st) != 0) {
+        out.error = errno;
         ::close(fd);
-        return false;
+        return Found::Unreadable;
     }
     out.size = static_cast<uint64_t>(st.st_size);
     out.data.assign(static_cast<size_t>(std::min<uint64_t>(out.size, limit)), 0);
@@ -46,26 +61,40 @@ bool ReadFromPath(const std::string& path, size_t limit, FileBytes& out) {
     while (got < out.data.size()) {
         const ssize_t n = ::read(fd, out.data.data() + got, out.data.size() - got);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
+        if (n < 0) {
+            out.error = errno;
+            ::close(fd);
+            return Found::Unreadable;
+        }
+        if (n == 0) break;
         got += static_cast<size_t>(n);
     }
     out.data.resize(got);  // only what really arrived counts
     ::close(fd);
-    return true;
+    return Found::Read;
 }
 
-// Opens `name` in the documents folder, else in the program folder.
-// `lastPath` receives the last path tried.
-bool ReadSaveFile(const cqSaveFolders& folders, const char* name, size_t limit, FileBytes& out,
-                  std::string* lastPath = nullptr) {
+// Opens `name` in the documents folder, else in the program folder. A file
+// of the documents folder that cannot be read is not passed over for the
+// program folder's; one of the program folder is never written over, and
+// counts as missing. `lastPath` receives the last path tried.
+Found ReadSaveFile(const cqSaveFolders& folders, const char* name, size_t limit, FileBytes& out,
+                   std::string* lastPath = nullptr) {
     std::string path = JoinPath(folders.documents, name);
-    if (!folders.documents.empty() && ReadFromPath(path, limit, out)) return true;
+    if (!folders.documents.empty()) {
+        const Found found = ReadFromPath(path, limit, out);
+        if (found != Found::Missing) return found;
+    }
     if (!folders.program.empty()) {
         path = JoinPath(folders.program, name);
-        if (ReadFromPath(path, limit, out)) return true;
+        FileBytes program;
+        if (ReadFromPath(path, limit, program) == Found::Read) {
+            out = std::move(program);
+            return Found::Read;
+        }
     }
     if (lastPath) *lastPath = path;
-    return false;
+    return Found::Missing;
 }
 
 // Writes the whole file under a temporary name in the documents folder,
@@ -93,7 +122,12 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
                          bool* unwritten) {
     FileBytes file;
-    if (!ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file)) {
+    const Found found = ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file);
+    if (found == Found::Unreadable) {
+        careers.Clear();
+        return cqLoadResult::Unreadable;
+    }
+    if (found == Found::Missing) {
         careers.Clear();
         const bool written = SaveCareers(careers, folders);
         if (unwritten != nullptr)
@@ -174,7 +208,13 @@ cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const pl
 
     FileBytes file;
     std::string lastPath;
-    if (!ReadSaveFile(folders, kPrefFileName, kPrefFileSize + 1, file, &lastPath)) {
+    const Found found = ReadSaveFile(folders, kPrefFileName, kPrefFileSize + 1, file, &lastPath);
+    if (found == Found::Unreadable) {
+        SetDefaultPrefs(prefs, keys, gx);
+        tag = kPrefTag;
+        return cqLoadResult::Unreadable;
+    }
+    if (found == Found::Missing) {
         TracePrintf(2, u"Load prefes fail %s", FromUtf8(lastPath).c_str());
         SetDefaultPrefs(prefs, keys, gx);
         tag = kPrefTag;
@@ -231,7 +271,8 @@ bool SavePrefs(const cqPrefs& prefs, uint32_t tag, const cqKeyTable& keys, const
 cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders) {
     for (auto& p : profiles) SetDefaultProfile(p);
     FileBytes file;
-    if (!ReadSaveFile(folders, kPlayersFileName, kPlayersFileSize + 1, file)) return cqLoadResult::Missing;
+    const Found found = ReadSaveFile(folders, kPlayersFileName, kPlayersFileSize + 1, file);
+    if (found != Found::Read) return found == Found::Missing ? cqLoadResult::Missing : cqLoadResult::Unreadable;
 
     // Whole records only; a short file leaves the rest at their defaults.
     const size_t whole = std::min<size_t>(file.data.size() / kProfileSize, kProfileCount);
@@ -266,7 +307,7 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup, const c
 
 bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders) {
     FileBytes file;
-    if (!ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file)) return false;
+    if (ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file) != Found::Read) return false;
     if (file.data.size() < kQuickPlayFileSize || Get32(file.data.data()) != kQuickPlayMagic) return false;
     const uint8_t* body = file.data.data() + 4;
     cqMatchSetup read;
@@ -281,4 +322,18 @@ bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders
     std::memcpy(stream, body + kQuickPlayStreamOffset, kGameStreamSize);
     setup = read;
     return true;
+}
+
+// ---------------------------------------------------------------------------
+// Save files that cannot be read.
+
+const char* FindUnreadableSaveFile(const cqSaveFolders& folders, std::string& why) {
+    for (const char* name : {kPrefFileName, kCareerFileName, kPlayersFileName, kQuickPlayFileName}) {
+        FileBytes file;
+        if (ReadSaveFile(folders, name, kCareerFileSize + 1, file) == Found::Unreadable) {
+            why = std::strerror(file.error);
+            return name;
+        }
+    }
+    return nullptr;
 }

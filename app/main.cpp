@@ -1,4 +1,5 @@
 // The program: the game in a window, or headless under a script.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,10 @@
 #include "platform/headless/Headless.h"
 
 int main() {
+    // Under a file-size limit a write that crosses it fails (EFBIG) instead
+    // of the signal ending the game mid-save: the save then fails as on a
+    // full disk, the old file kept, and the run says so.
+    std::signal(SIGXFSZ, SIG_IGN);
     if (const char* quick = std::getenv("CQX_QUICKMATCH"); quick != nullptr && *quick) {
         cqQuickMatchSpec spec;
         std::string error;
@@ -35,12 +40,14 @@ int main() {
         }
         if (const char* first = std::getenv("CQX_FIRST_PICTURE"); first != nullptr && *first)
             scripted->RecordFirstPictureTime(first);
+        if (const char* kill = std::getenv("CQX_KILL_AFTER_SAVE"); kill != nullptr && *kill)
+            plat::HeadlessBackend::KillAfterSaves(std::atoi(kill));
         plat::Install(std::move(backend));
     }
 
     // A development aid: the trace log is off unless asked for here.
     if (const char* trace = std::getenv("CQX_TRACE"); trace != nullptr && *trace == '1') {
-        plat::MakeDirectories(plat::DocumentsFolder());
+        plat::MakeDirectories(plat::ResolvePath(plat::DocumentsFolder()));
         OpenTraceLog(PathToWide(plat::DocumentsFolder()).c_str(), u"cqx", 0);
         TraceOn();
     }

@@ -139,14 +139,22 @@ bool MakeDirectories(const std::string& path) {
 
 int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
     int fd;
+    // Non-blocking, so that opening a pipe does not wait for a writer; on a
+    // regular file the flag changes nothing.
     do {
-        fd = ::open(path.c_str(), flags | O_CLOEXEC, static_cast<mode_t>(mode));
+        fd = ::open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK, static_cast<mode_t>(mode));
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return -1;
     struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    int why = 0;
+    if (::fstat(fd, &st) != 0)
+        why = errno;
+    else if (!S_ISREG(st.st_mode))
+        why = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (why != 0) {
         ::close(fd);
+        errno = why;
         return -1;
     }
     return fd;
@@ -182,6 +190,12 @@ bool SyncFolderOf(const std::string& path) {
 }
 }  // namespace
 
+namespace {
+void (*g_FileSavedHook)() = nullptr;
+}  // namespace
+
+void SetFileSavedHook(void (*hook)()) { g_FileSavedHook = hook; }
+
 bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
     if (path.empty() || (data == nullptr && size > 0))
         return false;
@@ -202,6 +216,8 @@ bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
     // The new file is in place; a folder that cannot be flushed (some file
     // systems refuse) does not undo that.
     SyncFolderOf(path);
+    if (g_FileSavedHook != nullptr)
+        g_FileSavedHook();
     return true;
 }
 
@@ -262,7 +278,11 @@ bool RaiseRequested() {
 
 InstanceLock::~InstanceLock() { Release(); }
 
-bool InstanceLock::Acquire(const std::string& folder) {
+bool InstanceLock::Acquire(const std::string& written) {
+    // The folder the save files go to: their paths are looked up the same
+    // way, so every spelling of one folder ('\\' for '/', another case)
+    // takes the one lock.
+    const std::string folder = ResolvePath(written);
     Release();
     m_HeldElsewhere = false;
     m_Error.clear();

@@ -299,15 +299,24 @@ std::string ProgramFolder();    // CQX_DATA, else data/ beside the executable, e
 std::string ResolvePath(const std::string& path);
 bool MakeDirectories(const std::string& path);
 // Opens `path` (bytes, as given) with the open flags `flags`; the file
-// descriptor when it is a regular file, else -1 (nothing left open).
+// descriptor when it is a regular file, else -1 (nothing left open) with
+// errno saying why: the open's own error, EISDIR for a folder, EINVAL for
+// any other kind of file. A pipe or a device never makes it wait.
 int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0644);
 // Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
 // (a stray one left by an earlier run is replaced), flushed to the disk,
 // renamed over the old file, then the folder's entry flushed too. False when
 // any step fails; the old file is then untouched and no temporary is left.
 bool WriteFileDurably(const std::string& path, const void* data, size_t size);
+// Called each time WriteFileDurably has put a whole file in place; none by
+// default. The headless backend's save-step hook (CQX_KILL_AFTER_SAVE) is
+// the one user: it ends the program by SIGKILL after a chosen save, so that
+// tests can stop a run between any two save steps.
+void SetFileSavedHook(void (*hook)());
 
-// Single-instance lock in the documents folder (made when missing). False
+// Single-instance lock in the documents folder (made when missing), found
+// as the save files' paths are (ResolvePath), so that two spellings of one
+// folder take one lock. False
 // when another running program holds it, which is then asked to come to the
 // front (HeldElsewhere), or when the folder cannot be used: not a folder,
 // not to be created, locked or written in (Error says which).

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <cstring>
@@ -159,6 +160,9 @@ bool HeadlessBackend::LoadScript(const std::string& text, std::string& error) {
         } else if (word == "destroy") {
             c.kind = Command::Destroy;
             script.push_back(c);
+        } else if (word == "kill") {
+            c.kind = Command::Kill;
+            script.push_back(c);
         } else {
             return fail("unknown command '" + word + "'");
         }
@@ -259,8 +263,24 @@ bool HeadlessBackend::RunCommand() {
         // away, would: noted now, acted on at the next wait for a message.
         NoteWindowLost();
         break;
+    case Command::Kill:
+        // As a crash or a power cut: no shut-down, nothing saved.
+        ::raise(SIGKILL);
+        break;
     }
     return true;
+}
+
+namespace {
+int g_SavesBeforeKill = 0;
+}  // namespace
+
+void HeadlessBackend::KillAfterSaves(int saves) {
+    g_SavesBeforeKill = saves;
+    SetFileSavedHook(saves > 0 ? +[] {
+        if (--g_SavesBeforeKill == 0)
+            ::raise(SIGKILL);
+    } : nullptr);
 }
 
 bool HeadlessBackend::Pump(uint32_t deadline, bool haveDeadline) {

@@ -22,8 +22,8 @@ public:
     void AdvanceClock(uint32_t ms) { m_Now += ms; }
 
     // Script: one command a line (wait, down, up, press, tap, drag, shot,
-    // quit, destroy; '#' starts a comment). Returns false with a message on a bad
-    // line.
+    // quit, destroy, kill; '#' starts a comment). Returns false with a message
+    // on a bad line.
     bool LoadScript(const std::string& text, std::string& error);
     bool LoadScriptFile(const std::string& path, std::string& error);
 
@@ -46,6 +46,12 @@ public:
     // start took, for the start-up benchmark.
     void RecordFirstPictureTime(const std::string& file) { m_FirstPictureFile = file; }
     bool FirstPictureFailed() const { return m_FirstPictureFailed; }
+    // Test hook for saves cut off by a crash or a power cut
+    // (CQX_KILL_AFTER_SAVE): the program ends by SIGKILL as soon as the
+    // saves-th file has been saved whole (every file WriteFileDurably puts in
+    // place counts, from the start). 0 or less: never. The script's `kill`
+    // ends it the same way at a chosen moment.
+    static void KillAfterSaves(int saves);
 
 protected:
     bool Pump(uint32_t deadline, bool haveDeadline) override;
@@ -53,7 +59,7 @@ protected:
 
 private:
     struct Command {
-        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit, Destroy, PenDown, PenMove, PenUp } kind;
+        enum Kind { Wait, Down, Up, Tap, Drag, Shot, Quit, Destroy, Kill, PenDown, PenMove, PenUp } kind;
         uint32_t key = 0;
         int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
         uint32_t ms = 0;

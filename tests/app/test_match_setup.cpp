@@ -642,6 +642,7 @@ TEST_F(App, QuickPlaySaveThatFailsSetsNoFlag) {
     pool->NewRack(cqGameNineBall);
     app->SaveQuickPlayGame();
     EXPECT_EQ(app->m_Prefs.qpSaved, 0);
+    EXPECT_TRUE(app->m_SaveFailed);  // said, and the run ends with 3
     EXPECT_EQ(link.events, std::vector<int>{cqLinkMatchEnded});
 }
 

@@ -475,6 +475,62 @@ TEST(SaveFiles, ReadersFallBackToProgramFolder) {
     EXPECT_EQ(loaded.soundVolume, 9);
 }
 
+// A file of the documents folder that is there but cannot be read (here a
+// folder in its place) is unreadable, not missing: the readers give the
+// defaults, write nothing over it, and do not take the program folder's
+// file instead; the start-up check names it. A program folder's file that
+// cannot be read is passed over as missing.
+TEST(SaveFiles, FileThatCannotBeReadIsNotMissingAndNothingIsWrittenOverIt) {
+    SaveFolders f;
+    const char* const names[] = {kPrefFileName, kCareerFileName, kPlayersFileName, kQuickPlayFileName};
+    std::string why;
+    EXPECT_EQ(FindUnreadableSaveFile(f.folders, why), nullptr);
+    for (const char* name : names) {
+        fs::create_directories(f.Doc(name));
+        WriteFile(f.Prog(name), Bytes(64, 7));
+    }
+    cqPrefs prefs;
+    cqKeyTable keys;
+    uint32_t tag = 0;
+    EXPECT_EQ(LoadPrefs(prefs, tag, keys, TestKeys(), f.folders), cqLoadResult::Unreadable);
+    cqPrefs defaults;
+    cqKeyTable defaultKeys;
+    SetDefaultPrefs(defaults, defaultKeys, TestKeys());
+    Bytes got(kPrefsSize), want(kPrefsSize);
+    EncodePrefs(prefs, got.data());
+    EncodePrefs(defaults, want.data());
+    EXPECT_EQ(got, want);
+    cqCareerList careers;
+    careers.NewCareer();
+    EXPECT_EQ(LoadCareers(careers, prefs, f.folders), cqLoadResult::Unreadable);
+    EXPECT_EQ(careers.count, 0u);
+    cqProfiles profiles;
+    EXPECT_EQ(LoadPlayers(profiles, f.folders), cqLoadResult::Unreadable);
+    uint8_t stream[kGameStreamSize];
+    cqMatchSetup setup;
+    EXPECT_FALSE(LoadQuickPlayFile(stream, setup, f.folders));
+    size_t entries = 0;
+    for (const auto& e : fs::directory_iterator(f.folders.documents)) {
+        EXPECT_TRUE(e.is_directory()) << e.path();
+        ++entries;
+    }
+    EXPECT_EQ(entries, 4u);
+
+    const char* named = FindUnreadableSaveFile(f.folders, why);
+    ASSERT_NE(named, nullptr);
+    EXPECT_STREQ(named, kPrefFileName);
+    EXPECT_EQ(why, "Is a directory");
+
+    // In the program folder only: as if not there.
+    for (const char* name : names) {
+        fs::remove_all(f.Doc(name));
+        fs::remove(f.Prog(name));
+        fs::create_directories(f.Prog(name));
+    }
+    EXPECT_EQ(FindUnreadableSaveFile(f.folders, why), nullptr);
+    EXPECT_EQ(LoadPlayers(profiles, f.folders), cqLoadResult::Missing);
+}
+
 // ---------------------------------------------------------------------------
 // Preference repair.
 

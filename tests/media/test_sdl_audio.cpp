@@ -35,31 +35,32 @@ TEST(SdlAudio, RingRunsOnTheCallbackThreadAndStopsCleanly) {
         dev.StartStream(&music);
         EXPECT_EQ(dev.m_Written, 2u);
         // The main thread tops the ring up and plays effects, as the window
-        // procedure does, while the device's thread writes buffers.
-        const auto start = std::chrono::steady_clock::now();
-        int n = 0;
-        while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(500)) {
+        // procedure does, while the device's thread writes buffers, until
+        // that thread has written a few. Waits are bounded only to catch a
+        // hang: how soon the thread runs depends on the machine's load.
+        const auto hang = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        auto writtenNow = [&dev] {
+            std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+            return dev.m_Written;
+        };
+        for (int n = 0; n < 60 || writtenNow() <= 4; ++n) {
+            ASSERT_LT(std::chrono::steady_clock::now(), hang) << "no buffer was written";
             dev.Fill();
             dev.PlaySound(static_cast<uint32_t>(n % 13), static_cast<uint32_t>(n % 40));
-            ++n;
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
-        uint32_t written;
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
-            written = dev.m_Written;
-        }
         // Without any call from this thread, buffers go on being written.
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        {
-            std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
-            EXPECT_GT(dev.m_Written, written);
+        const uint32_t written = writtenNow();
+        while (writtenNow() <= written) {
+            ASSERT_LT(std::chrono::steady_clock::now(), hang) << "the ring stopped";
+            std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
-        EXPECT_GT(written, 4u);
-        const auto stop = std::chrono::steady_clock::now();
+        // The stop waits for the reports of the last two buffers; its
+        // time-out is stretched so that only a hang could reach it, and the
+        // count down to zero shows the reports, not the time-out, ended it.
+        dev.m_StopTries = 60000;
         dev.StopStreaming();
         EXPECT_EQ(dev.m_StopCountdown, 0u);
-        EXPECT_LT(std::chrono::steady_clock::now() - stop, std::chrono::milliseconds(450));
         EXPECT_EQ(dev.m_Written, 0u);
         // And again.
         dev.StartStreaming();

@@ -11,6 +11,16 @@
 #include <sstream>
 #include <string>
 
+// A program run that takes longer than this has hung: it is killed and the
+// test fails. The limit catches a hang and nothing else: minutes, far beyond
+// what any run takes on a busy machine, and longer under the sanitizers.
+// How fast a run is belongs to the benchmarks (bench/), not to a test.
+#ifdef CQX_TEST_SANITIZED
+constexpr int kHangSeconds = 30 * 60;
+#else
+constexpr int kHangSeconds = 10 * 60;
+#endif
+
 class ProgramRun : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -26,8 +36,7 @@ protected:
         std::ofstream(path) << script;
         const std::string cmd = "cd " + dir + " && CQX_PLATFORM=headless CQX_HOME=" + Home() +
                                 " CQX_DATA=" CQX_TEST_DATA " CQX_SCRIPT=" + path + " " +
-                                extraEnv + " " + (timeoutSeconds > 0 ? "timeout -s KILL " +
-                                std::to_string(timeoutSeconds) + " " : std::string()) +
+                                extraEnv + " timeout -s KILL " + std::to_string(kHangSeconds) + " "
                                 CQX_PROGRAM " > " + dir + "/out.txt 2>&1";
         const int status = std::system(cmd.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -41,6 +50,4 @@ protected:
     // The program's documents folder (CQX_HOME) in the run's folder.
     std::string Home() const { return dir + "/home"; }
     std::string dir;
-    // When above 0 a run taking longer is killed (a hang) and fails.
-    int timeoutSeconds = 0;
 };

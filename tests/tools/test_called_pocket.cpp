@@ -40,12 +40,6 @@ std::string PlayScript(const std::string& call, const Screen& screen)
 
 class CalledPocket : public ProgramRun {
 protected:
-    void SetUp() override
-    {
-        ProgramRun::SetUp();
-        timeoutSeconds = 60;
-    }
-
     // A two-player 8-Ball match is started and held by closing the window;
     // its saved position is then turned into Player 1 on the 8.
     void HoldOnTheEight()

@@ -92,7 +92,6 @@ TEST_F(DamagedData, DamagedArchiveOrMemberIsNamedAndTheGameGoesOnOnlyWhole)
         {"Movies/movies.ark", "not an archive at all", intro, "cqx: Movies/movies.ark is damaged", 0},
         {"Movies/movies.ark", Spoilt(movies, "CQIntroM.avi", false), intro, "cqx: Movies/movies.ark: CQIntroM.avi is damaged", 0},
     };
-    timeoutSeconds = 60;
     for (const Case& c : cases) {
         const std::string path = data + "/" + c.file;
         fs::remove(path);

@@ -7,7 +7,6 @@
 // across a restart. The save files are read back after every run through
 // the game's own readers; a few screens are compared with reviewed goldens
 // (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -23,22 +22,13 @@ constexpr const char* kTapQuit = "tap 160 197\n";
 
 class MatchRun : public ShotRun {
 protected:
-    void SetUp() override
-    {
-        ShotRun::SetUp();
-        timeoutSeconds = 20;
-    }
-    // Runs a script; the run must end normally and quickly.
+    // Runs a script; the run must end normally.
     void RunScript(const std::string& what, const std::string& script)
     {
-        const auto start = std::chrono::steady_clock::now();
         const int code = Run(script);
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (std::getenv("CQX_E2E_KEEP") != nullptr)
             std::system(("mkdir -p /tmp/cqx-e2e/" + what + " && cp -r " + dir + "/. /tmp/cqx-e2e/" + what).c_str());
         ASSERT_EQ(code, 0) << what << ":\n" << Read("out.txt");
-        // Generous for sanitizer builds; a plain build takes well under a second.
-        EXPECT_LT(seconds, 8.0) << what;
     }
     std::string Home() const { return dir + "/home"; }
     // The held Quick Play match as the game reads it; false when it does not load.

@@ -2,11 +2,15 @@
 // clear message on standard error and a non-zero exit, and loses nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +19,10 @@
 #include <map>
 #include <string>
 #include <vector>
+
+#include "ProgramRun.h"
+#include "app/cqSave.h"
+#include "platform/Platform.h"
 
 extern char** environ;
 
@@ -66,9 +74,16 @@ protected:
             dup2(fd, 1);
             if (::chdir(dir.c_str()) != 0)
                 _exit(126);
+            if (fileSizeLimit > 0) {
+                const rlimit limit{fileSizeLimit, fileSizeLimit};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                    _exit(126);
+            }
+            if (withoutFileRights && !DropFileRights())
+                _exit(126);
             // A program that keeps running (say, in a window nobody sees)
             // is ended, and fails the test, rather than hanging it.
-            alarm(60);
+            alarm(kHangSeconds);
             char* argv[] = {const_cast<char*>(CQX_PROGRAM), nullptr};
             execve(CQX_PROGRAM, argv, envp.data());
             _exit(127);
@@ -79,10 +94,39 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
+    // Makes this process (a child before its exec) obey files' permission
+    // bits even as root: the rights that pass over them are taken out of
+    // its bounding set, so the program it becomes never gets them.
+    static bool DropFileRights() {
+        if (getuid() != 0)
+            return true;
+        return prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+               prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+    }
+    // True when a child without those rights cannot open `path`.
+    static bool ShutOutWithoutFileRights(const std::string& path) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (!DropFileRights())
+                _exit(2);
+            char* argv[] = {const_cast<char*>("/bin/cat"), const_cast<char*>(path.c_str()), nullptr};
+            const int null = ::open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execv(argv[0], argv);
+            _exit(3);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 1;
+    }
+
     static inline const std::string kUnset = std::string("\0unset", 6);
     std::string dir;
     std::map<std::string, std::string> env;
     std::string err;
+    rlim_t fileSizeLimit = 0;        // RLIMIT_FSIZE of the run in bytes; 0 none
+    bool withoutFileRights = false;  // the run obeys permission bits even as root
 };
 
 TEST_F(Settings, BadSettingsAreNamedAndRefused) {
@@ -232,6 +276,130 @@ TEST_F(Settings, CareerFileThatCannotBeWrittenAtTheFirstStartIsSaid) {
     EXPECT_NE(err.find("cqx: cqCareers.dat could not be saved in " + dir + "/home"),
               std::string::npos)
         << err;
+}
+
+// A save file that is there but cannot be read is not a missing one: the
+// start names it and ends with the status of a documents folder that cannot
+// be used, leaving every file as it was. As root, permission bits alone do
+// not stop a read, so each file is made unreadable two ways: a folder in
+// its place (refused for anyone), and its permissions taken away from a run
+// that is denied the rights that pass over them (the real case of a file
+// the player cannot read).
+TEST_F(Settings, SaveFileThatCannotBeReadIsNamedAndLeftAsItIs) {
+    const std::string home = dir + "/home";
+    ASSERT_EQ(Run(), 0) << err;
+    // Saves unlike the ones a fresh start writes, so that a fresh one
+    // written over them shows.
+    const cqSaveFolders folders{home, ""};
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
+    ASSERT_TRUE(SaveCareers(careers, folders));
+    cqPrefs prefs;
+    uint32_t tag = 0;
+    cqKeyTable keys;
+    LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
+    prefs.soundVolume = 3;
+    ASSERT_TRUE(SavePrefs(prefs, tag, keys, folders));
+    cqProfiles profiles;
+    LoadPlayers(profiles, folders);
+    std::snprintf(profiles[0].name, kProfileNameSize, "kept");
+    ASSERT_TRUE(SavePlayers(profiles, folders));
+    std::ofstream(home + "/cqQPSave.usr", std::ios::binary) << "a held match";
+    const char* const names[] = {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat", "cqQPSave.usr"};
+    std::map<std::string, std::string> saved;
+    for (const char* name : names)
+        saved[name] = ReadAll(home + "/" + name);
+    ASSERT_EQ(saved["cqCareers.dat"].size(), 22152u);
+
+    auto unchanged = [&](const std::string& what) {
+        for (const char* name : names) {
+            if (fs::is_regular_file(home + "/" + name)) {
+                EXPECT_EQ(ReadAll(home + "/" + name), saved[name]) << what << ": " << name;
+            }
+        }
+        for (const auto& e : fs::directory_iterator(home))
+            EXPECT_NE(e.path().extension(), ".tmp") << what;
+    };
+    for (const char* name : names) {
+        const std::string path = home + "/" + name;
+        // A folder in its place.
+        fs::rename(path, dir + "/aside");
+        fs::create_directories(path + "/inside");
+        EXPECT_EQ(Run(), 2) << name;
+        EXPECT_NE(err.find("cqx: the documents folder " + home + " (CQX_HOME) cannot be used: " + name +
+                           " cannot be read (Is a directory); it is left as it is"),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(fs::is_directory(path + "/inside")) << name;
+        unchanged(std::string(name) + " a folder");
+        fs::remove_all(path);
+        fs::rename(dir + "/aside", path);
+
+        // No permission to read it.
+        fs::permissions(path, fs::perms::none);
+        if (ShutOutWithoutFileRights(path)) {
+            withoutFileRights = true;
+            EXPECT_EQ(Run(), 2) << name;
+            EXPECT_NE(err.find(std::string(name) + " cannot be read (Permission denied)"), std::string::npos)
+                << err;
+            withoutFileRights = false;
+        } else {
+            ADD_FAILURE() << "this test cannot take away the right to read " << name;
+        }
+        EXPECT_EQ(fs::status(path).permissions(), fs::perms::none) << name << " was replaced";
+        fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write);
+        unchanged(std::string(name) + " not permitted");
+    }
+    // Readable again, the files are read as they were.
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_EQ(ReadAll(home + "/cqCareers.dat"), saved["cqCareers.dat"]);
+}
+
+// Under a file-size limit smaller than a save file, the save that would
+// cross it fails as on a full disk: said, exit 3, the old file kept, no
+// temporary left; the signal the limit raises does not end the game.
+TEST_F(Settings, FileSizeLimitFailsTheSaveAsAFullDiskDoes) {
+    const std::string home = dir + "/home";
+    // A match held by closing the window: a held-match file of 2892 bytes.
+    std::ofstream(dir + "/script.txt") << "wait 9000\nquit\n";
+    env["CQX_QUICKMATCH"] = "9-ball:human";
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string held = ReadAll(home + "/cqQPSave.usr");
+    const std::string players = ReadAll(home + "/cqPlayers.dat");
+    ASSERT_EQ(held.size(), 2892u);
+
+    // Another match held, under a limit the preferences (140 bytes) fit but
+    // neither the held match nor the player profiles (2480 bytes) do.
+    fileSizeLimit = 2048;
+    EXPECT_EQ(Run(), 3) << err;
+    EXPECT_NE(err.find("cqx: cqQPSave.usr could not be saved in " + home), std::string::npos) << err;
+    EXPECT_NE(err.find("cqx: cqPlayers.dat could not be saved in " + home), std::string::npos) << err;
+    EXPECT_EQ(ReadAll(home + "/cqQPSave.usr"), held);
+    EXPECT_EQ(ReadAll(home + "/cqPlayers.dat"), players);
+    for (const auto& e : fs::directory_iterator(home))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    // The match held before is still offered.
+    EXPECT_EQ(ReadAll(home + "/cqPref.dat")[21], 1);
+}
+
+// The documents folder written with a backslash is the folder its saves go
+// to ('\\' is read as '/'): the single-copy lock is taken there, so a copy
+// started with either spelling stops one started with the other.
+TEST_F(Settings, BackslashSpellingOfTheDocumentsFolderLocksWhereTheSavesGo) {
+    const std::string saves = dir + "/docs/cqx";
+    env["CQX_HOME"] = dir + "/docs\\cqx";
+    {
+        plat::InstanceLock running;
+        ASSERT_TRUE(running.Acquire(saves));
+        EXPECT_EQ(Run(), 0) << err;
+        EXPECT_NE(err.find("cqx: already running"), std::string::npos) << err;
+        EXPECT_FALSE(fs::exists(saves + "/cqPref.dat"));
+    }
+    // Alone, it locks and saves in the one folder, and makes no other.
+    EXPECT_EQ(Run(), 0) << err;
+    for (const char* f : {"cqx.lock", "cqPref.dat", "cqPlayers.dat", "cqCareers.dat"})
+        EXPECT_TRUE(fs::exists(saves + "/" + f)) << f;
+    EXPECT_FALSE(fs::exists(dir + "/docs\\cqx"));
 }
 
 }  // namespace

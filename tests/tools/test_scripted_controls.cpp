@@ -49,7 +49,6 @@ protected:
 
 TEST_F(ScriptedControls, BallInHandShotUndoAndReplay)
 {
-    timeoutSeconds = 60;
     const Balls rack = Saved("wait 9000\n");
     ASSERT_EQ(rack.size(), 16u);
     const std::string place = kPlace, shot = place + kShot, undo = shot + kUndo, replay = undo + kReplay;

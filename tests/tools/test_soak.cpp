@@ -33,8 +33,6 @@ TEST_F(Soak, RandomInputThroughEveryScreenEndsCleanAndLeavesLoadableSaves)
     const int total = EnvInt("CQX_SOAK_EVENTS", 3000);
     const uint32_t seed = static_cast<uint32_t>(EnvInt("CQX_SOAK_SEED", 17));
     constexpr int kChunk = 200, kMarkerEvery = 50;
-    // A hang shows as a run far slower than any chunk needs.
-    timeoutSeconds = 300;
     int delivered = 0, runs = 0, endedByPlayer = 0;
     while (delivered < total) {
         RandomScriptOptions o;

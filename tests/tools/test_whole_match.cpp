@@ -7,7 +7,6 @@
 // The trace log records how the match ended; the winner is checked against
 // the score the game kept and against the reviewed result of each run (the
 // same script always plays the same match).
-#include <chrono>
 #include <cstdio>
 #include <ostream>
 #include <string>
@@ -55,17 +54,10 @@ std::string TurnScript(int turns)
 
 class WholeMatch : public ProgramRun {
 protected:
-    void SetUp() override
-    {
-        ProgramRun::SetUp();
-        timeoutSeconds = 280;
-    }
     // Plays the match; the winner (0 or 1) by the game's score.
     int Play(const std::string& match, int turns)
     {
-        const auto start = std::chrono::steady_clock::now();
         const int code = Run(TurnScript(turns), "CQX_TRACE=1 CQX_QUICKMATCH=" + match);
-        seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_EQ(code, 0) << match << ":\n" << Read("out.txt");
         const Ending e = ReadEnding(Read("home/message.log"));
         EXPECT_TRUE(e.found) << match << ": the match did not end";
@@ -83,7 +75,6 @@ protected:
         }
         return winner;
     }
-    double seconds = 0;
 };
 
 }  // namespace
@@ -105,7 +96,7 @@ TEST_P(WholeMatchOf, EndsWithItsWinner)
     const MatchCase& c = GetParam();
     const int winner = Play(c.match, c.turns);
     EXPECT_EQ(winner, c.winner) << c.match;
-    std::printf("%s: winner %d, %.1f s\n", c.match, winner, seconds);
+    std::printf("%s: winner %d\n", c.match, winner);
 }
 
 INSTANTIATE_TEST_SUITE_P(

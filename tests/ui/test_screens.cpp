@@ -191,7 +191,10 @@ TEST_F(MenuScreens, HeldQuickPlayMatchIsResumedFromTheMainMenu)
     pool.m_Match.m_Games[0] = pool.m_Match.m_Games[1] = 0;
     cqDlgMainMenu* menu = MainMenu();
     TapWindow(menu->GetChild(3));
-    EXPECT_EQ(app->m_Prefs.qpSaved, 0);
+    // Still offered while it is played, until it ends, is quit or is held
+    // again.
+    EXPECT_EQ(app->m_Prefs.qpSaved, 1);
+    EXPECT_TRUE(app->m_PlayingHeldQuickPlay);
     EXPECT_EQ(app->m_State, cqStateAllocate);
     EXPECT_EQ(app->m_StartModeRequest, 2u);
     EXPECT_EQ(app->m_AfterMatch, 0u);
