@@ -287,6 +287,7 @@ void cqMain::Shutdown() {
         if (m_Match->MatchDecided()) {
             // Closed while the final result was shown: the match is over
             // and its result counts, as when the result is dismissed.
+            EndHeldQuickPlay();
             m_InMatch = 0;
             m_Match->EndGame();
             if (m_CareerMatch) {

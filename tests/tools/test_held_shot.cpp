@@ -31,11 +31,6 @@ const std::string kSetUp =
 
 class HeldShot : public ShotRun {
 protected:
-    void SetUp() override
-    {
-        ShotRun::SetUp();
-        timeoutSeconds = 60;
-    }
     void RunScript(const std::string& script, const std::string& env = "")
     {
         ASSERT_EQ(Run(script, env), 0) << Read("out.txt");

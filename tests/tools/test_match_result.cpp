@@ -20,14 +20,39 @@
 
 namespace {
 
+// The match on the 9 in `room`, race 1, player 1 to shoot: the 9 in the
+// jaws of a corner pocket, the cue ball close behind it on the same line
+// and aimed at it. Struck at the centre the cue ball is still sliding when
+// it meets the 9, stops there and the 9 drops.
+void LineUpTheNine(cqPool& held, int room)
+{
+    int32_t hw = 0, hl = 0;
+    cqMain::RoomTableSize(room, hw, hl);
+    held.SetTableSize(hw, hl);
+    held.ResetMatch();
+    held.NewRack(cqGameNineBall);
+    held.m_Match.m_Race = 1;
+    held.m_Match.m_Flags = 0;
+    held.m_Match.m_Player = 0;
+    const int32_t* pocket = held.m_PocketCentre[0];
+    const double ux = (pocket[0] > 0 ? -1 : 1) / std::sqrt(2.0), uz = (pocket[2] > 0 ? -1 : 1) / std::sqrt(2.0);
+    const double nine[2] = {pocket[0] / 65536.0 + 2.5 * ux, pocket[2] / 65536.0 + 2.5 * uz};
+    const double cue[2] = {nine[0] + 5 * ux, nine[1] + 5 * uz};
+    for (int b = 0; b < 16; ++b) {
+        cqBallLayout& L = held.m_Layout[b];
+        const double* at = b == 0 ? cue : b == 9 ? nine : nullptr;
+        L.state = at != nullptr ? cqStateRest : cqStateOffTable;
+        L.pos[0] = at != nullptr ? static_cast<int32_t>(std::lround(at[0] * 65536)) : 0;
+        L.pos[1] = 0;
+        L.pos[2] = at != nullptr ? static_cast<int32_t>(std::lround(at[1] * 65536)) : 0;
+    }
+    // A full turn is 0x40000.
+    const double ax = cue[0] - nine[0], az = cue[1] - nine[1];
+    held.m_Match.aimAngle = static_cast<uint32_t>(std::lround(std::atan2(-ax, -az) * 0x40000 / (2 * M_PI))) & 0x3FFFFu;
+}
+
 class MatchResult : public ProgramRun {
 protected:
-    void SetUp() override
-    {
-        ProgramRun::SetUp();
-        timeoutSeconds = 300;
-    }
-
     // One career, "ann", in room 1 with a 9-Ball money match on hold, race
     // 1: only the cue ball and the 9 are left, lined up on a corner pocket.
     void WriteCareerOnTheNine()
@@ -51,33 +76,7 @@ protected:
         c->setup.room = 1;
         c->setup.race = 1;
         cqPool held;
-        int32_t hw = 0, hl = 0;
-        cqMain::RoomTableSize(1, hw, hl);
-        held.SetTableSize(hw, hl);
-        held.ResetMatch();
-        held.NewRack(cqGameNineBall);
-        held.m_Match.m_Race = 1;
-        held.m_Match.m_Flags = 0;
-        held.m_Match.m_Player = 0;
-        // The 9 in the jaws of a corner pocket, the cue ball close behind it
-        // on the same line: struck at the centre it is still sliding when it
-        // meets the 9, stops there and the 9 drops.
-        const int32_t* pocket = held.m_PocketCentre[0];
-        const double ux = (pocket[0] > 0 ? -1 : 1) / std::sqrt(2.0), uz = (pocket[2] > 0 ? -1 : 1) / std::sqrt(2.0);
-        const double nine[2] = {pocket[0] / 65536.0 + 2.5 * ux, pocket[2] / 65536.0 + 2.5 * uz};
-        const double ghost[2] = {nine[0] + 2 * ux, nine[1] + 2 * uz};
-        const double cue[2] = {nine[0] + 5 * ux, nine[1] + 5 * uz};
-        for (int b = 0; b < 16; ++b) {
-            cqBallLayout& L = held.m_Layout[b];
-            const double* at = b == 0 ? cue : b == 9 ? nine : nullptr;
-            L.state = at != nullptr ? cqStateRest : cqStateOffTable;
-            L.pos[0] = at != nullptr ? static_cast<int32_t>(std::lround(at[0] * 65536)) : 0;
-            L.pos[1] = 0;
-            L.pos[2] = at != nullptr ? static_cast<int32_t>(std::lround(at[1] * 65536)) : 0;
-        }
-        // Aimed at the ghost ball (a full turn is 0x40000).
-        const double ax = cue[0] - ghost[0], az = cue[1] - ghost[1];
-        held.m_Match.aimAngle = static_cast<uint32_t>(std::lround(std::atan2(-ax, -az) * 0x40000 / (2 * M_PI))) & 0x3FFFFu;
+        LineUpTheNine(held, 1);
         held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
         std::system(("mkdir -p " + Home()).c_str());
         ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
@@ -146,6 +145,31 @@ TEST_F(MatchResult, ClosedWhileTheResultIsShownTheMatchCountsAndNothingIsHeld)
     EXPECT_EQ(c.matchesPlayed, 4);
     EXPECT_EQ(c.matchesWon, 2);
     EXPECT_EQ(c.money, 450);
+}
+
+TEST_F(MatchResult, AResumedQuickPlayMatchClosedWhileItsResultIsShownIsNoLongerOffered)
+{
+    // A two-player 9-Ball match held by closing the window; its stream is
+    // then set on the 9.
+    ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
+    const cqSaveFolders folders{Home(), ""};
+    uint8_t stream[kGameStreamSize];
+    cqMatchSetup setup;
+    ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
+    cqPool held;
+    LineUpTheNine(held, setup.room);
+    setup.race = 1;
+    held.SaveGameState(stream, setup.player1, setup.player2);
+    ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+    ASSERT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 1);
+    // Resumed from the main menu, the 9 potted, the window closed.
+    ASSERT_EQ(Run("wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n"
+                  "down backspace\nwait 700\nup backspace\nwait 4000\nquit\n",
+                  "CQX_TRACE=1"),
+              0)
+        << Read("out.txt");
+    ASSERT_NE(Log().find("Match over: games 1-0"), std::string::npos) << Log();
+    EXPECT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 0) << "the finished match is still offered";
 }
 
 }  // namespace
