@@ -82,7 +82,7 @@ const cqControlRow kRulesRows[] = {
 const char16_t* const kRules[6] = {
     u"Six ball is a low ball first game, so the balls must be struck in numerical order.\n\n"
     u"Pocket the six ball on a legal shot to win the game.\n\n"
-    u"Rack: A diamond, the one ball in front and the six ball in the middle of the back row.\n\n"
+    u"Rack: A triangle, the one ball in front and the six ball in the middle of the back row.\n\n"
     u"Spotting Balls: Only the six ball.\n\n"
     u"Penalty for Fouls: Ball in hand anywhere.  Three fouls in a row lose the game.",
 
