@@ -107,3 +107,34 @@ TEST_F(CareerGolden, SelectOnTheLargeScreen)
     PushCareerSelect(Stack(), *app);
     Check("career-select-480x640");
 }
+
+// The opponents list's scroll arrows are dark on the bar's light grey: the
+// inside of each arrow button (its frame left out) holds a dark arrow.
+TEST_F(CareerGolden, OpponentScrollArrowsShowOnTheirBar)
+{
+    ThreeCareers();
+    app->m_Career = &app->m_Careers.slots[1];
+    PushCareerMap(Stack(), *app);
+    SeedRand(11);
+    TopAs<cqDlgCareerMap>()->OnEnter();
+    auto* opp = TopAs<cqDlgOpponents>();
+    ASSERT_NE(opp, nullptr);
+    ssScrollBar* bar = opp->m_List->m_Scroll;
+    ASSERT_NE(bar, nullptr);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pic = Paint(w, h);
+    for (const ssButton* arrow : {bar->m_Decrement, bar->m_Increment}) {
+        ASSERT_NE(arrow, nullptr);
+        const ssRect r = arrow->m_Screen;
+        int dark = 0, light = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x) {
+                const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+                const int luma = ((c >> 16 & 255) * 3 + (c >> 8 & 255) * 6 + (c & 255)) / 10;
+                dark += luma < 0x50;
+                light += luma > 0xB0;
+            }
+        EXPECT_GT(dark, 4) << "arrow at " << r.left << "," << r.top;
+        EXPECT_GT(light, dark) << "arrow at " << r.left << "," << r.top;
+    }
+}

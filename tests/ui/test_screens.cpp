@@ -2,7 +2,10 @@
 // main menu and the welcome pages, Quick Play, the in-game menu, settings,
 // help, credits and the key map, with what each leaves in the application
 // (state, set-up, preferences, save files).
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "app/cqMenus.h"
 #include "app/cqMatchSetup.h"
@@ -15,6 +18,7 @@
 #include "app/cqDlgQuickPlay.h"
 #include "app/cqDlgSettings.h"
 #include "app/cqDlgWelcome.h"
+#include "pool/cqReferee.h"
 #include "ui/ssControls.h"
 
 using namespace uitest;
@@ -575,6 +579,43 @@ TEST_F(MenuScreens, RulesFollowTheGameTypeFromTheFirstFocus)
     for (int i = 0; i < 4; ++i)
         Press(ssKeyRight);
     EXPECT_EQ(std::u16string(rules->m_Text->Text()).rfind(u"Players score one point", 0), 0u);
+}
+
+// Each rules page's rack paragraph names the shape the game really racks:
+// rows of balls counted from the apex that only grow make a triangle, rows
+// that grow and then shrink a diamond; the one ball is in front.
+TEST(HelpRules, RackParagraphsNameTheShapeTheGameRacks)
+{
+    cqPool pool;
+    pool.SetTableSize(0x130000, 0x260000);
+    pool.InitRacks();
+    struct Case {
+        int page, game;
+    } cases[] = {{0, cqGameSixBall}, {2, cqGameNineBall}, {3, cqGameTenBall}, {4, cqGameRotation}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::map<int32_t, int> rows;  // by distance from the head of the table
+        int32_t apex = INT32_MAX;
+        for (int n = 1; n < 16; ++n) {
+            if (pool.m_RackPtr[c.game][n][0] == cqNotRacked)
+                continue;
+            ++rows[pool.m_RackPtr[c.game][n][1]];
+            apex = std::min(apex, pool.m_RackPtr[c.game][n][1]);
+        }
+        ASSERT_GE(rows.size(), 2u);
+        std::vector<int> counts;
+        for (const auto& row : rows)
+            counts.push_back(row.second);
+        const size_t widest = static_cast<size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        for (size_t i = 0; i + 1 < counts.size(); ++i)
+            ASSERT_TRUE(i < widest ? counts[i] < counts[i + 1] : counts[i] > counts[i + 1])
+                << "neither a triangle nor a diamond";
+        const char16_t* shape = widest + 1 == counts.size() ? u"Rack: A triangle," : u"Rack: A diamond,";
+        const std::u16string text = cqRulesText(c.page);
+        EXPECT_NE(text.find(shape), std::u16string::npos) << Narrow(text.c_str());
+        EXPECT_NE(text.find(u"the one ball in front"), std::u16string::npos);
+        EXPECT_EQ(pool.m_RackPtr[c.game][1][1], apex);
+    }
 }
 
 TEST_F(MenuScreens, CreditsCloseOnTheBackIconAndEitherSoftKey)
