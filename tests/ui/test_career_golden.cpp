@@ -138,3 +138,43 @@ TEST_F(CareerGolden, OpponentScrollArrowsShowOnTheirBar)
         EXPECT_GT(light, dark) << "arrow at " << r.left << "," << r.top;
     }
 }
+
+// The focused room's glow reads on the dark map: the band just round its
+// icon is much brighter with the focus than without it.
+TEST_F(CareerGolden, TheFocusedRoomGlowsOnTheMap)
+{
+    for (const char* profile : {"240x320", "480x640"}) {
+        SCOPED_TRACE(profile);
+        Reopen(profile);
+        ThreeCareers();
+        app->m_Career = &app->m_Careers.slots[1];
+        app->m_Prefs.mapRoom = 0;
+        PushCareerMap(Stack(), *app);
+        auto* map = TopAs<cqDlgCareerMap>();
+        ASSERT_NE(map, nullptr);
+        const ssRect icon = map->m_Icons[1]->m_Screen;
+        const int band = 3 * (icon.right - icon.left) / 24;   // 3 design pixels
+        auto ringLuma = [&] {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> pic = Paint(w, h);
+            double sum = 0;
+            int n = 0;
+            for (int y = icon.top - band; y < icon.bottom + band; ++y)
+                for (int x = icon.left - band; x < icon.right + band; ++x) {
+                    if (x >= icon.left && x < icon.right && y >= icon.top && y < icon.bottom)
+                        continue;
+                    const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+                    sum += ((c >> 16 & 255) * 3 + (c >> 8 & 255) * 6 + (c & 255)) / 10.0;
+                    ++n;
+                }
+            return sum / n;
+        };
+        const double unfocused = ringLuma();
+        Press(ssKeyUp);   // room 1 takes the focus
+        ASSERT_EQ(map->m_FocusChild, map->m_Icons[1]);
+        const double focused = ringLuma();
+        EXPECT_GT(focused, unfocused + 70) << unfocused << " -> " << focused;
+        Stack().PopAll();
+        Stack().DeleteDeferred();
+    }
+}
