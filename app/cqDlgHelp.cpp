@@ -1,7 +1,10 @@
 #include "app/cqDlgHelp.h"
 
+#include <initializer_list>
+
 #include "app/cqMain.h"
 #include "app/cqScreenKit.h"
+#include "gfx/ssDisplay.h"
 #include "ui/ssControls.h"
 #include "ui/ssSelector.h"
 
@@ -21,6 +24,25 @@ bool BuildDialog(ssDialog& dlg, ssDisplay* display, ssInput* input, uint32_t id,
 bool IsClick(uint32_t message, uintptr_t wParam, uint32_t id)
 {
     return message == ssMsgCommand && cqCommandCode(wParam) == ssNotifyClick && cqCommandId(wParam) == id;
+}
+
+// A page of text inside its frame: as much room from the frame's right and
+// bottom as from its left and top, and the largest of the page fonts in
+// which every text it will show fits the frame whole.
+void FitPage(ssStatic& page, std::initializer_list<const char16_t*> texts)
+{
+    page.SetEvenMargins(true);
+    for (const char16_t* font : {u"Cornerstone8", u"Tahoma8", u"Small Fonts7", u"Small Fonts6"}) {
+        if (!page.SetFontByName(font, cqUiFolder, cqUiArchive))
+            continue;
+        page.Layout();
+        const ssRect& r = page.m_TextRect;
+        bool fits = true;
+        for (const char16_t* text : texts)
+            fits = fits && page.m_Display->WrappedTextHeight(page.GetFont(), text, r.right - r.left) <= r.bottom - r.top;
+        if (fits)
+            return;
+    }
 }
 
 const cqControlRow kMenuRows[] = {
@@ -64,7 +86,37 @@ const cqControlRow kControlsRows[] = {
      nullptr, kBevels},
     {ssKindPicture, 8, u"Test Picture", {3481, 58709, 8396, 65262}, 0x10000000, 0, 0xFFFFFF, kGrey, 0,
      u"Cornerstone12", u"Back.tga", kBevels},
+    // The desktop's keys for the device's buttons, below the device's own
+    // texts (the page lays the four out to fit its frame).
+    {ssKindStatic, 10, cqHelpDesktopKeysText, {2048, 50000, 62464, 57344}, 0x10000200, 0x20, 0xFFFF80, 0, 0,
+     u"Tahoma8", nullptr, kBevels},
 };
+
+// Stacks the texts of the controls page inside its frame, each keeping its
+// own left and right, a half line apart, in the largest of the page fonts in
+// which all of them fit.
+void StackInFrame(const ssWindow& frame, std::initializer_list<ssStatic*> texts)
+{
+    const int top = frame.m_Rect.top + 2, bottom = frame.m_Rect.bottom - 3;
+    auto height = [](ssStatic* t) {
+        return t->m_Display->WrappedTextHeight(t->GetFont(), t->Text(), t->m_Rect.right - t->m_Rect.left);
+    };
+    for (const char16_t* font : {u"Tahoma8", u"Small Fonts7", u"Small Fonts6"}) {
+        int total = 0;
+        for (ssStatic* t : texts) {
+            t->SetFontByName(font, cqUiFolder, cqUiArchive);
+            total += height(t) + (total > 0 ? t->GlyphHeight() / 2 : 0);
+        }
+        if (total <= bottom - top)
+            break;   // else the next font (the smallest stays)
+    }
+    int y = top;
+    for (ssStatic* t : texts) {
+        const int h = height(t);
+        t->Move(t->m_Rect.left, y, t->m_Rect.right - t->m_Rect.left, h, false);
+        y += h + t->GlyphHeight() / 2;
+    }
+}
 
 const cqControlRow kRulesRows[] = {
     {ssKindStatic, 0, u"Help - Rules", {204, 546, 32768, 8192}, 0x10800200, 0x280020, 0xFFFF00, 0, 0,
@@ -82,7 +134,7 @@ const cqControlRow kRulesRows[] = {
 const char16_t* const kRules[6] = {
     u"Six ball is a low ball first game, so the balls must be struck in numerical order.\n\n"
     u"Pocket the six ball on a legal shot to win the game.\n\n"
-    u"Rack: A diamond, the one ball in front and the six ball in the middle of the back row.\n\n"
+    u"Rack: A triangle, the one ball in front and the six ball in the middle of the back row.\n\n"
     u"Spotting Balls: Only the six ball.\n\n"
     u"Penalty for Fouls: Ball in hand anywhere.  Three fouls in a row lose the game.",
 
@@ -118,6 +170,11 @@ const char16_t* const kRules[6] = {
 };
 
 }  // namespace
+
+const char16_t* const cqHelpDesktopKeysText =
+    u"On the desktop: the left and right arrows turn the aim, up and down raise and lower the view.  Hold "
+    u"Backspace to draw the cue back and let go to strike.  Hold Space to see the whole table.  Enter skips "
+    u"a running shot and Escape opens the In Game Menu.";
 
 const char16_t* const cqHelpQuickPlayText =
     u"Player 2: Choose Practice, Human (2 Players) or one of the computer players.\n\n"
@@ -191,6 +248,10 @@ bool cqDlgHelpControls::Create(ssDisplay* display, ssInput* input)
         return false;
     m_Back = static_cast<ssPicture*>(GetChild(8));
     m_BackLabel = static_cast<ssStatic*>(GetChild(9));
+    ssWindow* frame = m_Children.empty() ? nullptr : m_Children[0];
+    if (frame != nullptr && m_Children.size() >= 8)
+        StackInFrame(*frame, {static_cast<ssStatic*>(m_Children[2]), static_cast<ssStatic*>(m_Children[3]),
+                              static_cast<ssStatic*>(m_Children[4]), static_cast<ssStatic*>(GetChild(10))});
     return true;
 }
 
@@ -219,6 +280,7 @@ bool cqDlgHelpRules::Create(ssDisplay* display, ssInput* input)
         return false;
     m_GameType = static_cast<ssSelector*>(GetChild(2));
     m_Text = static_cast<ssStatic*>(GetChild(4));
+    FitPage(*m_Text, {kRules[0], kRules[1], kRules[2], kRules[3], kRules[4], kRules[5]});
     return true;
 }
 
@@ -279,6 +341,7 @@ bool cqDlgHelpText::BuildPage(ssDisplay* display, ssInput* input, uint32_t id, u
     if (!BuildDialog(*this, display, input, id, exstyle, font) || !cqAddControls(*this, display, rows))
         return false;
     m_Text = static_cast<ssStatic*>(GetChild(2));
+    FitPage(*m_Text, {PageText()});
     return true;
 }
 

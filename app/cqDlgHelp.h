@@ -19,6 +19,8 @@ constexpr uint32_t cqDlgHelpCareerId = 1015;
 // The rules text of a game-type index 0-5 (6-Ball, 8-Ball, 9-Ball, 10-Ball,
 // Rotation, Straight); empty for another index.
 const char16_t* cqRulesText(int index);
+// The desktop's keys for the device's buttons, on the controls page.
+extern const char16_t* const cqHelpDesktopKeysText;
 extern const char16_t* const cqHelpQuickPlayText;
 extern const char16_t* const cqHelpCareerText;
 

@@ -73,6 +73,9 @@ bool cqDlgOpponents::Create(ssDisplay* display, ssInput* input)
     m_Portrait = static_cast<ssPicture*>(GetChild(2));
     m_Description = static_cast<ssStatic*>(GetChild(3));
     m_List = static_cast<ssListBox*>(GetChild(6));
+    // Dark arrows, seen on the bar's light grey.
+    if (m_List->m_Scroll != nullptr)
+        m_List->m_Scroll->SetTextColor(0x000000);
     m_SpotHead = static_cast<ssStatic*>(GetChild(7));
     m_Rank = static_cast<ssStatic*>(GetChild(8));
     m_Money = static_cast<ssStatic*>(GetChild(9));
@@ -196,8 +199,10 @@ void cqDlgOpponents::FillList()
         char16_t spot[32];
         if (give != 0)
             Format(spot, 32, u"Give %d", static_cast<int>(give));
-        else
+        else if (get != 0)
             Format(spot, 32, u"Get %d", static_cast<int>(get));
+        else
+            WStrCopy(spot, 32, u"Even");  // neither gives a spot
         const std::u16string row = Widen(who.nickname) + u"\t" + letter + u"\t" + FormatMoney(bet) + u"\t" +
                                    spot + u"\t";
         const int at = m_List->AddString(row.c_str());

@@ -156,6 +156,9 @@ public:
 
     // The field of view for a logical screen, in radians.
     static float FieldOfView(int vWidth, int vHeight);
+    // The factor the overhead distance grows by on a screen that sees less
+    // across than the 320 x 240 design screen (1 on the others).
+    float OverheadWidening() const;
 
     // The save files.
     cqSaveFolders SaveFolders() const;

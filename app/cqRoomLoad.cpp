@@ -1,6 +1,7 @@
 // Room and match loading: the room's box, table, cue and balls, the game
 // object prepared for the kind of start asked for, the root control and the
 // view of a match, and the match host the game flow hands events to.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -139,6 +140,20 @@ void cqMain::RoomTableSize(int room, int32_t& halfWidth, int32_t& halfLength)
     halfLength = info.halfLength;
 }
 
+float cqMain::OverheadWidening() const
+{
+    // The overhead distance frames the whole table on the 320 x 240 design
+    // screen. A narrower screen sees less across (its field of view is the
+    // horizontal one, and smaller), so the camera goes back until it sees
+    // as much across as the design screen does: the pockets stay inside.
+    const ssDisplayS16* d = m_Display.get();
+    if (d == nullptr || d->m_VWidth <= 0 || d->m_VHeight <= 0)
+        return 1.0f;
+    const float across = std::tan(FieldOfView(d->m_VWidth, d->m_VHeight) * 0.5f);
+    const float design = std::tan(FieldOfView(320, 240) * 0.5f);
+    return across < design ? design / across : 1.0f;
+}
+
 void cqMain::LoadRoom(int room)
 {
     if (room < 0 || room > 5)
@@ -150,7 +165,7 @@ void cqMain::LoadRoom(int room)
     cqPool& p = *Pool;
     p.SetTableSize(info.halfWidth, info.halfLength);
     m_ViewNear = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.nearFactor);
-    m_ViewFar = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.farFactor);
+    m_ViewFar = static_cast<int32_t>(static_cast<float>(info.halfLength) * info.farFactor * OverheadWidening());
 
     const std::u16string ark = std::u16string(info.name) + u".ark";
     RoomFileReport report(d->m_Archive, ark);

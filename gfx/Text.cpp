@@ -50,7 +50,57 @@ void CopyWord(char16_t* out, const char16_t* text, int start, int len)
     out[len] = 0;
 }
 
+// Lays out one line of wrapped text from `pos`: the words that fit,
+// running from x (leftwards when mirrored) between the edges `left` and
+// `limit`. Returns where the line ends; `lx` ends after its last word's
+// advance.
+int LineEnd(ssDisplay& d, ssFont* font, const char16_t* text, int end, int pos, int x, bool mirrored, int left,
+            int limit, int& lx)
+{
+    const int gap = font->m_SpaceWidth + font->m_Spacing;
+    char16_t word[kMaxWord + 1];
+    lx = x;
+    int scan = pos, placed = 0, start = 0, len = 0;
+    while (NextWord(text, end, scan, start, len)) {
+        CopyWord(word, text, start, len);
+        int ww = 0, wh = 0;
+        d.MeasureText(font, word, &ww, &wh, 0);
+        // A word fits while it ends a pixel inside the right edge, or,
+        // running leftwards, more than a pixel inside the left edge.
+        const bool fits = mirrored ? lx - ww > left + 1 : lx + ww <= limit;
+        if (placed > 0 && !fits)
+            return start;   // the word opens the next line
+        lx += mirrored ? -(ww + gap) : ww + gap;
+        ++placed;
+    }
+    return scan;
+}
+
+// Where the line after one ending at `pos` starts: a newline ends its line,
+// and the spaces after a break are not shown.
+int NextLineStart(const char16_t* text, int end, int pos)
+{
+    if (pos < end && text[pos] == u'\n')
+        ++pos;
+    while (pos < end && text[pos] == u' ')
+        ++pos;
+    return pos;
+}
+
 }  // namespace
+
+int ssDisplay::WrappedTextHeight(ssFont* font, const char16_t* text, int width)
+{
+    if (!font || !text || font->Height() <= 0)
+        return 0;
+    const int end = TextLength(text, -1);
+    int pos = 0, lines = 0, lx = 0;
+    while (pos < end) {
+        pos = NextLineStart(text, end, LineEnd(*this, font, text, end, pos, 0, false, 0, width - 1, lx));
+        ++lines;
+    }
+    return lines > 0 ? lines * font->Height() + (lines - 1) * font->m_Spacing : 0;
+}
 
 // ---- Measuring -------------------------------------------------------------------------
 
@@ -206,27 +256,14 @@ void ssDisplay::DrawTextWrapped(ssFont* font, int x, int y, const char16_t* text
     const int gap = font->m_SpaceWidth + font->m_Spacing;
     const int limit = c.right - 1 > 0 ? c.right - 1 : 0;
     char16_t word[kMaxWord + 1];
+    int start = 0, len = 0;
 
     int pos = 0;
     int lineY = y;
     while (pos < end) {
         // Layout of one line: the words that fit, and where it ends.
-        int lx = x, scan = pos, placed = 0, start = 0, len = 0;
-        while (NextWord(text, end, scan, start, len)) {
-            CopyWord(word, text, start, len);
-            int ww = 0, wh = 0;
-            MeasureText(font, word, &ww, &wh, 0);
-            // A word fits while it ends a pixel inside the right edge, or,
-            // running leftwards, more than a pixel inside the left edge.
-            const bool fits = mirrored ? lx - ww > c.left + 1 : lx + ww <= limit;
-            if (placed > 0 && !fits) {
-                scan = start;   // the word opens the next line
-                break;
-            }
-            lx += mirrored ? -(ww + gap) : ww + gap;
-            ++placed;
-        }
-        const int lineEnd = scan;
+        int lx = x;
+        const int lineEnd = LineEnd(*this, font, text, end, pos, x, mirrored != 0, c.left, limit, lx);
         // The line is measured to x after its last word, the advance after
         // it included.
         const int used = mirrored ? x - lx : lx - x;
@@ -244,11 +281,7 @@ void ssDisplay::DrawTextWrapped(ssFont* font, int x, int y, const char16_t* text
             wx += mirrored ? -(ww + gap) : ww + gap;
         }
 
-        pos = lineEnd;
-        if (pos < end && text[pos] == u'\n')
-            ++pos;      // a newline ends its line
-        while (pos < end && text[pos] == u' ')
-            ++pos;
+        pos = NextLineStart(text, end, lineEnd);
         if (pos >= end)
             break;
         // The next line; layout stops at the first line past the clip.

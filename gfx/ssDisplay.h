@@ -247,6 +247,9 @@ public:
     // Text (gfx/Text.cpp). MeasureText: the incoming *width is the wrap
     // width; returns the last line's width and the total height.
     void MeasureText(ssFont* font, const char16_t* text, int* width, int* height, int wrap);
+    // The height of text word-wrapped, as the wrapped drawing lays it out,
+    // within `width` pixels: its lines, the font's spacing between them.
+    int WrappedTextHeight(ssFont* font, const char16_t* text, int width);
     // Width and height as 16.16 fractions of the logical screen.
     void MeasureTextNorm(ssFont* font, const char16_t* text, int* width, int* height);
     // Logical pixels; `length` limits the wrapped forms; colours are

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 const int32_t Dither565Table[16] = {0, 4, 1, 5, 6, 2, 7, 3, 1, 5, 0, 4, 7, 3, 6, 2};
 const int32_t Dither444Table[16] = {0, 8, 3, 11, 12, 4, 15, 7, 3, 11, 0, 8, 14, 7, 12, 4};
@@ -50,28 +51,22 @@ inline void Store2(uint16_t* p, uint16_t a, uint16_t b) {
     std::memcpy(p, &w, 4);
 }
 
-// The part of the picture that is shown and where it goes.
+// Where the shown picture goes: vc x vr pixels (before scaling), centred.
 struct Placement {
-    int c0 = 0, j0 = 0;  // first shown column and row (decoding order)
     int vc = 0, vr = 0;  // shown columns and rows
     uint16_t* origin = nullptr;  // where shown pixel (0, 0) goes
     int32_t colStep = 0, rowStep = 0;  // pixels between neighbours
 };
 
-// Source pixel (c, j) of the shown part, j counted from the bottom, goes to
-// the area-local position (before scaling):
+// Shown pixel (c, j), j counted from the bottom, goes to the area-local
+// position (before scaling):
 //   0: (c, vr-1-j)  1: (vr-1-j, vc-1-c)  2: (vc-1-c, j)  3: (j, c)
 // which puts the picture upright on the logical screen for each rotation.
-Placement Place(int width, int height, const ssPixelTarget& t, int rotate, int scale) {
+Placement Place(int vc, int vr, const ssPixelTarget& t, int rotate, int scale) {
     Placement p;
     const bool quarter = (rotate & 1) != 0;
-    const int across = quarter ? t.height : t.width;  // target extent along picture rows
-    const int down = quarter ? t.width : t.height;
-    p.vc = std::min(width, across / scale);
-    p.vr = std::min(height, down / scale);
-    p.c0 = (width - p.vc) / 2;
-    const int r0 = (height - p.vr) / 2;  // first shown row from the top
-    p.j0 = height - r0 - p.vr;
+    p.vc = vc;
+    p.vr = vr;
     const int aw = (quarter ? p.vr : p.vc) * scale;
     const int ah = (quarter ? p.vc : p.vr) * scale;
     const int ox = (t.width - aw) / 2, oy = (t.height - ah) / 2;
@@ -111,22 +106,16 @@ template <class Px, int Rotate, bool Doubled>
 void ConvertT(const YuvPlanes& in, const Placement& p, int32_t pitch) {
     constexpr int kScale = Doubled ? 2 : 1;
     for (int jj = 0; jj < p.vr; ++jj) {
-        const int j = p.j0 + jj;
+        const int j = jj;
         const uint8_t* ys = in.y + static_cast<intptr_t>(j) * in.yStride;
         const uint8_t* cbs = in.cb + static_cast<intptr_t>(j >> 1) * in.uvStride;
         const uint8_t* crs = in.cr + static_cast<intptr_t>(j >> 1) * in.uvStride;
         const int32_t* dither = Px::kDither + 4 * (j & 3);
         uint16_t* row = p.origin + static_cast<intptr_t>(jj) * p.rowStep;
         int cc = 0;
-        int c = p.c0;
+        int c = 0;
         if (Rotate == 0 && !Doubled) {
-            // Pairs sharing one chroma sample when the first column is even.
-            if ((c & 1) != 0 && cc < p.vc) {
-                const Chroma k = ChromaTerms(cbs[c >> 1], crs[c >> 1]);
-                Store(row, Px::Convert(ys[c], k, dither[c & 3]));
-                ++cc;
-                ++c;
-            }
+            // Pairs sharing one chroma sample.
             for (; cc + 1 < p.vc; cc += 2, c += 2) {
                 const Chroma k = ChromaTerms(cbs[c >> 1], crs[c >> 1]);
                 Store2(row + cc, Px::Convert(ys[c], k, dither[c & 3]),
@@ -151,6 +140,65 @@ void ConvertT(const YuvPlanes& in, const Placement& p, int32_t pitch) {
             }
         }
     }
+}
+
+// A picture larger than the target, shrunk to fit it: each shown pixel
+// takes the source pixel under its centre (`cols` and `rows` give them, rows
+// in decoding order), dithered by its own place on the screen.
+template <class Px, int Rotate>
+void ConvertFittedT(const YuvPlanes& in, const Placement& p, const int* cols, const int* rows) {
+    const int32_t colStep = Rotate == 0 ? 1 : p.colStep;
+    for (int jj = 0; jj < p.vr; ++jj) {
+        const int j = rows[jj];
+        const uint8_t* ys = in.y + static_cast<intptr_t>(j) * in.yStride;
+        const uint8_t* cbs = in.cb + static_cast<intptr_t>(j >> 1) * in.uvStride;
+        const uint8_t* crs = in.cr + static_cast<intptr_t>(j >> 1) * in.uvStride;
+        const int32_t* dither = Px::kDither + 4 * (jj & 3);
+        uint16_t* row = p.origin + static_cast<intptr_t>(jj) * p.rowStep;
+        for (int cc = 0; cc < p.vc; ++cc) {
+            const int c = cols[cc];
+            const Chroma k = ChromaTerms(cbs[c >> 1], crs[c >> 1]);
+            Store(row + static_cast<intptr_t>(cc) * colStep, Px::Convert(ys[c], k, dither[cc & 3]));
+        }
+    }
+}
+
+using FittedRoutine = void (*)(const YuvPlanes&, const Placement&, const int*, const int*);
+
+template <class Px>
+FittedRoutine PickFitted(int rotate) {
+    switch (rotate & 3) {
+    case 0: return ConvertFittedT<Px, 0>;
+    case 1: return ConvertFittedT<Px, 1>;
+    case 2: return ConvertFittedT<Px, 2>;
+    default: return ConvertFittedT<Px, 3>;
+    }
+}
+
+// Shrinks a width x height picture to fit `across` x `down`, keeping its
+// aspect, and converts it: the source column under each shown column's
+// centre, and likewise the rows, counted from the picture's top.
+void ConvertFitted(const YuvPlanes& planes, int width, int height, const ssPixelTarget& target,
+                   int rotate, ssPixelFormat format, int across, int down) {
+    int vc = across, vr = down;
+    if (static_cast<int64_t>(width) * down >= static_cast<int64_t>(height) * across)
+        vr = static_cast<int>((static_cast<int64_t>(height) * across + width / 2) / width);
+    else
+        vc = static_cast<int>((static_cast<int64_t>(width) * down + height / 2) / height);
+    vc = std::clamp(vc, 1, across);
+    vr = std::clamp(vr, 1, down);
+    std::vector<int> cols(static_cast<size_t>(vc)), rows(static_cast<size_t>(vr));
+    for (int cc = 0; cc < vc; ++cc)
+        cols[static_cast<size_t>(cc)] = static_cast<int>((2 * static_cast<int64_t>(cc) + 1) * width / (2 * vc));
+    for (int jj = 0; jj < vr; ++jj) {
+        const int fromTop = vr - 1 - jj;
+        const int sourceFromTop = static_cast<int>((2 * static_cast<int64_t>(fromTop) + 1) * height / (2 * vr));
+        rows[static_cast<size_t>(jj)] = height - 1 - sourceFromTop;
+    }
+    const Placement p = Place(vc, vr, target, rotate, 1);
+    const FittedRoutine r =
+        format == ssPixelFormat::Rgb444 ? PickFitted<Px444>(rotate) : PickFitted<Px565>(rotate);
+    r(planes, p, cols.data(), rows.data());
 }
 
 using Routine = void (*)(const YuvPlanes&, const Placement&, int32_t);
@@ -181,10 +229,18 @@ void ConvertFrame(const YuvPlanes& planes, int width, int height, const ssPixelT
         target.pixels == nullptr || width <= 0 || height <= 0 || target.width <= 0 ||
         target.height <= 0 || target.pitch < target.width * 2)
         return;
-    const bool twice = doubled && format == ssPixelFormat::Rgb565;
-    const Placement p = Place(width, height, target, rotate, twice ? 2 : 1);
-    if (p.vc <= 0 || p.vr <= 0)
+    const bool quarter = (rotate & 1) != 0;
+    const int across = quarter ? target.height : target.width;  // target extent along picture rows
+    const int down = quarter ? target.width : target.height;
+    auto fits = [&](int scale) { return width * scale <= across && height * scale <= down; };
+    // Doubled only when the doubled picture fits; a picture larger than the
+    // target is shrunk to fit it whole.
+    const bool twice = doubled && format == ssPixelFormat::Rgb565 && fits(2);
+    if (!fits(1)) {
+        ConvertFitted(planes, width, height, target, rotate, format, across, down);
         return;
+    }
+    const Placement p = Place(width, height, target, rotate, twice ? 2 : 1);
     const int32_t pitch = target.pitch / 2;
     Routine r;
     if (format == ssPixelFormat::Rgb444)

@@ -2,7 +2,7 @@
 // conversions to RGB565 and RGB444 with ordered dithering, and the frame
 // conversion that writes a decoded picture centred into a 16-bit render
 // target, turned by the display's rotation and, on RGB565, optionally
-// doubled. Integer arithmetic only; one frame routine per rotation, size and
+// doubled, or shrunk when it is larger than the target. Integer arithmetic only; one frame routine per rotation, size and
 // format, so no test is made per pixel.
 #pragma once
 
@@ -46,8 +46,10 @@ enum class ssPixelFormat { Rgb565, Rgb444 };
 // Converts the width x height picture of `planes` centred into the target,
 // turned by `rotate` quarter turns (the display's logical-to-frame
 // rotation); `doubled` makes every pixel a 2 x 2 block on RGB565 (RGB444 is
-// always single size). A picture larger than the target is cropped to its
-// centre; the target outside the picture is not touched.
+// always single size) when the doubled picture fits. A picture larger than
+// the target is shrunk to fit it whole, keeping its aspect: each shown pixel
+// is the source pixel under its centre. The target outside the picture is
+// not touched.
 void ConvertFrame(const YuvPlanes& planes, int width, int height, const ssPixelTarget& target,
                   int rotate, ssPixelFormat format, bool doubled);
 

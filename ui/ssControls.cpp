@@ -216,6 +216,12 @@ int ssStatic::Layout()
         r.top += m_Unit / 2;
         r.right -= m_Unit / 2;
         r.bottom -= m_Unit / 2;
+        if (m_EvenMargins) {
+            // The border is drawn a whole inset up and left of the text's
+            // box, so the far sides give up twice the inset.
+            r.right -= gh / 4 + 2 * m_Inset.x;
+            r.bottom -= gh / 4 + 2 * m_Inset.y;
+        }
     }
     m_TextRect = r;
     int w = 0, h = 0;
@@ -232,6 +238,12 @@ int ssStatic::Layout()
     else
         m_TextOrigin.x = r.left;
     return 1;
+}
+
+void ssStatic::SetEvenMargins(bool even)
+{
+    m_EvenMargins = even ? 1 : 0;
+    Layout();
 }
 
 int ssStatic::Draw(const ssRect& dirty)

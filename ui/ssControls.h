@@ -53,8 +53,12 @@ public:
     int Draw(const ssRect& dirty) override;
     int InvalidateRect(const ssRect& rect) override;
     int Layout() override;
+    // Keeps as much room between a bordered text and the right and bottom
+    // of its border as at the left and top (a page of wrapped text).
+    void SetEvenMargins(bool even);
 
     ssRect m_TextRect = {0, 0, 0, 0};
+    uint8_t m_EvenMargins = 0;
 };
 
 class ssPicture : public ssWindow {

@@ -62,8 +62,12 @@ int ssKeyboard::Layout()
     const int u = m_Unit;
     int mw = 0, mh = 0;
     MeasureM(mw, mh);
-    int kw = mw + 2 * u + u / 2;
-    const int kh = mh + 2 * u + u / 2;
+    // The room round a key's letter grows with the screen as the fonts do,
+    // so the keys on a large screen look as they do on the design screen.
+    const float grow = m_Display != nullptr ? std::max(1.0f, std::min(m_Display->m_XScale, m_Display->m_YScale)) : 1.0f;
+    const int pad = static_cast<int>(static_cast<float>(2 * u + u / 2) * grow);
+    int kw = mw + pad;
+    const int kh = mh + pad;
     // The keys shrink to the keyboard's own width where the font would make
     // them wider (13 keys, their gaps and a quarter key of margin).
     const int room = m_Screen.right - m_Screen.left;

@@ -4,6 +4,7 @@
 // centred picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -228,20 +229,83 @@ TEST(ColorConvert, OddMarginsStayInsideAndQuarterTurnsMirror) {
     EXPECT_NE(byRotation[1], byRotation[3]);
 }
 
-TEST(ColorConvert, APictureLargerThanTheTargetIsCroppedToItsCentre) {
-    const Picture p(64, 48);
-    for (int rotate = 0; rotate < 4; ++rotate)
-        for (int doubled = 0; doubled < 2; ++doubled) {
-            std::vector<uint16_t> target(static_cast<size_t>(40) * 30 + 8, kSentinel);
-            ssPixelTarget t{reinterpret_cast<uint8_t*>(target.data()), 80, 40, 30};
-            ConvertFrame(p.planes, 64, 48, t, rotate, ssPixelFormat::Rgb565, doubled != 0);
-            int sentinels = 0;
-            for (size_t i = 0; i < 40 * 30; ++i)
-                sentinels += target[i] == kSentinel;
-            EXPECT_LE(sentinels, 40 * 2) << rotate;  // at most an odd row or column left
-            for (size_t i = 40 * 30; i < target.size(); ++i)
-                EXPECT_EQ(target[i], kSentinel) << "written past the target";
+// A picture larger than the target, shrunk whole with its aspect kept: the
+// shown size is the picture times the smaller of the two fits, rounded;
+// shown column x (row r from the top) shows the source column (row) under
+// its centre, floor((x + 1/2) w / shown width); each shown pixel is
+// dithered by its own place (rows counted from the bottom), and the rest
+// of the target is untouched.
+std::vector<uint16_t> FittedReference(const Picture& p, int W, int H, int rotate, bool is444, int& dw, int& dh)
+{
+    std::vector<uint16_t> out(static_cast<size_t>(W) * H, kSentinel);
+    const int VW = (rotate & 1) ? H : W, VH = (rotate & 1) ? W : H;
+    const double f = std::min(static_cast<double>(VW) / p.w, static_cast<double>(VH) / p.h);
+    dw = std::min(VW, static_cast<int>(std::lround(p.w * f)));
+    dh = std::min(VH, static_cast<int>(std::lround(p.h * f)));
+    // Centred on the target as it lies in the frame (odd margins round the
+    // same way in every rotation).
+    const int fw = (rotate & 1) ? dh : dw, fh = (rotate & 1) ? dw : dh;
+    const int fx0 = (W - fw) / 2, fy0 = (H - fh) / 2;
+    for (int r = 0; r < dh; ++r)
+        for (int x = 0; x < dw; ++x) {
+            const int c = static_cast<int>(std::floor((x + 0.5) * p.w / dw));
+            const int j = p.h - 1 - static_cast<int>(std::floor((r + 0.5) * p.h / dh));
+            const int shownJ = dh - 1 - r;
+            int Y, Cb, Cr;
+            p.At(c, j, Y, Cb, Cr);
+            const int t = (x & 3) + 4 * (shownJ & 3);
+            int fx, fy;
+            ToFrame(rotate, fw, fh, x, r, fx, fy);
+            out[static_cast<size_t>(fy0 + fy) * W + fx0 + fx] = is444 ? Ref444(Y, Cb, Cr, kD444[t]) : Ref565(Y, Cb, Cr, kD565[t]);
         }
+    return out;
+}
+
+TEST(ColorConvert, APictureLargerThanTheTargetIsShrunkWholeKeepingItsAspect)
+{
+    // The movies' 304 x 224 on the 240 x 240 screen (bound by the width),
+    // a picture bound by the height, one bound by both equally.
+    struct Case {
+        int pw, ph, W, H, shownW, shownH;  // shown size upright (rotation 0)
+    } cases[] = {{304, 224, 240, 240, 240, 177}, {64, 48, 80, 30, 40, 30}, {64, 48, 32, 24, 32, 24}};
+    for (const Case& k : cases) {
+        const Picture p(k.pw, k.ph);
+        for (int rotate = 0; rotate < 4; ++rotate)
+            for (int format = 0; format < 2; ++format)
+                for (int doubled = 0; doubled < 2; ++doubled) {
+                    SCOPED_TRACE(testing::Message() << "picture " << k.pw << "x" << k.ph << " target " << k.W << "x"
+                                                    << k.H << " rotation " << rotate << " format " << format
+                                                    << " doubled " << doubled);
+                    const bool is444 = format == 1;
+                    const int pitchPx = k.W + 3;
+                    std::vector<uint16_t> target(static_cast<size_t>(pitchPx) * k.H + 8, kSentinel);
+                    ssPixelTarget t{reinterpret_cast<uint8_t*>(target.data()), pitchPx * 2, k.W, k.H};
+                    ConvertFrame(p.planes, k.pw, k.ph, t, rotate,
+                                 is444 ? ssPixelFormat::Rgb444 : ssPixelFormat::Rgb565, doubled != 0);
+                    int dw = 0, dh = 0;
+                    const auto want = FittedReference(p, k.W, k.H, rotate, is444, dw, dh);
+                    if (rotate == 0) {
+                        EXPECT_EQ(dw, k.shownW);
+                        EXPECT_EQ(dh, k.shownH);
+                    }
+                    for (int y = 0; y < k.H; ++y)
+                        for (int x = 0; x < k.W; ++x)
+                            ASSERT_EQ(target[static_cast<size_t>(y) * pitchPx + x],
+                                      want[static_cast<size_t>(y) * k.W + x])
+                                << " at " << x << "," << y;
+                    for (int y = 0; y < k.H; ++y)
+                        for (int x = k.W; x < pitchPx; ++x)
+                            ASSERT_EQ(target[static_cast<size_t>(y) * pitchPx + x], kSentinel);
+                    for (size_t i = static_cast<size_t>(pitchPx) * k.H; i < target.size(); ++i)
+                        ASSERT_EQ(target[i], kSentinel) << "written past the target";
+                }
+    }
+    // Doubled where only the single size fits: single size, centred.
+    const Picture p(30, 20);
+    std::vector<uint16_t> target(static_cast<size_t>(40) * 30, kSentinel);
+    ssPixelTarget t{reinterpret_cast<uint8_t*>(target.data()), 80, 40, 30};
+    ConvertFrame(p.planes, 30, 20, t, 0, ssPixelFormat::Rgb565, true);
+    EXPECT_EQ(target, Reference(p, 40, 30, 0, false, 1));
 }
 
 TEST(ColorConvert, ImageConversionIsUndithered) {

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -30,13 +32,17 @@ struct Rgb {
         h = static_cast<int>(img.height);
         return png_image_finish_read(&img, nullptr, px.data(), 0, nullptr) != 0;
     }
+    // The movie's 304 x 224 pixels as shown: doubled when `scale` is 2,
+    // shrunk whole (keeping the aspect) on a screen too small for them.
+    double Fit(int scale) const { return std::min({static_cast<double>(scale), w / 304.0, h / 224.0}); }
+    int ShownWidth(int scale) const { return static_cast<int>(std::lround(304 * Fit(scale))); }
+    int ShownHeight(int scale) const { return static_cast<int>(std::lround(224 * Fit(scale))); }
     // Counts the pixels in a rectangle of the movie's drawing (320 x 240,
-    // shown as 304 x 224 pixels, doubled when `scale` is 2, centred on the
-    // picture) that pass `test`.
+    // shown as above, centred on the picture) that pass `test`.
     template <class F>
     int Count(int x0, int y0, int x1, int y1, F test, int scale = 1) const {
-        const double sx = 304.0 / 320 * scale, sy = 224.0 / 240 * scale;
-        const int ox = (w - 304 * scale) / 2, oy = (h - 224 * scale) / 2;
+        const double sx = 304.0 / 320 * Fit(scale), sy = 224.0 / 240 * Fit(scale);
+        const int ox = (w - ShownWidth(scale)) / 2, oy = (h - ShownHeight(scale)) / 2;
         int n = 0;
         for (int y = oy + static_cast<int>(y0 * sy); y < oy + static_cast<int>(y1 * sy); ++y)
             for (int x = ox + static_cast<int>(x0 * sx); x < ox + static_cast<int>(x1 * sx); ++x) {
@@ -66,17 +72,36 @@ TEST_F(Movies, ARoomMovieShowsUprightOnEveryProfile) {
         ASSERT_TRUE(pic.Load(dir + "/f.png")) << screen;
         // The logical screen 640 wide shows the movie doubled.
         const int s = std::string(screen) == "480x640" ? 2 : 1;
+        const double area = pic.Fit(s) * pic.Fit(s);  // pixels per shown movie pixel
         const int nameTop = pic.Count(100, 35, 220, 70, Red, s);
         const int nameBottom = pic.Count(100, 170, 220, 205, Red, s);
         const int clothLow = pic.Count(120, 160, 200, 195, Green, s);
         const int clothHigh = pic.Count(120, 45, 200, 80, Green, s);
         const int neonRight = pic.Count(250, 100, 275, 118, Red, s);
         const int neonLeft = pic.Count(45, 100, 70, 118, Red, s);
-        EXPECT_GT(nameTop, 250 * s * s) << screen;
-        EXPECT_LT(nameBottom, 50 * s * s) << screen;
-        EXPECT_GT(clothLow, 250 * s * s) << screen;
-        EXPECT_LT(clothHigh, 50 * s * s) << screen;
-        EXPECT_GT(neonRight, neonLeft + 10 * s * s) << screen;
+        EXPECT_GT(nameTop, 250 * area) << screen;
+        EXPECT_LT(nameBottom, 50 * area) << screen;
+        EXPECT_GT(clothLow, 250 * area) << screen;
+        EXPECT_LT(clothHigh, 50 * area) << screen;
+        EXPECT_GT(neonRight, neonLeft + 10 * area) << screen;
+        // The whole width shows: the picture reaches both sides of a screen
+        // narrower than the movie, with dark bands above and below it.
+        if (pic.w < 304) {
+            const int top = (pic.h - pic.ShownHeight(s)) / 2, bottom = top + pic.ShownHeight(s);
+            auto lit = [&](int x, int y0, int y1) {
+                int n = 0;
+                for (int y = y0; y < y1; ++y) {
+                    const uint8_t* p = &pic.px[(static_cast<size_t>(y) * pic.w + x) * 3];
+                    n += p[0] + p[1] + p[2] > 0 ? 1 : 0;  // anything but the cleared screen
+                }
+                return n;
+            };
+            EXPECT_EQ(pic.ShownWidth(s), pic.w) << screen;
+            EXPECT_GT(lit(0, top, bottom), (bottom - top) / 3) << screen;
+            EXPECT_GT(lit(pic.w - 1, top, bottom), (bottom - top) / 3) << screen;
+            for (int x = 0; x < pic.w; x += 7)
+                EXPECT_EQ(lit(x, 0, top - 1) + lit(x, bottom + 1, pic.h), 0) << screen << " column " << x;
+        }
         // Doubled, the movie covers all but a border of the screen.
         if (s == 2) {
             EXPECT_GT(pic.Count(-16, -16, 336, 256, [](int r, int g, int b) { return r + g + b > 0; }, 2),

@@ -474,6 +474,7 @@ TEST_F(Career, OpponentRowsCarryTheBetsAndSpotsTheMatchUses)
         {5, 0, 2, 1, 5000, u"Spot (11)"}, {4, 5, 2, 6, 900, u"Spot (75)"},
     };
     SeedRand(7);
+    int evenRows = 0;
     for (const Case& k : cases) {
         app->m_Careers.Clear();
         app->m_Career = &AddCareer("ann", k.game, k.difficulty, k.money, 5);
@@ -501,8 +502,12 @@ TEST_F(Career, OpponentRowsCarryTheBetsAndSpotsTheMatchUses)
             EXPECT_EQ(who.room, k.room);
             // The text shows exactly the record's bet and spot.
             const std::u16string text = opp->m_List->GetItemText(i);
+            // A match without a spot says so: never "Get 0".
             const std::u16string spot = rec->give != 0 ? FormatString(u"Give %d", rec->give)
-                                                        : FormatString(u"Get %d", rec->get);
+                                        : rec->get != 0 ? FormatString(u"Get %d", rec->get)
+                                                        : std::u16string(u"Even");
+            evenRows += rec->give == 0 && rec->get == 0;
+            EXPECT_EQ(text.find(u" 0\t"), std::u16string::npos) << Narrow(text.c_str());
             std::u16string needle(u"\t");
             needle.append(FormatMoney(rec->bet)).append(u"\t").append(spot).append(u"\t");
             EXPECT_NE(text.find(needle), std::u16string::npos)
@@ -525,6 +530,7 @@ TEST_F(Career, OpponentRowsCarryTheBetsAndSpotsTheMatchUses)
         Stack().PopAll();
         Stack().DeleteDeferred();
     }
+    EXPECT_GT(evenRows, 0) << "no row without a spot was seen";
 }
 
 TEST_F(Career, RackEmNeedsTheMoneyAndFillsTheMatch)

@@ -107,3 +107,74 @@ TEST_F(CareerGolden, SelectOnTheLargeScreen)
     PushCareerSelect(Stack(), *app);
     Check("career-select-480x640");
 }
+
+// The opponents list's scroll arrows are dark on the bar's light grey: the
+// inside of each arrow button (its frame left out) holds a dark arrow.
+TEST_F(CareerGolden, OpponentScrollArrowsShowOnTheirBar)
+{
+    ThreeCareers();
+    app->m_Career = &app->m_Careers.slots[1];
+    PushCareerMap(Stack(), *app);
+    SeedRand(11);
+    TopAs<cqDlgCareerMap>()->OnEnter();
+    auto* opp = TopAs<cqDlgOpponents>();
+    ASSERT_NE(opp, nullptr);
+    ssScrollBar* bar = opp->m_List->m_Scroll;
+    ASSERT_NE(bar, nullptr);
+    int w = 0, h = 0;
+    const std::vector<uint32_t> pic = Paint(w, h);
+    for (const ssButton* arrow : {bar->m_Decrement, bar->m_Increment}) {
+        ASSERT_NE(arrow, nullptr);
+        const ssRect r = arrow->m_Screen;
+        int dark = 0, light = 0;
+        for (int y = r.top + 2; y < r.bottom - 2; ++y)
+            for (int x = r.left + 2; x < r.right - 2; ++x) {
+                const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+                const int luma = ((c >> 16 & 255) * 3 + (c >> 8 & 255) * 6 + (c & 255)) / 10;
+                dark += luma < 0x50;
+                light += luma > 0xB0;
+            }
+        EXPECT_GT(dark, 4) << "arrow at " << r.left << "," << r.top;
+        EXPECT_GT(light, dark) << "arrow at " << r.left << "," << r.top;
+    }
+}
+
+// The focused room's glow reads on the dark map: the band just round its
+// icon is much brighter with the focus than without it.
+TEST_F(CareerGolden, TheFocusedRoomGlowsOnTheMap)
+{
+    for (const char* profile : {"240x320", "480x640"}) {
+        SCOPED_TRACE(profile);
+        Reopen(profile);
+        ThreeCareers();
+        app->m_Career = &app->m_Careers.slots[1];
+        app->m_Prefs.mapRoom = 0;
+        PushCareerMap(Stack(), *app);
+        auto* map = TopAs<cqDlgCareerMap>();
+        ASSERT_NE(map, nullptr);
+        const ssRect icon = map->m_Icons[1]->m_Screen;
+        const int band = 3 * (icon.right - icon.left) / 24;   // 3 design pixels
+        auto ringLuma = [&] {
+            int w = 0, h = 0;
+            const std::vector<uint32_t> pic = Paint(w, h);
+            double sum = 0;
+            int n = 0;
+            for (int y = icon.top - band; y < icon.bottom + band; ++y)
+                for (int x = icon.left - band; x < icon.right + band; ++x) {
+                    if (x >= icon.left && x < icon.right && y >= icon.top && y < icon.bottom)
+                        continue;
+                    const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+                    sum += ((c >> 16 & 255) * 3 + (c >> 8 & 255) * 6 + (c & 255)) / 10.0;
+                    ++n;
+                }
+            return sum / n;
+        };
+        const double unfocused = ringLuma();
+        Press(ssKeyUp);   // room 1 takes the focus
+        ASSERT_EQ(map->m_FocusChild, map->m_Icons[1]);
+        const double focused = ringLuma();
+        EXPECT_GT(focused, unfocused + 70) << unfocused << " -> " << focused;
+        Stack().PopAll();
+        Stack().DeleteDeferred();
+    }
+}

@@ -167,6 +167,25 @@ TEST_F(Golden, DemonstrationDialogOnEveryScreenProfile)
     }
 }
 
+// The open keyboard on a panel, with the game's nickname font.
+ssKeyboard* PushKeyboard(ssDisplay* d, ssDlgMan& man)
+{
+    auto* dlg = new RecordingDialog;
+    static constexpr uint32_t kPanel[5] = {0x8FA8C8, 0x5A7290, 0x1E2A3A, 0x141C28, 0x05080C};
+    dlg->SetBevelColors(kPanel);
+    dlg->Create(d, nullptr, Norm(0, 0, 1, 1), u"", 0, ssStyleVisible, 0, 901, 0);
+    auto* kb = new ssKeyboard;
+    kb->SetTextColor(0xFFFFFF);
+    kb->SetBackColor(0x0A1422);
+    kb->SetTextColor3(0xFFD060);
+    kb->Create(d, dlg, Norm(0.025, 0.08, 0.975, 0.18), u"Nickname", ssKindKeyboard, ssStyleVisible | ssStyleBorder,
+               0, 16, 0);
+    kb->SetFontByName(u"Cornerstone8", kFolder, kArchive);
+    man.PushDialog(dlg, 0);
+    kb->Activate();
+    return kb;
+}
+
 TEST_F(Golden, OpenKeyboard)
 {
     if (!HaveData())
@@ -174,23 +193,54 @@ TEST_F(Golden, OpenKeyboard)
     for (const char* screen : {"240x320", "240x240", "480x640"}) {
         SCOPED_TRACE(screen);
         Open(screen);
-        auto* dlg = new RecordingDialog;
-        static constexpr uint32_t kPanel[5] = {0x8FA8C8, 0x5A7290, 0x1E2A3A, 0x141C28, 0x05080C};
-        dlg->SetBevelColors(kPanel);
-        dlg->Create(display.get(), nullptr, Norm(0, 0, 1, 1), u"", 0, ssStyleVisible, 0, 901, 0);
-        auto* kb = new ssKeyboard;
-        kb->SetTextColor(0xFFFFFF);
-        kb->SetBackColor(0x0A1422);
-        kb->SetTextColor3(0xFFD060);
-        kb->Create(display.get(), dlg, Norm(0.025, 0.08, 0.975, 0.18), u"Nickname", ssKindKeyboard,
-                   ssStyleVisible | ssStyleBorder, 0, 16, 0);
-        kb->SetFontByName(u"Cornerstone8", kFolder, kArchive);
-        man->PushDialog(dlg, 0);
-        kb->Activate();
+        ssKeyboard* kb = PushKeyboard(display.get(), *man);
         for (uint32_t id : {1017u, 1011u, 1028u, 1039u, 1000u})   // G A Q SPACE 1
             TapWindow(kb->Key(id));
         Press(ssKeyDown);
         Press(ssKeyRight);
         Check(std::string("keyboard-") + screen);
+    }
+}
+
+// On the design screen and the large one, every letter stands clear of its
+// key's frame on all four sides by at least a design pixel, and the keys
+// span most of the keyboard's width, as on the design screen.
+TEST_F(Golden, KeyLettersStandClearOfTheirFrames)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    for (const char* screen : {"240x320", "480x640"}) {
+        SCOPED_TRACE(screen);
+        Open(screen);
+        const int scale = display->m_VWidth / 320;
+        ssKeyboard* kb = PushKeyboard(display.get(), *man);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pic = Paint(w, h);
+        for (uint32_t id = 1011; id <= 1038; ++id) {
+            if (id == 1021 || id == 1031)
+                continue;   // Done, SHIFT
+            const ssRect r = kb->Key(id)->m_Screen;
+            const int frame = kb->m_Unit / 2;   // the flat frame's width
+            int left = r.right, right = r.left - 1, top = r.bottom, bottom = r.top - 1;
+            for (int y = r.top + frame; y < r.bottom - frame; ++y)
+                for (int x = r.left + frame; x < r.right - frame; ++x) {
+                    const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+                    if ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255) > 3 * 0x50) {
+                        left = std::min(left, x);
+                        right = std::max(right, x);
+                        top = std::min(top, y);
+                        bottom = std::max(bottom, y);
+                    }
+                }
+            ASSERT_LE(left, right) << "no letter on key " << id;
+            const int clear = scale + frame;
+            EXPECT_GE(left - r.left, clear) << "key " << id;
+            EXPECT_GE(r.right - 1 - right, clear) << "key " << id;
+            EXPECT_GE(top - r.top, clear) << "key " << id;
+            EXPECT_GE(r.bottom - 1 - bottom, clear) << "key " << id;
+        }
+        EXPECT_GT(kb->Key(1010)->m_Screen.right - kb->Key(1000)->m_Screen.left,
+                  8 * (kb->m_Screen.right - kb->m_Screen.left) / 10);
+        man.reset(new ssDlgMan);
     }
 }

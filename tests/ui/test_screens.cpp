@@ -2,11 +2,15 @@
 // main menu and the welcome pages, Quick Play, the in-game menu, settings,
 // help, credits and the key map, with what each leaves in the application
 // (state, set-up, preferences, save files).
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "app/cqMenus.h"
 #include "app/cqMatchSetup.h"
 #include "tests/ui/ScreenTestKit.h"
+#include "gfx/ssDisplay.h"
 #include "app/cqDlgCredits.h"
 #include "app/cqDlgGameMenu.h"
 #include "app/cqDlgHelp.h"
@@ -15,6 +19,7 @@
 #include "app/cqDlgQuickPlay.h"
 #include "app/cqDlgSettings.h"
 #include "app/cqDlgWelcome.h"
+#include "pool/cqReferee.h"
 #include "ui/ssControls.h"
 
 using namespace uitest;
@@ -590,6 +595,140 @@ TEST_F(MenuScreens, RulesFollowTheGameTypeFromTheFirstFocus)
     for (int i = 0; i < 4; ++i)
         Press(ssKeyRight);
     EXPECT_EQ(std::u16string(rules->m_Text->Text()).rfind(u"Players score one point", 0), 0u);
+}
+
+// Each rules page's rack paragraph names the shape the game really racks:
+// rows of balls counted from the apex that only grow make a triangle, rows
+// that grow and then shrink a diamond; the one ball is in front.
+TEST(HelpRules, RackParagraphsNameTheShapeTheGameRacks)
+{
+    cqPool pool;
+    pool.SetTableSize(0x130000, 0x260000);
+    pool.InitRacks();
+    struct Case {
+        int page, game;
+    } cases[] = {{0, cqGameSixBall}, {2, cqGameNineBall}, {3, cqGameTenBall}, {4, cqGameRotation}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page);
+        std::map<int32_t, int> rows;  // by distance from the head of the table
+        int32_t apex = INT32_MAX;
+        for (int n = 1; n < 16; ++n) {
+            if (pool.m_RackPtr[c.game][n][0] == cqNotRacked)
+                continue;
+            ++rows[pool.m_RackPtr[c.game][n][1]];
+            apex = std::min(apex, pool.m_RackPtr[c.game][n][1]);
+        }
+        ASSERT_GE(rows.size(), 2u);
+        std::vector<int> counts;
+        for (const auto& row : rows)
+            counts.push_back(row.second);
+        const size_t widest = static_cast<size_t>(std::max_element(counts.begin(), counts.end()) - counts.begin());
+        for (size_t i = 0; i + 1 < counts.size(); ++i)
+            ASSERT_TRUE(i < widest ? counts[i] < counts[i + 1] : counts[i] > counts[i + 1])
+                << "neither a triangle nor a diamond";
+        const char16_t* shape = widest + 1 == counts.size() ? u"Rack: A triangle," : u"Rack: A diamond,";
+        const std::u16string text = cqRulesText(c.page);
+        EXPECT_NE(text.find(shape), std::u16string::npos) << Narrow(text.c_str());
+        EXPECT_NE(text.find(u"the one ball in front"), std::u16string::npos);
+        EXPECT_EQ(pool.m_RackPtr[c.game][1][1], apex);
+    }
+}
+
+// The ink of a painted text inside its frame: the bounding box of the
+// bright pixels strictly inside the frame's lines.
+ssRect InkInside(const std::vector<uint32_t>& pic, int w, const ssRect& frame, int line)
+{
+    ssRect ink = {frame.right, frame.bottom, frame.left - 1, frame.top - 1};
+    for (int y = frame.top + line; y < frame.bottom - line; ++y)
+        for (int x = frame.left + line; x < frame.right - line; ++x) {
+            const uint32_t c = pic[static_cast<size_t>(y) * w + x];
+            if ((c >> 16 & 255) + (c >> 8 & 255) + (c & 255) > 3 * 0x90) {
+                ink.left = std::min(ink.left, x);
+                ink.top = std::min(ink.top, y);
+                ink.right = std::max(ink.right, x);
+                ink.bottom = std::max(ink.bottom, y);
+            }
+        }
+    return ink;
+}
+
+// On every screen the rules, Quick Play and Career Play texts show whole
+// inside their frames, as far from the frame's right and bottom as from its
+// left and top (within a pixel or two of the letters' own shapes).
+TEST_F(MenuScreens, HelpTextsShowWholeWithEvenMarginsInTheirFrames)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    for (const char* profile : {"240x320", "240x240", "480x640"}) {
+        SCOPED_TRACE(profile);
+        Ui::Open(std::string(profile));
+        man = std::make_unique<ssDlgMan>();
+        auto check = [&](ssStatic* text, const char16_t* shown) {
+            SCOPED_TRACE(Narrow(shown).substr(0, 20));
+            const ssRect& r = text->m_TextRect;
+            EXPECT_LE(display->WrappedTextHeight(text->GetFont(), shown, r.right - r.left), r.bottom - r.top)
+                << "the text runs past its frame";
+            int w = 0, h = 0;
+            const std::vector<uint32_t> pic = Paint(w, h);
+            const ssRect frame = text->m_Screen;
+            const int line = text->m_Unit / 2;
+            const ssRect ink = InkInside(pic, w, frame, line);
+            ASSERT_LE(ink.left, ink.right) << "no text";
+            const int leftGap = ink.left - frame.left, rightGap = frame.right - 1 - ink.right;
+            const int topGap = ink.top - frame.top, bottomGap = frame.bottom - 1 - ink.bottom;
+            EXPECT_GE(rightGap, line + 2) << "left " << leftGap << " right " << rightGap;
+            EXPECT_GE(bottomGap, line + 2) << "top " << topGap << " bottom " << bottomGap;
+        };
+        auto* rules = Open(new cqDlgHelpRules);
+        for (int i = 0; i < 6; ++i) {
+            check(rules->m_Text, cqRulesText(i));
+            Press(ssKeyRight);
+        }
+        man->PopAll();
+        man->DeleteDeferred();
+        cqDlgHelpText* quickPlay = Open(new cqDlgHelpQuickPlay);
+        check(quickPlay->m_Text, quickPlay->PageText());
+        man->PopAll();
+        man->DeleteDeferred();
+        cqDlgHelpText* career = Open(new cqDlgHelpCareer);
+        check(career->m_Text, career->PageText());
+        man->PopAll();
+        man->DeleteDeferred();
+    }
+}
+
+// The controls page names the desktop's keys besides the device's texts,
+// and on every screen the four texts lie whole inside the frame, one after
+// another.
+TEST_F(MenuScreens, HelpControlsNameTheDesktopKeysAndFitEveryScreen)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    for (const char16_t* key : {u"Backspace", u"Space", u"Escape", u"Enter", u"arrows"})
+        EXPECT_NE(std::u16string(cqHelpDesktopKeysText).find(key), std::u16string::npos) << Narrow(key);
+    for (const char* profile : {"240x320", "240x240", "480x640"}) {
+        SCOPED_TRACE(profile);
+        Ui::Open(std::string(profile));
+        man = std::make_unique<ssDlgMan>();
+        auto* page = Open(new cqDlgHelpControls);
+        const ssRect frame = page->GetChild(0)->m_Screen;
+        ASSERT_NE(page->GetChild(10), nullptr);
+        int previousBottom = frame.top;
+        const ssWindow* texts[4] = {page->m_Children[2], page->m_Children[3], page->m_Children[4], page->GetChild(10)};
+        for (const ssWindow* t : texts) {
+            auto* text = static_cast<const ssStatic*>(t);
+            const ssRect& r = text->m_TextRect;
+            EXPECT_LE(display->WrappedTextHeight(const_cast<ssStatic*>(text)->GetFont(), text->Text(), r.right - r.left),
+                      r.bottom - r.top);
+            EXPECT_GE(r.top, previousBottom);
+            EXPECT_GE(r.left, frame.left);
+            EXPECT_LE(r.right, frame.right);
+            EXPECT_LE(r.bottom, frame.bottom - 2);
+            previousBottom = r.bottom;
+        }
+        man->PopAll();
+        man->DeleteDeferred();
+    }
 }
 
 TEST_F(MenuScreens, CreditsCloseOnTheBackIconAndEitherSoftKey)

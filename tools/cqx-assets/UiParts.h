@@ -12,7 +12,7 @@ bool AddFonts(ArkWriter& ark);
 // (the game's title and credits card), 320 x 240.
 bool AddTitleArt(ArkWriter& ark);
 // UiToolkitArt.cpp: "Home.tga" and "Back.tga" (the accept and back icons,
-// 24 x 24) and "Glow.tga" (the focus glow of pictures, 32 x 32, with alpha).
+// 24 x 24) and "Glow.tga" (the focus glow of pictures, 40 x 40, with alpha).
 bool AddUiToolkitArt(ArkWriter& ark);
 // MenuArt.cpp: the menu screens' backdrops ("Tarrowick.tga", "MainMenu.tga"),
 // the room previews "Select<Room>.tga", the game pictures ("6ball.tga" ...),

@@ -4,8 +4,9 @@
 //               spot), as the welcome page and the '3' key call it,
 //   "Back.tga"  the back icon: the 9 ball (yellow stripe between white
 //               caps, its number on a white spot), the '9' key,
-//   "Glow.tga"  the focus glow drawn around a focused picture: a soft warm
-//               halo with real opacity (loaded as 32-bit, blended).
+//   "Glow.tga"  the focus glow drawn around a focused picture: a bright warm
+//               ring round a 24 x 24 icon, 40 x 40, with real opacity
+//               (loaded as 32-bit, blended).
 // The badges are 24 x 24, 32-bit with fully transparent corners. They are
 // loaded as surface pixels, where only alpha 0 is transparent, so their
 // edge is decided per pixel (no half-transparent fringe) and a dark rim
@@ -23,7 +24,7 @@ namespace {
 using namespace assets;
 
 constexpr int kBadge = 24;
-constexpr int kGlow = 32;
+constexpr int kGlow = 40;
 
 
 // Coverage of a shape given by a signed distance (negative inside) at a
@@ -97,16 +98,21 @@ namespace {
 
 Canvas DrawGlow()
 {
+    // A bright ring hugging the 24 x 24 icon it is drawn behind, fading out
+    // over the 8 pixels round it: the icon covers the middle, so the ring
+    // is what shows, strong enough to read on the dark map.
     Canvas c(kGlow, kGlow, Rgba{0, 0, 0, 0});
-    const float cx = kGlow / 2.0f, cy = kGlow / 2.0f, r = kGlow / 2.0f;
-    const Rgba inner = Hex(0xFFF1B0), outer = Hex(0xFFB43C);
+    const float cx = kGlow / 2.0f, cy = kGlow / 2.0f;
+    const float edge = kBadge / 2.0f + 0.5f, reach = kGlow / 2.0f - edge;
+    const Rgba inner = Hex(0xFFF6C8), outer = Hex(0xFFB43C);
     for (int y = 0; y < kGlow; ++y) {
         for (int x = 0; x < kGlow; ++x) {
             const float px = x + 0.5f - cx, py = y + 0.5f - cy;
-            const float d = std::sqrt(px * px + py * py) / r;
-            const float fall = Clamp01(1 - d);
+            const float d = std::sqrt(px * px + py * py);
+            const float out = Clamp01((d - edge) / reach);  // 0 at the icon's edge, 1 at the glow's
+            const float fall = 1 - out * out * (3 - 2 * out);
             Rgba col = Mix(outer, inner, fall);
-            col.a = std::pow(fall, 1.6f) * 0.95f;
+            col.a = d < edge ? 0.95f : 0.95f * fall;
             c.At(x, y) = col;
         }
     }
