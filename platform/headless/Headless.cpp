@@ -210,6 +210,7 @@ void HeadlessBackend::Present(const uint16_t*) {
     if (m_KeepPresents) {
         int w = 0, h = 0;
         m_Presents.push_back(UprightPicture(w, h));
+        m_PresentTimes.push_back(m_Now);
     }
 }
 
