@@ -5,7 +5,8 @@
 // player sees against the simulation: the ball moves on the first frame
 // after the stroke, the balls come to rest on screen when the simulation
 // says they do (normal speed, for the player's shots as for any other), and
-// the strike is heard with the first frame that shows the ball move.
+// the strike is heard with the first frame that shows the ball move. The
+// rack is heard with the first frame of the match's table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -30,6 +31,7 @@ struct Shown {
     uint32_t simShown;   // the simulation time the layout shows
     uint8_t moving;      // something moves in the shown layout
     uint32_t simEnd;     // the simulation's time of its last event
+    bool inMatch;        // the match's table is on screen
 };
 
 class WatchingBackend : public plat::HeadlessBackend {
@@ -43,12 +45,13 @@ protected:
         cqPool* pool = g_App != nullptr ? g_App->Pool : nullptr;
         if (g_App != nullptr && g_App->Audio() != nullptr && shown.empty())
             g_App->Audio()->SetMusicPaused(true);  // the effects alone
+        const bool inMatch = g_App != nullptr && g_App->m_State == cqStateInMatch;
         if (pool == nullptr) {
-            shown.push_back({GetTickCount(), 0, 0, 0, 0});
+            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch});
             return;
         }
         shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
-                         pool->m_SimTime});
+                         pool->m_SimTime, inMatch});
     }
 };
 
@@ -95,13 +98,23 @@ protected:
 };
 
 TEST_F(ShotTiming, TheBreakPlaysAtNormalSpeedInStepWithItsSound) {
-    Run("wait 9000\ndown backspace\nwait 1000\nup backspace\nwait 15000\n");
+    Run("wait 12000\ndown backspace\nwait 1000\nup backspace\nwait 15000\n");
     ASSERT_EQ(shown.size(), times.size());
+    // The rack: the first sound of all, with the table's first frame.
+    long first = 0;
+    while (static_cast<size_t>(first) < left.size() && left[static_cast<size_t>(first)] == 0)
+        ++first;
+    size_t table = 0;
+    while (table < shown.size() && !shown[table].inMatch)
+        ++table;
+    ASSERT_LT(table, shown.size());
+    EXPECT_NEAR(first * 1000.0 / kRate, static_cast<double>(shown[table].ms), 10.0) << "the rack";
+
     // The strike: the frame presented after the stroke, where the play clock
     // starts again.
     size_t strike = 0;
     for (size_t i = 1; i < shown.size() && strike == 0; ++i)
-        if (shown[i].clockBase != shown[i - 1].clockBase && shown[i].ms > 9000)
+        if (shown[i].clockBase != shown[i - 1].clockBase && shown[i].ms > 12000)
             strike = i;
     ASSERT_GT(strike, 0u) << "no shot was struck";
     const uint32_t struck = shown[strike].ms;

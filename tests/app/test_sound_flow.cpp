@@ -132,6 +132,14 @@ TEST_F(SoundFlow, QuittingFromAMatchStartsNoMenuMusic) {
     // The run ends within a frame of the last picture; the music within a
     // fade and a stop's wait after that.
     EXPECT_LT(last * 1000.0 / 22050.0, lastPresent + 32.0 + 5.0 + 10.0);
+    // The last sound heard is the room's music going on to its fade, not a
+    // piece of music started after a silence.
+    long from = last, zeros = 0;
+    while (from > 0 && zeros < 44) {
+        --from;
+        zeros = left[static_cast<size_t>(from)] == 0 ? zeros + 1 : 0;
+    }
+    EXPECT_GT(last - from, 22050) << "a last sound of " << (last - from) * 1000 / 22050 << " ms";
 }
 
 }  // namespace
