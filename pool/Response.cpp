@@ -544,7 +544,7 @@ void cqPool::SendSounds(bool all) {
         const int64_t onset = m_FramePeriodMs != 0 ? int64_t(p.shown)
                                                    : int64_t(p.first + (p.last - p.first) / 2) * scale;
         const int64_t ticks = (onset - now + 2) / 4;
-        PlaySound(kSoundKindBase[p.kind] + level, ticks < 0 ? 0 : int(ticks > INT32_MAX ? INT32_MAX : ticks));
+        PlaySound(kSoundKindBase[p.kind] + level, ticks < 1 ? 1 : int(ticks > INT32_MAX ? INT32_MAX : ticks));
     }
     m_PendingCount = kept;
 }

@@ -38,7 +38,7 @@ public:
     // Keeps every presented picture, upright (tests).
     void KeepPresents(bool keep) { m_KeepPresents = keep; }
     const std::vector<std::vector<uint32_t>>& Presents() const { return m_Presents; }
-    // The clock's time at each kept picture.
+    // The clock's time at each presented picture.
     const std::vector<uint32_t>& PresentTimes() const { return m_PresentTimes; }
     // Files written by `shot` commands.
     const std::vector<std::string>& ShotsWritten() const { return m_Shots; }
