@@ -459,7 +459,8 @@ public:
     // one (louder) sound, and go to the device well ahead of their frames.
     struct cqPendingSound {
         uint32_t first, last;  // due times, ms of the play clock
-        uint32_t shown;        // when the frame that first shows them is shown, ms from the play clock's start
+        uint32_t shown;        // when the frame first showing them is shown (ms
+                               // from the play clock's start)
         uint8_t kind, level, count;
     };
     static constexpr int cqMaxPendingSounds = 48;
