@@ -460,7 +460,7 @@ void cqAimControl::Strike(int32_t power)
         m.aimAngle = static_cast<uint32_t>(v->m_Yaw) & 0x3FFFFu;
     SetAimDirection(false);
     m.power = std::min(power, kMaxPower);
-    m_Game->SetTimeScale(1);
+    m_Game->SetTimeScale(0);
     m.m_ResultKind = 0;
     m.drawBack = m_GrabBase;
     m_StrokeFinished = 1;

@@ -43,6 +43,18 @@ cqMain::~cqMain() {
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
+// The frame timer's next tick on the application clock.
+bool cqMain::PoolClock::GetFrameTimer(uint32_t& next, uint32_t& periodMs) {
+    if (!plat::HasBackend())
+        return false;
+    plat::Backend& p = plat::Get();
+    uint32_t due = 0;
+    if (!p.NextTimerTick(due, periodMs))
+        return false;
+    next = app->GetTime() + (due - p.GetTickCount());
+    return true;
+}
+
 int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel,
                  const std::u16string& programFolder, uintptr_t deviceWindow,
                  int designWidth, int designHeight) {
@@ -453,6 +465,9 @@ void cqMain::EndMatch() {
         if (m_Match != nullptr)
             m_Match->ApplyMatchResult();
     }
+    // Back in the menus (no movie started): their music.
+    if (m_State == cqStateMenus)
+        PlayRoomMusic(u"Kelvane");
 }
 
 void cqMain::HandleState(ssEvent& ev) {

@@ -231,6 +231,7 @@ private:
     struct PoolClock : cqClockSource {
         cqMain* app = nullptr;
         uint32_t GetTime() override { return app->GetTime(); }
+        bool GetFrameTimer(uint32_t& next, uint32_t& periodMs) override;
     };
 
     std::unique_ptr<cqPool> m_PoolObject;

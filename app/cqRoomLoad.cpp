@@ -371,8 +371,9 @@ void cqMain::EndGame()
     m_InMatch = 0;
     m_StartMode = 0;
     UnloadRoom();
+    // The menu music is started by what comes next (the menus, not a
+    // movie or the end of the program).
     StopMusic();
-    PlayRoomMusic(u"Kelvane");
 }
 
 bool cqMain::StartQuickMatchFromEnvironment()

@@ -76,6 +76,11 @@ void cqGameAudio::StopMusic() {
 }
 
 void cqGameAudio::PlayRoomMusic(const char16_t* room, uint32_t volume, bool musicOn) {
+    // The music already playing goes on rather than starting again (the
+    // menus after a movie or a match ask for the menu music once more).
+    if (m_Music && m_Device && room != nullptr && m_MusicRoom == room && m_Device->m_StreamPlaying &&
+        m_Device->m_PrimarySource == m_Music.get())
+        return;
     StopMusic();
     if (!m_Device || room == nullptr)
         return;
@@ -97,4 +102,5 @@ void cqGameAudio::PlayRoomMusic(const char16_t* room, uint32_t volume, bool musi
         m_Device->m_Paused = 1;
     m_Device->AttachStream(m_Music.get());
     m_Device->StartStream(m_Music.get());
+    m_MusicRoom = room;
 }

@@ -35,6 +35,7 @@ private:
     std::unique_ptr<ssWaveOut> m_Device;
     cqSoundBank m_Bank;
     std::unique_ptr<ssOggStream> m_Music;
+    std::u16string m_MusicRoom;  // whose music m_Music is
     // The music files already said on standard error to be unplayable.
     std::set<std::u16string> m_MusicSaid;
     ssArchive* m_Archive = nullptr;

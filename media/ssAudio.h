@@ -101,7 +101,14 @@ public:
                            plat::WaveHeader* header);
     // The mixing rule of an effect sample s into a stream sample a, with a
     // soft limit that keeps the result below full scale.
-    static int16_t Mix(int32_t a, int32_t s);
+    static int16_t Mix(int32_t a, int32_t s) { return Limit(MixRule(a, s)); }
+    // The rule alone, on sums that may pass full scale.
+    static int32_t MixRule(int32_t a, int32_t s);
+    // The soft limit: up to the knee a sum is left as it is; above it the
+    // excess is bent towards full scale and never reaches it.
+    static int16_t Limit(int32_t m);
+    // Music starts and stops, and the music switch, ramp over this long.
+    static constexpr uint32_t kFadeMs = 5;
 
     // Device.
     uintptr_t m_Window = 0;
@@ -129,6 +136,11 @@ public:
     // Ring.
     plat::WaveHeader m_Ring[kRingBuffers];
     std::unique_ptr<uint8_t[]> m_RingData[kRingBuffers];
+    // Each ring buffer's mix before the limit (one value a sample): effects
+    // mixed in at different times are limited once, on their sum.
+    std::unique_ptr<int32_t[]> m_RingMix[kRingBuffers];
+    // The next music read into the ring ramps up from silence.
+    uint8_t m_FadeIn = 0;
     bool m_HaveRing = false;
     uint32_t m_BufferBytes = 2304;
     uint32_t m_FillIndex = 0;
@@ -158,8 +170,22 @@ private:
     uint32_t FillRing();
     void FreeRing();
     void MixVoice(plat::WaveHeader* effect, uint32_t delay);
-    // Mixes a voice into `bytes` bytes of a buffer; false once it is spent.
-    static bool MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes);
+    // Mixes a voice into `bytes` bytes of a ring buffer (its mix at `mix`,
+    // the limited samples at `out`); false once it is spent.
+    static bool MixInto(ssVoice& v, int32_t* mix, uint8_t* out, uint32_t bytes);
+    // The mix of the ring buffer bytes at `data` of ring header `h`.
+    int32_t* MixOf(const plat::WaveHeader* h, const uint8_t* data);
+    uint32_t FadeFrames() const;
+    // Ramps the start of a buffer of music up from silence.
+    void FadeIn(uint8_t* buffer, uint32_t bytes) const;
+    // Takes a ring buffer's samples as its mix.
+    static void LoadMix(int32_t* mix, const uint8_t* buffer, uint32_t bytes);
+    // Fades out what the device holds and has not played from the play
+    // position on, silence after the fade; returns the frames of the fade
+    // it holds.
+    uint32_t FadeOutQueued();
+    // Silences the filled buffers not yet written.
+    void SilenceFilled();
     void WriteRingBuffer();
     bool IsRingHeader(const plat::WaveHeader* h) const {
         return h >= &m_Ring[0] && h < &m_Ring[kRingBuffers];

@@ -187,14 +187,16 @@ uint32_t ssWaveOut::PlaySound(uint32_t id, uint32_t delay) {
     return 0;
 }
 
-int16_t ssWaveOut::Mix(int32_t a, int32_t s) {
-    const int32_t m = a + s - (((s >> 2) * (a >> 2)) >> 14);
-    // A soft limiter in place of a hard clamp: up to the knee the mix is
-    // left as it is; above it the excess is bent towards full scale and never
-    // reaches it, so stacked effects round off instead of sticking at the
-    // rails (the device's volume is applied after the mix).
+int32_t ssWaveOut::MixRule(int32_t a, int32_t s) {
+    return static_cast<int32_t>(int64_t{a} + s - ((int64_t{s >> 2} * (a >> 2)) >> 14));
+}
+
+int16_t ssWaveOut::Limit(int32_t m) {
+    // A soft limiter in place of a hard clamp, so that stacked effects round
+    // off instead of sticking at the rails (the device's volume is applied
+    // after the mix).
     constexpr int32_t kKnee = 24576, kRoom = 32766 - kKnee;
-    const int32_t mag = m < 0 ? -m : m;
+    const int64_t mag = m < 0 ? -int64_t{m} : m;
     if (mag <= kKnee)
         return static_cast<int16_t>(m);
     const int64_t x = mag - kKnee;
@@ -203,17 +205,19 @@ int16_t ssWaveOut::Mix(int32_t a, int32_t s) {
 }
 
 uint32_t ssWaveOut::GetLatency() {
-    // What the device may hold ahead of an effect once the ring runs (on a
-    // stream or on silence): the two ring buffers written to it. Before it
-    // runs an effect is written straight to the device and plays at once.
+    // Once the ring runs (on a stream or on silence) an effect is mixed into
+    // what the device holds and has not played yet, down to the play
+    // position: only the device's own buffer beyond it lies out of reach.
+    // Before it runs an effect is written straight to the device and plays
+    // at once.
     std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
     if (m_Handle == nullptr || !m_StreamPlaying || m_Rate == 0)
         return 0;
-    const uint64_t frames = 2ull * m_BufferBytes / 4;
+    const uint64_t frames = plat::WaveOutGetOutputFrames(m_Handle);
     return static_cast<uint32_t>((frames * 1000 + m_Rate - 1) / m_Rate);
 }
 
-bool ssWaveOut::MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes) {
+bool ssWaveOut::MixInto(ssVoice& v, int32_t* mix, uint8_t* out, uint32_t bytes) {
     for (uint32_t at = 0; at + 4 <= bytes; at += 4) {
         if (v.skip > 0) {
             v.skip -= 4;
@@ -225,11 +229,12 @@ bool ssWaveOut::MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes) {
             return false;
         }
         for (int c = 0; c < 2; ++c) {
-            int16_t a, s;
-            std::memcpy(&a, buffer + at + c * 2, 2);
+            int16_t s;
             std::memcpy(&s, v.samples + c * 2, 2);
-            const int16_t m = Mix(a, s);
-            std::memcpy(buffer + at + c * 2, &m, 2);
+            int32_t& m = mix[at / 2 + c];
+            m = MixRule(m, s);
+            const int16_t o = Limit(m);
+            std::memcpy(out + at + c * 2, &o, 2);
         }
         v.samples += 4;
         v.bytes -= 4;
@@ -241,28 +246,100 @@ bool ssWaveOut::MixInto(ssVoice& v, uint8_t* buffer, uint32_t bytes) {
     return v.skip >= 0 && v.bytes > 0;
 }
 
+int32_t* ssWaveOut::MixOf(const plat::WaveHeader* h, const uint8_t* data) {
+    const auto i = static_cast<size_t>(h - m_Ring);
+    return m_RingMix[i].get() + (data - h->data) / 2;
+}
+
+uint32_t ssWaveOut::FadeFrames() const { return std::max<uint32_t>(1, m_Rate * kFadeMs / 1000); }
+
+void ssWaveOut::FadeIn(uint8_t* buffer, uint32_t bytes) const {
+    const uint32_t fade = FadeFrames();
+    for (uint32_t f = 0; f < fade && f * 4 + 4 <= bytes; ++f) {
+        for (int c = 0; c < 2; ++c) {
+            int16_t s;
+            std::memcpy(&s, buffer + f * 4 + c * 2, 2);
+            s = static_cast<int16_t>(int32_t{s} * static_cast<int32_t>(f) / static_cast<int32_t>(fade));
+            std::memcpy(buffer + f * 4 + c * 2, &s, 2);
+        }
+    }
+}
+
+void ssWaveOut::LoadMix(int32_t* mix, const uint8_t* buffer, uint32_t bytes) {
+    for (uint32_t at = 0; at + 2 <= bytes; at += 2) {
+        int16_t s;
+        std::memcpy(&s, buffer + at, 2);
+        mix[at / 2] = s;
+    }
+}
+
+uint32_t ssWaveOut::FadeOutQueued() {
+    const uint32_t fade = FadeFrames();
+    uint32_t frame = 0;  // from the play position
+    const uint32_t queued = plat::WaveOutMixQueued(
+        m_Handle, 0, [&](plat::WaveHeader* h, uint8_t* data, uint32_t bytes) {
+            if (!IsRingHeader(h)) {
+                frame += bytes / 4;
+                return true;
+            }
+            int32_t* mix = MixOf(h, data);
+            for (uint32_t at = 0; at + 4 <= bytes; at += 4, ++frame) {
+                const int64_t gain = frame < fade ? fade - frame : 0;
+                for (int c = 0; c < 2; ++c) {
+                    int32_t& m = mix[at / 2 + c];
+                    m = static_cast<int32_t>(m * gain / fade);
+                    const int16_t o = Limit(m);
+                    std::memcpy(data + at + c * 2, &o, 2);
+                }
+            }
+            return true;
+        });
+    return std::min(fade, queued / 4);
+}
+
+void ssWaveOut::SilenceFilled() {
+    for (uint32_t b = 0; b < m_Filled; ++b) {
+        const uint32_t i = (m_PlayIndex + b) % kRingBuffers;
+        std::memset(m_RingData[i].get(), 0, m_BufferBytes);
+        std::fill_n(m_RingMix[i].get(), m_BufferBytes / 2, 0);
+    }
+}
+
 void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
     std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
     ssVoice v;
     v.samples = effect->data;
     v.bytes = effect->bufferLength & ~3u;
     v.rate = static_cast<uint32_t>(effect->user);
-    uint32_t played = 0;
-    plat::WaveOutGetPosition(m_Handle, played);
-    // The counters wrap (bytes written after 4 GB, the position in bytes
-    // with it): what is queued is their difference, as the device counts it.
-    const int64_t queued = static_cast<int32_t>(m_BytesWritten - played * 4u);
-    const int64_t wanted = static_cast<int64_t>(m_Rate) * delay * 4 / 250;
-    const int64_t gap = wanted - queued;
-    const uint64_t lead = gap > 0 ? static_cast<uint64_t>(gap) & ~uint64_t{3} : 0;
+    // The delay counts from what is heard now: the device's own buffer
+    // sounds first.
+    const int64_t wanted = static_cast<int64_t>(m_Rate) * delay * 4 / 250 -
+                           static_cast<int64_t>(plat::WaveOutGetOutputFrames(m_Handle)) * 4;
+    const uint32_t offset = wanted > 0 ? static_cast<uint32_t>(std::min<int64_t>(wanted, 0x7FFFFFFF)) & ~3u : 0;
+    // What the device holds and has not played is ours (the ring's buffers):
+    // an effect due within it is mixed into it.
+    bool more = true;
+    std::vector<int32_t> scratch;
+    const uint32_t queued = plat::WaveOutMixQueued(
+        m_Handle, offset, [&](plat::WaveHeader* h, uint8_t* data, uint32_t bytes) {
+            if (IsRingHeader(h))
+                return more = MixInto(v, MixOf(h, data), data, bytes);
+            // An effect written straight to the device keeps its samples:
+            // the voice only moves on through it.
+            scratch.assign(bytes / 2 + 2, 0);
+            std::vector<uint8_t> out(data, data + bytes);
+            return more = MixInto(v, scratch.data(), out.data(), bytes);
+        });
+    if (!more)
+        return;
+    const uint64_t lead = offset > queued ? offset - queued : 0;
     const uint64_t k = lead / m_BufferBytes;
     v.skip = static_cast<int32_t>(lead % m_BufferBytes) & ~3;
     if (k < m_Filled) {
         // Into the buffers already filled, from the starting one on.
-        bool more = true;
         for (uint64_t b = k; b < m_Filled && more; ++b) {
             const uint32_t index = static_cast<uint32_t>((m_PlayIndex + b) % kRingBuffers);
-            more = MixInto(v, m_RingData[index].get(), m_BufferBytes);
+            more = MixInto(v, m_RingMix[index].get(), m_RingData[index].get(), m_BufferBytes);
         }
         if (!more)
             return;
@@ -333,18 +410,24 @@ uint32_t ssWaveOut::FillRing() {
     ssSoundStream* primary = m_PrimarySource;
     while (m_Filled < kRingBuffers - 2) {
         uint8_t* buffer = m_RingData[m_FillIndex].get();
+        int32_t* mix = m_RingMix[m_FillIndex].get();
         m_FillIndex = (m_FillIndex + 1) % kRingBuffers;
         if (primary == nullptr || !primary->m_Streaming || !primary->m_Playing || m_Paused) {
             std::memset(buffer, 0, m_BufferBytes);
         } else if (const int r = primary->Read(buffer, m_BufferBytes, m_Rate, m_Bits); r != 0) {
             return static_cast<uint32_t>(r);
+        } else if (m_FadeIn) {
+            // The music starts mid-wave: it comes in over a few milliseconds.
+            FadeIn(buffer, m_BufferBytes);
+            m_FadeIn = 0;
         }
+        LoadMix(mix, buffer, m_BufferBytes);
         if (!m_Voices.empty()) {
             for (uint32_t at = 0; at + 4 <= m_BufferBytes; at += 4)
                 for (ssVoice& v : m_Voices)
                     if (static_cast<int32_t>(m_FillCounter - v.startBuffer) >= 0 && v.skip >= 0 &&
                         v.bytes > 0)
-                        MixInto(v, buffer + at, 4);
+                        MixInto(v, mix + at / 2, buffer + at, 4);
         }
         ++m_Filled;
         ++m_FillCounter;
@@ -377,6 +460,7 @@ void ssWaveOut::StartRing() {
     if (m_PrimarySource != nullptr)
         m_PrimarySource->m_Playing = 1;
     m_FillIndex = m_PlayIndex = m_Filled = m_FillCounter = 0;
+    m_FadeIn = 1;
     // Effects asked for before a stop do not play after the start.
     m_Voices.clear();
     // What the device has played up to now is accounted before the ring is
@@ -392,24 +476,23 @@ void ssWaveOut::StartRing() {
 void ssWaveOut::StopStreaming() {
     if (m_Handle == nullptr)
         return;
-    if (m_StreamingActive && m_PrimarySource == nullptr) {
-        // The ring on silence has nothing to play out: it stops at once (the
-        // reset below returns its buffers without reporting them).
-        std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
-        m_StreamingActive = 0;
-        m_StreamPlaying = 0;
-    } else if (m_StreamingActive) {
+    if (m_StreamingActive) {
+        // The callback writes no further buffer; what the device holds fades
+        // out over a few milliseconds from what plays now and is silent
+        // after it. Once the fade has played the device stops.
+        uint32_t from = 0, fade = 0;
         {
-            // Set together, so that the callback sees either the old state
-            // (and writes one more buffer) or the new one (and counts down):
-            // two buffers are in the device either way.
             std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
-            m_StopCountdown = 2;
             m_StreamingActive = 0;
+            m_StopCountdown = 0;
+            plat::WaveOutGetPosition(m_Handle, from);
+            fade = FadeOutQueued();
         }
-        for (uint32_t i = 0; i < m_StopTries && m_StopCountdown != 0; ++i) {
+        for (uint32_t i = 0; i < m_StopTries; ++i) {
             plat::WaveOutPoll();
-            if (m_StopCountdown == 0)
+            uint32_t at = 0;
+            plat::WaveOutGetPosition(m_Handle, at);
+            if (at - from >= fade)
                 break;
             plat::Get().Sleep(m_StopSleepMs);
         }
@@ -446,6 +529,7 @@ void ssWaveOut::FreeRing() {
         if (m_RingData[i] && m_Handle != nullptr)
             plat::WaveOutUnprepareHeader(m_Handle, &m_Ring[i]);
         m_RingData[i].reset();
+        m_RingMix[i].reset();
         m_Ring[i] = plat::WaveHeader{};
     }
     m_HaveRing = false;
@@ -476,6 +560,7 @@ uint32_t ssWaveOut::BuildRing(uint32_t blockSize) {
     m_BufferBytes = kBufferMultiple * blockSize;
     for (int i = 0; i < kRingBuffers; ++i) {
         m_RingData[i].reset(new uint8_t[m_BufferBytes]());
+        m_RingMix[i].reset(new int32_t[m_BufferBytes / 2]());
         m_Ring[i] = plat::WaveHeader{};
         m_Ring[i].data = m_RingData[i].get();
         m_Ring[i].bufferLength = m_BufferBytes;
@@ -571,17 +656,27 @@ void ssWaveOut::Pause(uint8_t flag) {
         return;
     }
     if (flag) {
+        // The music goes at once, fading out over a few milliseconds.
         m_Paused = 1;
-        for (uint32_t b = 0; b < m_Filled; ++b)
-            std::memset(m_RingData[(m_PlayIndex + b) % kRingBuffers].get(), 0, m_BufferBytes);
+        if (m_StreamingActive)
+            FadeOutQueued();
+        SilenceFilled();
         return;
     }
     m_Paused = 0;
     ssSoundStream* primary = m_PrimarySource;
     if (primary == nullptr || !primary->m_Streaming || !primary->m_Playing)
         return;
-    for (uint32_t b = 0; b < m_Filled; ++b)
-        if (primary->Read(m_RingData[(m_PlayIndex + b) % kRingBuffers].get(), m_BufferBytes, m_Rate,
-                          m_Bits) != 0)
+    m_FadeIn = 1;
+    for (uint32_t b = 0; b < m_Filled; ++b) {
+        const uint32_t i = (m_PlayIndex + b) % kRingBuffers;
+        uint8_t* buffer = m_RingData[i].get();
+        if (primary->Read(buffer, m_BufferBytes, m_Rate, m_Bits) != 0)
             break;
+        if (m_FadeIn) {
+            FadeIn(buffer, m_BufferBytes);
+            m_FadeIn = 0;
+        }
+        LoadMix(m_RingMix[i].get(), buffer, m_BufferBytes);
+    }
 }

@@ -75,6 +75,15 @@ void Backend::CheckTimer() {
         m_TimerDue = now + m_TimerPeriod;
 }
 
+bool Backend::NextTimerTick(uint32_t& due, uint32_t& periodMs) {
+    if (m_TimerPeriod == 0)
+        return false;
+    const uint32_t now = GetTickCount();
+    due = m_TimerPending || static_cast<int32_t>(now - m_TimerDue) >= 0 ? now : m_TimerDue;
+    periodMs = m_TimerPeriod;
+    return true;
+}
+
 bool Backend::GetMessage(Msg& out) {
     for (;;) {
         if (m_QueueHead < m_Queue.size()) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -147,6 +148,9 @@ public:
     void SetTimer(uint32_t id, uint32_t periodMs);
     void KillTimer(uint32_t id);
     bool TimerRunning() const { return m_TimerPeriod != 0; }
+    // When the timer's next message is due (now when one waits in the
+    // queue) and its period; false with no timer running.
+    bool NextTimerTick(uint32_t& due, uint32_t& periodMs);
 
     // Time: milliseconds, wrapping at 32 bits.
     virtual uint32_t GetTickCount() = 0;
@@ -424,6 +428,15 @@ uint32_t WaveOutWrite(WaveOutDevice* device, WaveHeader* header);
 uint32_t WaveOutReset(WaveOutDevice* device);
 // Frames played since the device was opened or reset.
 uint32_t WaveOutGetPosition(WaveOutDevice* device, uint32_t& frames);
+// Mixing into what is written and not yet played: `mix` is handed each
+// written header from `offset` bytes past the play position on (the header,
+// the first byte offered, the bytes) until it returns false.
+using WaveMixFn = std::function<bool(WaveHeader* header, uint8_t* data, uint32_t bytes)>;
+// Returns the bytes written and not yet played (0 without a device).
+uint32_t WaveOutMixQueued(WaveOutDevice* device, uint32_t offset, const WaveMixFn& mix);
+// Frames the device has taken from its queue and not yet sounded (its own
+// buffer on the way to the speaker).
+uint32_t WaveOutGetOutputFrames(WaveOutDevice* device);
 // Device 0's volume: left in the low word, right in the high word.
 uint32_t WaveOutGetVolume(uint32_t id, uint32_t& volume);
 uint32_t WaveOutSetVolume(uint32_t id, uint32_t volume);

@@ -108,6 +108,25 @@ uint32_t WaveOutDevice::Consume(uint8_t* out, uint32_t frames, bool stopAtDone, 
     return frames;
 }
 
+uint32_t WaveOutDevice::MixQueued(uint32_t offset, const WaveMixFn& mix) {
+    std::lock_guard<std::mutex> lock(m_Lock);
+    uint32_t queued = 0;
+    bool mixing = true;
+    uint32_t head = m_HeadOffset;
+    for (WaveHeader* h : m_Queue) {
+        const uint32_t usable = h->bufferLength / m_Format.blockAlign * m_Format.blockAlign;
+        const uint32_t from = std::min(head, usable);
+        const uint32_t left = usable - from;
+        if (mixing && offset < queued + left) {
+            const uint32_t at = from + (offset > queued ? offset - queued : 0);
+            mixing = mix(h, h->data + at, usable - at);
+        }
+        queued += left;
+        head = 0;
+    }
+    return queued;
+}
+
 bool WaveOutDevice::HaveDone() {
     std::lock_guard<std::mutex> lock(m_Lock);
     return !m_Done.empty();
@@ -217,6 +236,14 @@ uint32_t WaveOutGetPosition(WaveOutDevice* device, uint32_t& frames) {
         return kWaveErrInvalHandle;
     frames = device->Position();
     return kWaveOk;
+}
+
+uint32_t WaveOutMixQueued(WaveOutDevice* device, uint32_t offset, const WaveMixFn& mix) {
+    return device == nullptr ? 0 : device->MixQueued(offset, mix);
+}
+
+uint32_t WaveOutGetOutputFrames(WaveOutDevice* device) {
+    return device == nullptr ? 0 : device->OutputFrames();
 }
 
 uint32_t WaveOutGetVolume(uint32_t id, uint32_t& volume) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -34,6 +35,14 @@ public:
     uint32_t Reset();
     uint32_t Position() const { return static_cast<uint32_t>(m_Position.load()); }
     const WaveFormat& Format() const { return m_Format; }
+    // Offers the queued bytes not yet played, from `offset` bytes past the
+    // play position on, header by header, to `mix` until it returns false
+    // (with the queue locked, so nothing is taken meanwhile); returns the
+    // bytes the queue holds past the play position.
+    uint32_t MixQueued(uint32_t offset, const WaveMixFn& mix);
+    // Frames the backend holds after taking them from the queue, on their
+    // way to the speaker.
+    virtual uint32_t OutputFrames() const { return 0; }
 
     // The device-0 volume every device plays at.
     static std::atomic<uint32_t> s_Volume;

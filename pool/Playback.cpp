@@ -1,5 +1,6 @@
 // The recorded shot: the frame ring, playback in real time, skipping to the
 // end, and rewinding.
+#include <algorithm>
 #include <cstring>
 
 #include "pool/PoolMath.h"
@@ -54,21 +55,63 @@ uint32_t cqPool::EndTest() {
 // the device has played past its time.
 constexpr uint32_t kLookaheadMs = 100;
 
+void cqPool::ReadFrameTimer() {
+    uint32_t next = 0, period = 0;
+    if (m_Clock != nullptr && m_Clock->GetFrameTimer(next, period) && period != 0) {
+        m_FrameAt = next;
+        m_FramePeriodMs = period;
+    } else {
+        m_FramePeriodMs = 0;
+    }
+}
+
+uint32_t cqPool::ShownAt(uint32_t t) const {
+    const int64_t scale = m_TimeScale ? m_TimeScale : 1;
+    // The play clock shows t once it has counted the play ticks up to it,
+    // and the strike (t = 0) once the ball has moved: at least one tick.
+    int64_t ticks = (int64_t(t) + cqSimPerPlayTick - 1) / cqSimPerPlayTick;
+    if (ticks < 1) ticks = 1;
+    int64_t at = ticks * 4 * scale;
+    if (m_FramePeriodMs != 0) {
+        // The first frame of the timer at that time or after it.
+        const int64_t period = m_FramePeriodMs;
+        const int64_t d = int32_t(m_PlayClockBase + uint32_t(at) - m_FrameAt);
+        at += (d > 0 ? (d + period - 1) / period : -(-d / period)) * period - d;
+    }
+    return uint32_t(at);
+}
+
 void cqPool::BeginPlayback() {
     m_LastShown = 0;
     m_FramesShown = 0;
     m_HighestFrame = 0;
     m_Finished = 0;
     m_PendingCount = 0;
-    StartShot();
     m_NoReplay = 0;
     m_LastStepTick = GetTicks();
     ResetPlayClock();
-    // The picture starts once the output already queued has played, so that
-    // the strike and the first contacts are heard as they are seen.
+    ReadFrameTimer();
+    // The picture waits for the audio device (on what it holds ahead of
+    // what is heard), so that the strike is heard with the first frame that
+    // shows the ball move. With a frame timer that is the first frame the
+    // strike can still be mixed in for: the play clock starts so that this
+    // frame shows the first play tick (up to a tick early, a strike just
+    // before a frame) and the frames before it the ball still. Without one
+    // the picture waits the device's latency.
     const int latency = !m_Mute && m_Sound ? m_Sound->GetLatencyMs() : 0;
-    m_SoundLeadMs = latency > 0 ? uint32_t(latency) : 0;
-    m_PlayClockBase += m_SoundLeadMs * (m_TimeScale ? m_TimeScale : 1);
+    int64_t lead = latency > 0 ? latency : 0;
+    if (m_FramePeriodMs != 0) {
+        const int64_t period = m_FramePeriodMs;
+        const int64_t tick = 4 * int64_t(m_TimeScale ? m_TimeScale : 1);
+        const int64_t toFrame = int32_t(m_FrameAt - m_PlayClockBase);
+        const int64_t d = (lead > 0 ? lead : 1) - toFrame;
+        const int64_t first = toFrame + (d > 0 ? (d + period - 1) / period : -(-d / period)) * period;
+        lead = first - tick < 0 ? first - tick : std::max<int64_t>(0, first - period - tick + 1);
+    }
+    m_SoundLeadMs = lead > 0 ? uint32_t(lead) : 0;
+    m_PlayClockBase += uint32_t(int32_t(lead));
+    // The strike is heard by the clock just set.
+    StartShot();
     SimulateNextEvent();
     SimulateAhead();
     m_LastStepTick = GetTicks();
@@ -95,6 +138,7 @@ int32_t cqPool::StepPlayback() {
         m_Finished = 1;
         return -1;
     }
+    ReadFrameTimer();
     SimulateAhead();
     m_LastStepTick = GetTicks();
     if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) != 0) return 0;

@@ -109,7 +109,16 @@ void cqPool::InitRacks() {
 // ---------------------------------------------------------------------------
 // Small pieces.
 
-void cqPool::PlayRackSound() { PlaySound(0, 0); }
+void cqPool::PlayRackSound() {
+    // Heard with the frame that shows the new rack: the frame timer's next.
+    ReadFrameTimer();
+    int delay = 0;
+    if (m_FramePeriodMs != 0) {
+        const int32_t ms = int32_t(m_FrameAt - AppTime());
+        delay = ms > 0 ? (ms + 2) / 4 : 0;
+    }
+    PlaySound(0, delay);
+}
 
 void cqPool::PutBall(int ball, int32_t x, int32_t z) {
     cqBallLayout& b = m_Layout[ball];

@@ -501,15 +501,17 @@ int32_t cqPool::PlayClockMs() const {
     return int32_t(AppTime() - m_PlayClockBase) / int32_t(scale);
 }
 
-void cqPool::QueueSound(int kind, int level, uint32_t dueMs) {
+void cqPool::QueueSound(int kind, int level, uint32_t dueMs, uint32_t dueSim) {
     if (m_Mute || !m_Sound) return;
-    // One of the same kind close enough in time takes this one in.
+    const uint32_t shown = ShownAt(dueSim);
+    // One of the same kind that the same frame shows first takes this one
+    // in (without a frame timer: one close enough in time).
     for (int i = 0; i < m_PendingCount; ++i) {
         cqPendingSound& p = m_PendingSounds[i];
         if (p.kind != kind) continue;
         const uint32_t first = dueMs < p.first ? dueMs : p.first;
         const uint32_t last = dueMs > p.last ? dueMs : p.last;
-        if (last - first > cqSoundMergeMs) continue;
+        if (m_FramePeriodMs != 0 ? p.shown != shown : last - first > cqSoundMergeMs) continue;
         p.first = first;
         p.last = last;
         if (level > p.level) p.level = uint8_t(level);
@@ -517,28 +519,31 @@ void cqPool::QueueSound(int kind, int level, uint32_t dueMs) {
         return;
     }
     if (m_PendingCount == cqMaxPendingSounds) SendSounds(true);
-    m_PendingSounds[m_PendingCount++] = {dueMs, dueMs, uint8_t(kind), uint8_t(level), 1};
+    m_PendingSounds[m_PendingCount++] = {dueMs, dueMs, shown, uint8_t(kind), uint8_t(level), 1};
 }
 
 // Sends the waiting effects that no later contact can join (all of them
-// when `all` is set): each one at the middle of its contacts, one level
-// louder when it stands for more than one contact.
+// when `all` is set), one level louder when one stands for more than one
+// contact: each one when the frame that first shows its contacts is shown
+// (without a frame timer, at the middle of its contacts).
 void cqPool::SendSounds(bool all) {
     const uint32_t simMs = SimMs(m_SimTime);
-    const int32_t now = PlayClockMs();
+    const uint32_t simShown = ShownAt(m_SimTime);
+    const int64_t now = int32_t(AppTime() - m_PlayClockBase);
     const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
     int kept = 0;
     for (int i = 0; i < m_PendingCount; ++i) {
         const cqPendingSound p = m_PendingSounds[i];
-        if (!all && p.first + cqSoundMergeMs >= simMs) {
+        const bool open = m_FramePeriodMs != 0 ? simShown <= p.shown : p.first + cqSoundMergeMs >= simMs;
+        if (!all && open) {
             m_PendingSounds[kept++] = p;
             continue;
         }
         int level = p.level + (p.count > 1 ? 1 : 0);
         if (level > 2) level = 2;
-        const uint32_t onset = p.first + (p.last - p.first) / 2;
-        const int64_t delayMs = (int64_t(onset) - now) * scale;
-        const int64_t ticks = (delayMs + 2) / 4;
+        const int64_t onset = m_FramePeriodMs != 0 ? int64_t(p.shown)
+                                                   : int64_t(p.first + (p.last - p.first) / 2) * scale;
+        const int64_t ticks = (onset - now + 2) / 4;
         PlaySound(kSoundKindBase[p.kind] + level, ticks < 1 ? 1 : int(ticks > INT32_MAX ? INT32_MAX : ticks));
     }
     m_PendingCount = kept;
@@ -547,21 +552,23 @@ void cqPool::SendSounds(bool all) {
 void cqPool::PlayCueSound(int32_t power) {
     if (m_Mute) return;
     // The strike starts the shot: play time 0.
-    QueueSound(kSoundKindCue, SoundLevel(power), 0);
+    QueueSound(kSoundKindCue, SoundLevel(power), 0, 0);
 }
 
 void cqPool::PlayBallSound(int32_t x) {
     if (m_Mute) return;
-    QueueSound(kSoundKindBall, SoundLevel(x), SimMs(m_SimTime));
+    QueueSound(kSoundKindBall, SoundLevel(x), SimMs(m_SimTime), m_SimTime);
 }
 
 void cqPool::PlayRailSound(int32_t x) {
     if (m_Mute) return;
-    QueueSound(kSoundKindRail, SoundLevel(x), SimMs(m_SimTime));
+    QueueSound(kSoundKindRail, SoundLevel(x), SimMs(m_SimTime), m_SimTime);
 }
 
 void cqPool::PlayPocketSound(int32_t x) {
     if (m_Mute) return;
     // The drop is heard a little after the ball enters, later for a slow ball.
-    QueueSound(kSoundKindPocket, SoundLevel(x), SimMs(m_SimTime) + 4u * uint32_t((LoudnessStep(x) >> 1) + 1));
+    const uint32_t dropMs = 4u * uint32_t((LoudnessStep(x) >> 1) + 1);
+    QueueSound(kSoundKindPocket, SoundLevel(x), SimMs(m_SimTime) + dropMs,
+               m_SimTime + dropMs * (cqSimPerSecond / 1000));
 }

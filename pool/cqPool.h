@@ -466,6 +466,8 @@ public:
     // one (louder) sound, and go to the device well ahead of their frames.
     struct cqPendingSound {
         uint32_t first, last;  // due times, ms of the play clock
+        uint32_t shown;        // when the frame first showing them is shown (ms
+                               // from the play clock's start)
         uint8_t kind, level, count;
     };
     static constexpr int cqMaxPendingSounds = 48;
@@ -473,7 +475,15 @@ public:
     cqPendingSound m_PendingSounds[cqMaxPendingSounds];
     int m_PendingCount = 0;
     uint32_t m_SoundLeadMs = 0;  // the picture's wait for the queued audio
-    void QueueSound(int kind, int level, uint32_t dueMs);
+    // The frame timer's grid (a time a frame is shown and the period; 0:
+    // frames follow no timer), from the clock source.
+    uint32_t m_FrameAt = 0;
+    uint32_t m_FramePeriodMs = 0;
+    void ReadFrameTimer();
+    // When the first frame that shows simulation time `t` is shown, in ms
+    // from the play clock's start (`t` itself, scaled, without a timer).
+    uint32_t ShownAt(uint32_t t) const;
+    void QueueSound(int kind, int level, uint32_t dueMs, uint32_t dueSim);
     void SendSounds(bool all);
     int32_t PlayClockMs() const;
     void SimulateAhead();

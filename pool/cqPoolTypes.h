@@ -133,6 +133,9 @@ class cqClockSource {
 public:
     virtual ~cqClockSource() {}
     virtual uint32_t GetTime() { return 0; }
+    // The frame timer: a time (on this clock) at which a frame is shown, the
+    // next one from now, and the period; false when frames keep no timer.
+    virtual bool GetFrameTimer(uint32_t& /*next*/, uint32_t& /*periodMs*/) { return false; }
 };
 
 // Where the game object sends its sound effects: id 0-12 and a delay in

@@ -203,6 +203,7 @@ void HeadlessBackend::Present(const uint16_t*) {
         if (f == nullptr || std::fclose(f) != 0 || !written)
             m_FirstPictureFailed = true;
     }
+    m_PresentTimes.push_back(m_Now);
     if (m_KeepPresents) {
         int w = 0, h = 0;
         m_Presents.push_back(UprightPicture(w, h));

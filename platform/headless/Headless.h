@@ -38,6 +38,8 @@ public:
     // Keeps every presented picture, upright (tests).
     void KeepPresents(bool keep) { m_KeepPresents = keep; }
     const std::vector<std::vector<uint32_t>>& Presents() const { return m_Presents; }
+    // The clock's time at each presented picture.
+    const std::vector<uint32_t>& PresentTimes() const { return m_PresentTimes; }
     // Files written by `shot` commands.
     const std::vector<std::string>& ShotsWritten() const { return m_Shots; }
     bool ShotFailed() const { return m_ShotFailed; }
@@ -83,6 +85,7 @@ private:
     int m_PresentCount = 0;
     bool m_KeepPresents = false;
     std::vector<std::vector<uint32_t>> m_Presents;
+    std::vector<uint32_t> m_PresentTimes;
     std::vector<std::string> m_Shots;
     bool m_ShotFailed = false;
     std::string m_FirstPictureFile;

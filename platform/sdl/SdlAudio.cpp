@@ -4,6 +4,7 @@
 // callback (where SDL holds its device lock) and may write further headers.
 #include "platform/sdl/SdlApi.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
@@ -36,11 +37,14 @@ public:
             std::fprintf(stderr, "cqx: no sound: %s\n", SDL_GetError());
             return kWaveErrBadDevice;
         }
+        m_OutputFrames = have.samples;
         m_Quit = false;
         m_Notifier = std::thread([this] { Notify(); });
         SDL_PauseAudioDevice(m_Id, 0);
         return kWaveOk;
     }
+
+    uint32_t OutputFrames() const override { return m_OutputFrames; }
 
     void Stop() override {
         if (m_Id != 0) {
@@ -87,6 +91,9 @@ private:
     }
 
     SDL_AudioDeviceID m_Id = 0;
+    // SDL's own buffer: taken from the queue a whole buffer at a time, it
+    // sounds after the buffer before it.
+    std::atomic<uint32_t> m_OutputFrames{0};
     std::thread m_Notifier;
     std::mutex m_WakeLock;
     std::condition_variable m_Wake;

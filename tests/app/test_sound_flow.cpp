@@ -1,20 +1,67 @@
 // Sound in the real program, in-process on the headless platform: silent
 // title images, then the menu music (the first room's) from the main menu
 // on, at the sound-volume preference; with no sound device the program runs
-// the same and silent.
+// the same and silent. Music comes in and goes out over a few milliseconds,
+// and quitting from a match does not start the menu music again.
+//
+// A break struck with the stroke key in a 9-Ball practice match, with the
+// music switched off so that the recording holds the effects alone, every
+// presented frame kept with its time and what the game object showed in it.
+// What the player sees against the simulation: the ball moves on the first
+// frame after the stroke, the balls come to rest on screen when the
+// simulation says they do (normal speed, for the player's shots as for any
+// other), the strike is heard with the first frame that shows the ball move
+// and the rack with the first frame of the match's table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "app/WinMain.h"
+#include "app/cqMain.h"
+#include "../media/MediaTestUtil.h"
 #include "platform/headless/Headless.h"
 
 namespace {
+
+constexpr double kRate = 22050.0;
+
+// What the game object showed at a presented frame.
+struct Shown {
+    uint32_t ms;         // the platform's clock
+    uint32_t clockBase;  // the play clock's start
+    uint32_t simShown;   // the simulation time the layout shows
+    uint8_t moving;      // something moves in the shown layout
+    uint32_t simEnd;     // the simulation's time of its last event
+    bool inMatch;        // the match's table is on screen
+};
+
+class WatchingBackend : public plat::HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    std::vector<Shown> shown;
+
+protected:
+    void Present(const uint16_t* frame) override {
+        HeadlessBackend::Present(frame);
+        cqPool* pool = g_App != nullptr ? g_App->Pool : nullptr;
+        if (g_App != nullptr && g_App->Audio() != nullptr && shown.empty())
+            g_App->Audio()->SetMusicPaused(true);  // the effects alone
+        const bool inMatch = g_App != nullptr && g_App->m_State == cqStateInMatch;
+        if (pool == nullptr) {
+            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch});
+            return;
+        }
+        shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
+                         pool->m_SimTime, inMatch});
+    }
+};
 
 class SoundFlow : public ::testing::Test {
 protected:
@@ -35,15 +82,22 @@ protected:
         unsetenv("CQX_DATA");
         std::system(("rm -rf " + dir).c_str());
     }
-    int Run(const std::string& script) {
-        auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
+    // Runs the script on `b` (a plain headless backend when none is given).
+    int Run(const std::string& script, std::unique_ptr<plat::HeadlessBackend> b = nullptr) {
+        if (!b)
+            b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
+        plat::HeadlessBackend* backend = b.get();
         std::string error;
         EXPECT_TRUE(b->LoadScript(script, error)) << error;
         plat::Install(std::move(b));
         const int rc = WinMain();
         plat::SetWaveOutRecording("");
+        lastPresent = backend->PresentTimes().empty() ? 0 : backend->PresentTimes().back();
         return rc;
     }
+    // The left channel of the recording.
+    std::vector<int16_t> Left() { return mediatest::ReadRecording(dir + "/out.wav"); }
+    uint32_t lastPresent = 0;
     // RMS of the left channel, second by second.
     std::vector<double> Loudness() {
         std::ifstream in(dir + "/out.wav", std::ios::binary);
@@ -80,6 +134,115 @@ TEST_F(SoundFlow, WithoutASoundDeviceTheGameRunsSilent) {
     plat::SetHeadlessWaveOutDevices(0);
     EXPECT_EQ(Run("wait 10000\npress enter\nwait 500\n"), 0);
     EXPECT_TRUE(Loudness().empty());
+}
+
+// The menu music starts after the titles and stops at the end of the run:
+// its first and last millisecond stay far below its level (a fade of a few
+// milliseconds), where a cut would jump to the music's level in one sample.
+TEST_F(SoundFlow, TheMenuMusicFadesInAndOut) {
+    ASSERT_EQ(Run("wait 8000\n"), 0);
+    const std::vector<int16_t> left = Left();
+    long first = -1, last = -1;
+    int peak = 0;
+    for (size_t i = 0; i < left.size(); ++i) {
+        if (left[i] == 0)
+            continue;
+        if (first < 0)
+            first = static_cast<long>(i);
+        last = static_cast<long>(i);
+        peak = std::max(peak, std::abs(static_cast<int>(left[i])));
+    }
+    ASSERT_GE(first, 0) << "no music";
+    EXPECT_GT(peak, 4000);
+    constexpr long kMs = 22;
+    for (long i = 0; i < kMs; ++i) {
+        EXPECT_LT(std::abs(static_cast<int>(left[static_cast<size_t>(first + i)])), peak / 4) << "start + " << i;
+        EXPECT_LT(std::abs(static_cast<int>(left[static_cast<size_t>(last - i)])), peak / 4) << "end - " << i;
+    }
+}
+
+// Quitting from a match: the room's music fades out and nothing follows it
+// (no menu music started again only to be stopped).
+TEST_F(SoundFlow, QuittingFromAMatchStartsNoMenuMusic) {
+    setenv("CQX_QUICKMATCH", "9-ball:practice", 1);
+    const int rc = Run("wait 9000\n");
+    unsetenv("CQX_QUICKMATCH");
+    ASSERT_EQ(rc, 0);
+    const std::vector<int16_t> left = Left();
+    long last = -1;
+    for (size_t i = 0; i < left.size(); ++i)
+        if (left[i] != 0)
+            last = static_cast<long>(i);
+    ASSERT_GT(last, 0);
+    // The run ends within a frame of the last picture; the music within a
+    // fade and a stop's wait after that.
+    EXPECT_LT(last * 1000.0 / 22050.0, lastPresent + 32.0 + 5.0 + 10.0);
+    // The last sound heard is the room's music going on to its fade, not a
+    // piece of music started after a silence.
+    long from = last, zeros = 0;
+    while (from > 0 && zeros < 44) {
+        --from;
+        zeros = left[static_cast<size_t>(from)] == 0 ? zeros + 1 : 0;
+    }
+    EXPECT_GT(last - from, 22050) << "a last sound of " << (last - from) * 1000 / 22050 << " ms";
+}
+
+TEST_F(SoundFlow, TheBreakPlaysAtNormalSpeedInStepWithItsSound) {
+    setenv("CQX_QUICKMATCH", "9-ball:practice", 1);
+    auto b = std::make_unique<WatchingBackend>(plat::DeviceProfile{});
+    WatchingBackend& watched = *b;
+    b->KeepPresents(true);
+    const int rc = Run("wait 12000\ndown backspace\nwait 1000\nup backspace\nwait 15000\n", std::move(b));
+    unsetenv("CQX_QUICKMATCH");
+    ASSERT_EQ(rc, 0);
+    const std::vector<Shown>& shown = watched.shown;
+    const std::vector<std::vector<uint32_t>>& pictures = watched.Presents();
+    const std::vector<int16_t> left = Left();
+    ASSERT_EQ(shown.size(), pictures.size());
+    // The rack: the first sound of all, with the table's first frame.
+    long first = 0;
+    while (static_cast<size_t>(first) < left.size() && left[static_cast<size_t>(first)] == 0)
+        ++first;
+    size_t table = 0;
+    while (table < shown.size() && !shown[table].inMatch)
+        ++table;
+    ASSERT_LT(table, shown.size());
+    EXPECT_NEAR(first * 1000.0 / kRate, static_cast<double>(shown[table].ms), 10.0) << "the rack";
+
+    // The strike: the frame presented after the stroke, where the play clock
+    // starts again.
+    size_t strike = 0;
+    for (size_t i = 1; i < shown.size() && strike == 0; ++i)
+        if (shown[i].clockBase != shown[i - 1].clockBase && shown[i].ms > 12000)
+            strike = i;
+    ASSERT_GT(strike, 0u) << "no shot was struck";
+    const uint32_t struck = shown[strike].ms;
+    size_t moving = strike + 1;
+    while (moving < shown.size() && shown[moving].simShown == 0)
+        ++moving;
+    ASSERT_LT(moving, shown.size()) << "the balls never moved";
+    // The ball moves on the frame after the stroke, and the screen shows it.
+    EXPECT_LE(shown[moving].ms - struck, 32u) << "frames presented still: " << moving - strike - 1;
+    EXPECT_NE(pictures[moving], pictures[strike]);
+    size_t rest = moving;
+    while (rest < shown.size() && shown[rest].moving)
+        ++rest;
+    ASSERT_LT(rest, shown.size()) << "the balls never came to rest";
+    // From the strike to rest on screen as long as the simulation takes, to
+    // within a frame either way.
+    const double simToRest = shown[rest].simEnd * 1000.0 / 16777216.0;
+    const double onScreen = shown[rest].ms - struck;
+    EXPECT_GT(simToRest, 1000.0);
+    EXPECT_NEAR(onScreen, simToRest, 32.0 + 4.0);
+
+    // The strike is heard (the first effect after the stroke) within 10 ms of
+    // the first frame that shows the ball move.
+    long onset = -1;
+    for (size_t i = static_cast<size_t>((struck - 5) * kRate / 1000); i < left.size() && onset < 0; ++i)
+        if (std::abs(static_cast<int>(left[i])) > 300)
+            onset = static_cast<long>(i);
+    ASSERT_GE(onset, 0) << "the strike was not heard";
+    EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].ms), 10.0);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// Shots played on the headless clock as the game plays them (a message every
-// 32 ms topping up the ring and stepping the shot), with the device's
+// Shots played on the headless clock as the game plays them (the frame
+// timer's message every 32 ms topping up the ring and stepping the shot, the
+// shot struck at any moment between two of them), with the device's
 // recording on (the same recording CQX_AUDIO_OUT makes). Each kind of effect
 // is a single sample of its own weight, so the recording shows which kinds
-// start at each sample. Against the shot's contact list and the times the
-// picture shows: every contact is heard within 10 ms of the moment its frame
-// is shown, nothing is heard that no contact of its kind explains (no late
-// copies, no rattle), and no sample clips, with a stream playing and
-// without one. The same break with the built effects at full volume and the
-// room music never clips either.
+// start at each sample. Against the shot's contact list and the frames
+// presented: the first frame after the strike shows the ball moving, every
+// contact is heard within 10 ms of the first presented frame that shows it,
+// nothing is heard that no contact of its kind explains (no late copies, no
+// rattle), and no sample clips, with a stream playing and without one. The
+// same break with the built effects at full volume and the room music never
+// clips either.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -34,9 +36,18 @@ constexpr double kTolMs = 10.0;
 // at most 32 play ticks.
 constexpr double kDropMs = 32 * 4.0;
 
-// The game object's clock is the platform's tick count, as in the game.
+constexpr uint32_t kFrameMs = 32;
+
+// The game object's clock is the platform's tick count, as in the game, and
+// frames are shown on a timer of 32 ms through `frameAt`.
 struct PlatformClock : cqClockSource {
+    uint32_t frameAt = 0;
     uint32_t GetTime() override { return plat::Get().GetTickCount(); }
+    bool GetFrameTimer(uint32_t& next, uint32_t& periodMs) override {
+        next = frameAt;
+        periodMs = kFrameMs;
+        return true;
+    }
 };
 
 // Effect kinds by id (0 rack, then ball, cue, cushion, pocket in threes),
@@ -48,10 +59,16 @@ int KindOfContact(const cqShotContact& c) {
 }
 const char* const kKindName[4] = {"ball", "cue", "cushion", "pocket"};
 
+struct Frame {
+    double ms;       // when presented, on the recording's time
+    uint32_t shown;  // the simulation time it shows
+};
+
 struct Recorded {
     std::vector<cqShotContact> contacts;  // the strike first (partner 255)
     std::vector<int16_t> rec;
-    double pictureMs = 0;  // recording time of the picture's time 0
+    std::vector<Frame> frames;  // presented during the shot
+    double strikeMs = 0;        // when struck, on the recording's time
 };
 
 class Shots : public AudioTest {
@@ -59,8 +76,10 @@ protected:
     // Plays one shot set up by `setup` through the device; effects are the
     // marks above, or the built bank when `builtBank` is set. Without
     // `withStream` no stream is attached at all (no music to play).
+    // The shot is struck `phase` ms after a frame of the timer.
     Recorded Play(const std::function<void(PoolRig&)>& setup, bool builtBank = false,
-                  uint32_t volume = 10, const char16_t* room = nullptr, bool withStream = true) {
+                  uint32_t volume = 10, const char16_t* room = nullptr, bool withStream = true,
+                  uint32_t phase = 0) {
         Recorded out;
         PoolRig rig;
         PlatformClock clock;
@@ -111,36 +130,47 @@ protected:
             dev.StartStream(music);
         Run(dev, 320);
 
-        // As the game does: the shot starts in one message, and each later
-        // message tops up the ring and steps the playback.
+        // As the game does: the shot starts in one message (the stroke),
+        // and each message of the frame timer tops up the ring, steps the
+        // playback and presents a frame.
+        clock.frameAt = h->GetTickCount() + kFrameMs;
+        h->AdvanceClock(phase);
+        dev.Fill();
+        out.strikeMs = h->GetTickCount() - opened;
         rig.pool->BeginPlayback();
         int result = 0;
-        double offset = 1e18;
-        for (int step = 0; step < 4000 && result != -1; ++step) {
-            h->AdvanceClock(32);
+        h->AdvanceClock(kFrameMs - phase);
+        for (int step = 0; step < 4000 && result != -1; ++step, h->AdvanceClock(kFrameMs)) {
             dev.Fill();
             result = rig.pool->StepPlayback();
-            if (result == 1 && rig.pool->m_LastShown > 0) {
-                // The picture's clock: the time a moving layout is shown
-                // less the simulation time it shows.
-                const double shownMs = rig.pool->m_LastShown * 1000.0 / 16777216.0;
-                offset = std::min(offset, static_cast<double>(h->GetTickCount() - opened) - shownMs);
-            }
+            if (result == 1)
+                out.frames.push_back({static_cast<double>(h->GetTickCount() - opened), rig.pool->m_LastShown});
         }
         EXPECT_EQ(result, -1);
         Run(dev, 1500);
         if (withStream)
             dev.DetachStream(music);
         out.rec = Recording();
-        out.pictureMs = offset;
         return out;
     }
 
     // The kinds that start at each sample.
     static int KindsAt(int16_t v) { return static_cast<int>(std::lround(v / 1024.0)); }
 
+    // The first presented frame that shows simulation time t (the strike,
+    // at 0, once the ball has moved).
+    static double ShownAt(const Recorded& r, double t) {
+        for (const Frame& f : r.frames)
+            if (f.shown > 0 && f.shown / 16777216.0 >= t)
+                return f.ms;
+        return 1e18;
+    }
+
     void CheckInStep(const Recorded& r) {
-        ASSERT_LT(r.pictureMs, 1e17) << "no layout was shown";
+        ASSERT_FALSE(r.frames.empty()) << "no frame was shown";
+        // The ball moves on the first frame after the strike.
+        EXPECT_GT(r.frames[0].shown, 0u) << "the first frame after the strike shows the ball still";
+        EXPECT_LE(r.frames[0].ms - r.strikeMs, static_cast<double>(kFrameMs));
         struct Due {
             double ms;
             int kind;
@@ -148,7 +178,7 @@ protected:
         std::vector<Due> due;
         for (const cqShotContact& c : r.contacts) {
             if (c.partner == c.ball) continue;
-            due.push_back({r.pictureMs + c.t * 1000.0, c.partner == 255 ? 1 : KindOfContact(c)});
+            due.push_back({ShownAt(r, c.t), c.partner == 255 ? 1 : KindOfContact(c)});
         }
         const auto near = [](const Due& d, double ms) {
             return ms >= d.ms - kTolMs && ms <= d.ms + kTolMs + (d.kind == 3 ? kDropMs : 0.0);
@@ -172,7 +202,7 @@ protected:
                 return o.kind == d.kind && near(d, o.ms);
             });
             EXPECT_TRUE(heard) << "no " << kKindName[d.kind] << " within " << kTolMs
-                               << " ms of the contact shown at " << d.ms << " ms";
+                               << " ms of the frame first showing the contact at " << d.ms << " ms";
         }
         for (const Onset& o : onsets) {
             const bool explained = std::any_of(due.begin(), due.end(), [&](const Due& d) {
@@ -212,6 +242,23 @@ TEST_F(Shots, BreakIsHeardInStepWithThePicture) {
         burst += c.partner < 16 && c.t - r.contacts[1].t < 0.002 ? 1 : 0;
     EXPECT_GE(burst, 5);
     CheckInStep(r);
+}
+
+// Struck at any moment between two frames: the picture never waits a frame
+// for the sound, and the sound still comes with the frames.
+TEST_F(Shots, StruckBetweenFramesTheBallMovesOnTheNextFrame) {
+    for (uint32_t phase : {3u, 17u, 29u}) {
+        for (const bool stream : {true, false}) {
+            SCOPED_TRACE(testing::Message() << "struck " << phase << " ms after a frame, stream " << stream);
+            SetUp();
+            CheckInStep(Play(Rack15, false, 10, nullptr, stream, phase));
+            TearDown();
+            SetUp();
+            CheckInStep(Play(SoftStroke, false, 10, nullptr, stream, phase));
+            TearDown();
+        }
+    }
+    SetUp();
 }
 
 TEST_F(Shots, SoftStrokeIsHeardInStepWithThePicture) {

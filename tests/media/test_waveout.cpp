@@ -2,6 +2,7 @@
 // conversion, effects placed at their delay in the recorded output, volume,
 // the music switch, stop and start, and the order of shut-down.
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 #include "MediaTestUtil.h"
 
@@ -126,7 +127,8 @@ TEST(Mixing, MixRule) {
 }
 
 // An effect asked for `delay` play ticks (4 ms) ahead starts that much later
-// in what the device played, or right after what was already queued.
+// in what the device played, whether that lies in what the device already
+// holds, in the buffers filled after it or beyond them.
 TEST_F(Device, EffectsStartAtTheirDelay) {
     struct Case {
         uint32_t after;  // ms into the stream when it is asked for
@@ -134,7 +136,9 @@ TEST_F(Device, EffectsStartAtTheirDelay) {
         long wantMs;     // after the stream's start
     } cases[] = {
         {0, 50, 200},       // inside the buffers already filled
-        {0, 5, -1},         // sooner than the queue: straight after it
+        {0, 5, 20},         // inside what the device holds
+        {0, 0, 0},          // at once
+        {96, 10, 136},      // in the device's second buffer
         {320, 100, 720},    // later, with the device part way through
         {0, 500, 2000},     // beyond the filled ring: waits for a later fill
         {0, 195, 780},      // in the last buffer filled
@@ -153,7 +157,7 @@ TEST_F(Device, EffectsStartAtTheirDelay) {
         dev->DetachStream(stream.get());
         const std::vector<int16_t> rec = Recording();
         const long start = FrameAt(started);
-        const long want = c.wantMs >= 0 ? start + c.wantMs * 2205 / 100 : start + 2 * kBuffer;
+        const long want = start + c.wantMs * 2205 / 100;
         const long got = FirstAbove(rec, 0, 1000);
         EXPECT_EQ(got, want) << "delay " << c.delay << " after " << c.after;
         // The full-scale sample, bent by the mix's soft limit.
@@ -194,7 +198,8 @@ TEST_F(Device, VolumeZeroMutesTheEffectsOnly) {
     Run(*dev, 500);
     const std::vector<int16_t> rec = Recording();
     const long start = FrameAt(started);
-    EXPECT_EQ(rec[static_cast<size_t>(start + 10)], 999);  // the music at the saved level
+    // The music at the saved level, once faded in.
+    EXPECT_EQ(rec[static_cast<size_t>(start + 22050 * ssWaveOut::kFadeMs / 1000 + 10)], 999);
     EXPECT_EQ(FirstAbove(rec, 0, 1001), -1);                // no effect
 }
 
@@ -256,19 +261,20 @@ TEST_F(Device, WithoutAStreamEffectsStillStartAtTheirDelay) {
     EXPECT_EQ(FirstAbove(rec, 0, 20000), FrameAt(asked) + 300 * 2205 / 100);
 }
 
-// Switched off: what was filled is cleared, so the music stops once the
-// buffers already in the device have played.
+// Switched off: the music fades out at once, in what the device holds as in
+// what was filled.
 TEST_F(Device, MusicOffClearsWhatWasFilled) {
     Open();
     Stream(1000);
     Run(*dev, 64);
+    const uint32_t off = h->GetTickCount();
     dev->Pause(1);
     Run(*dev, 600);
     const std::vector<int16_t> rec = Recording();
-    const long start = FrameAt(started);
-    // At 64 ms the device holds buffers 1 and 2; the music ends with them.
-    EXPECT_EQ(rec[static_cast<size_t>(start + 3 * kBuffer - 1)], AtLevel10(1000));
-    EXPECT_EQ(FirstAbove(rec, start + 3 * kBuffer, 1), -1);
+    const long fade = 22050 * ssWaveOut::kFadeMs / 1000;
+    EXPECT_EQ(rec[static_cast<size_t>(FrameAt(off) - 1)], AtLevel10(1000));
+    EXPECT_LT(rec[static_cast<size_t>(FrameAt(off) + fade / 2)], AtLevel10(600));
+    EXPECT_EQ(FirstAbove(rec, FrameAt(off) + fade, 1), -1);
 }
 
 // Switched on again: what was filled is read again from the music.
@@ -280,14 +286,15 @@ TEST_F(Device, MusicOnAgainRefillsFromTheMusic) {
     dev->Pause(0);
     Run(*dev, 300);
     const std::vector<int16_t> on = Recording();
-    const long music = FirstAbove(on, 0, AtLevel10(1000));
     // At 64 ms the device holds buffers 1 and 2 (silent); the music is back
-    // from buffer 3 on.
-    EXPECT_EQ(music, FrameAt(started) + 3 * static_cast<long>(kBuffer));
+    // from buffer 3 on, coming in over the fade.
+    const long back = FrameAt(started) + 3 * static_cast<long>(kBuffer);
+    EXPECT_EQ(FirstAbove(on, 0, 1), back + 1);
+    EXPECT_EQ(FirstAbove(on, 0, AtLevel10(1000)), back + 22050 * static_cast<long>(ssWaveOut::kFadeMs) / 1000);
 }
 
-// Stopping waits for the two buffers in the device (not the time-out),
-// zeroes the written counters and drops waiting effects, so an effect asked
+// Stopping waits for the fade-out of what the device holds (not the
+// time-out), zeroes the written counters and drops waiting effects, so an effect asked
 // for before a stop never plays after the next start.
 TEST_F(Device, StopAndStartClearTheCountersAndTheVoices) {
     Open();
@@ -298,7 +305,7 @@ TEST_F(Device, StopAndStartClearTheCountersAndTheVoices) {
     ASSERT_FALSE(dev->m_Voices.empty());
     const uint32_t before = h->GetTickCount();
     dev->StopStreaming();
-    EXPECT_LT(h->GetTickCount() - before, 200u);  // ended by the countdown
+    EXPECT_LE(h->GetTickCount() - before, dev->m_StopSleepMs);  // ended with the fade
     EXPECT_EQ(dev->m_StopCountdown, 0u);
     EXPECT_EQ(dev->m_Written, 0u);
     EXPECT_EQ(dev->m_BytesWritten, 0u);
@@ -332,12 +339,14 @@ TEST_F(Device, EffectsStillPlayAfterTheCountersWrap) {
     LongSilence music;
     ASSERT_EQ(dev->AttachStream(&music), 0u);
     ASSERT_EQ(dev->StartStream(&music), 0u);
-    // Whether a ring buffer holds the effect's mark; filled buffers are
-    // cleared again by the test so that each mark counts once.
+    // Whether a ring buffer holds the effect's mark (the two in the device
+    // and the filled ones); they are cleared again by the test so that each
+    // mark counts once.
     const auto marks = [&] {
         int n = 0;
-        for (uint32_t b = 0; b < dev->m_Filled; ++b) {
-            uint8_t* data = dev->m_RingData[(dev->m_PlayIndex + b) % ssWaveOut::kRingBuffers].get();
+        for (uint32_t b = 0; b < dev->m_Filled + 2; ++b) {
+            const uint32_t i = (dev->m_PlayIndex + ssWaveOut::kRingBuffers - 2 + b) % ssWaveOut::kRingBuffers;
+            uint8_t* data = dev->m_RingData[i].get();
             for (uint32_t at = 0; at + 2 <= dev->m_BufferBytes; at += 4) {
                 int16_t v;
                 std::memcpy(&v, data + at, 2);
@@ -358,7 +367,7 @@ TEST_F(Device, EffectsStillPlayAfterTheCountersWrap) {
     }
     ASSERT_TRUE(wrapped);
     Run(*dev, 10000, 2000);
-    // Soon: into the buffers already filled.
+    // Soon: into the buffers already written or filled.
     ASSERT_EQ(dev->PlaySound(id, 60), 0u);
     EXPECT_TRUE(dev->m_Voices.empty());
     EXPECT_EQ(marks(), 2);  // the effect's two frames
@@ -373,6 +382,70 @@ TEST_F(Device, EffectsStillPlayAfterTheCountersWrap) {
     EXPECT_EQ(later, 2);
     EXPECT_TRUE(dev->m_Voices.empty());
     dev->DetachStream(&music);
+}
+
+// The music comes in and goes out over a few milliseconds wherever it
+// starts or stops: the start of a stream, music off and on, a stop and a
+// start again, a stop of the stream. No sample steps further from the one
+// before than a 2 ms fade of the music's level would, and each change is
+// made (the level is reached, then silence).
+TEST_F(Device, MusicFadesInAndOutAtEveryChange) {
+    Open();
+    constexpr int kLevel = 20000;
+    Stream(kLevel);
+    Run(*dev, 200);
+    dev->Pause(1);
+    Run(*dev, 200);
+    dev->Pause(0);
+    Run(*dev, 400);
+    dev->StopStreaming();
+    Run(*dev, 200);
+    dev->StartStreaming();
+    Run(*dev, 200);
+    dev->StopStream(stream.get());
+    Run(*dev, 100);
+    const std::vector<int16_t> rec = Recording();
+    const int maxStep = AtLevel10(kLevel) / (22050 * 2 / 1000);
+    int changes = 0, steep = 0;
+    long firstSteep = -1;
+    bool on = false;
+    for (size_t i = 1; i < rec.size(); ++i) {
+        if (std::abs(rec[i] - rec[i - 1]) > maxStep && steep++ == 0)
+            firstSteep = static_cast<long>(i);
+        if (!on && rec[i] == AtLevel10(kLevel)) {
+            on = true;
+            ++changes;
+        } else if (on && rec[i] == 0) {
+            on = false;
+            ++changes;
+        }
+    }
+    EXPECT_EQ(steep, 0) << "the first at sample " << firstSteep;
+    EXPECT_EQ(changes, 6);  // three times on, three times off
+}
+
+// Effects that overlap are limited once, on the rule's sum: three of 20000
+// into silence make 55540, limited to 31052, not the limit of a limited mix
+// (30607) — in what the device holds, in the filled buffers, and in buffers
+// filled later.
+TEST_F(Device, OverlappingEffectsAreLimitedOnce) {
+    for (uint32_t delay : {10u, 100u, 400u}) {
+        SetUp();
+        Open();
+        const std::vector<int16_t> tone(2205, 20000);  // 100 ms
+        dev->CreateSound(reinterpret_cast<const uint8_t*>(tone.data()), 2205 * 2, 1, 16, 22050, 1);
+        Stream(0);
+        Run(*dev, 64);
+        for (int i = 0; i < 3; ++i)
+            dev->PlaySound(0, delay);
+        Run(*dev, 2400);
+        const std::vector<int16_t> rec = Recording();
+        const long at = FirstAbove(rec, 0, 1);
+        ASSERT_GE(at, 0) << delay;
+        EXPECT_EQ(rec[static_cast<size_t>(at + 1000)], AtLevel10(31052)) << "delay " << delay;
+        TearDown();
+    }
+    SetUp();
 }
 
 // An effect written straight to the device reports its end through the same

@@ -3,6 +3,7 @@
 // the scratch at the end, and the safety limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "PoolTestUtil.h"
@@ -279,4 +280,58 @@ TEST(AimPreview, LineLength) {
     EXPECT_NEAR(Dbl(r.pool->GetAimLineLength(0, 0x40000000)), 8.0, 1e-3);
     r.Place(4, 1.0, 10);
     EXPECT_NEAR(Dbl(r.pool->GetAimLineLength(0, 0x40000000)), 10 - std::sqrt(3.0), 1e-3);
+}
+
+// A device that holds its last `latencyMs` of output beyond reach (its own
+// buffer), under a frame timer of 32 ms: the picture waits only when the
+// strike cannot be heard with the first frame after it. Struck `phase` ms
+// after a frame: the first frame that shows the ball move is the first one
+// at least the latency (and a millisecond) after the strike, every frame
+// before it shows the ball still, and the cue sound is asked for that
+// frame's time (in play ticks, at least one).
+TEST(Playback, TheStrikeWaitsOnlyForWhatTheDeviceHoldsBeyondReach) {
+    struct TimedClock : FakeClock {
+        uint32_t frameAt = 0;
+        bool GetFrameTimer(uint32_t& next, uint32_t& periodMs) override {
+            next = frameAt;
+            periodMs = 32;
+            return true;
+        }
+    };
+    struct LateSink : RecordingSink {
+        int latencyMs = 0;
+        int GetLatencyMs() override { return latencyMs; }
+    };
+    const struct Case {
+        uint32_t phase;
+        int latency;
+        uint32_t firstMoving;  // ms after the strike
+    } cases[] = {{0, 0, 32}, {17, 0, 15}, {31, 0, 1}, {0, 23, 32}, {17, 23, 47}, {5, 40, 59}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", latency " << c.latency);
+        PoolRig r;
+        TimedClock clock;
+        LateSink sink;
+        sink.latencyMs = c.latency;
+        r.pool->SetClock(&clock);
+        r.pool->SetSoundSink(&sink);
+        r.Place(0, 0, -10);
+        r.Place(1, 0, 10);
+        r.Aim(0, 1, 200);
+        const uint32_t struck = clock.now;
+        clock.frameAt = struck + 32 - c.phase;
+        r.pool->BeginPlayback();
+        r.pool->SendSounds(true);
+        ASSERT_FALSE(sink.calls.empty());
+        EXPECT_EQ((sink.calls[0].first - 1) / 3, 1) << "the cue first";
+        // In 4 ms ticks, at least one.
+        EXPECT_EQ(sink.calls[0].second, std::max(1, static_cast<int>((c.firstMoving + 2) / 4)));
+        uint32_t firstMoving = 0;
+        for (clock.now = clock.frameAt; firstMoving == 0 && clock.now < struck + 200; clock.now += 32) {
+            r.pool->StepPlayback();
+            if (r.pool->m_LastShown > 0)
+                firstMoving = clock.now - struck;
+        }
+        EXPECT_EQ(firstMoving, c.firstMoving);
+    }
 }

@@ -101,7 +101,9 @@ std::string Script(const std::string& out)
            "penmove 158 205 158 235 300\n"
            "penmove 158 235 158 150 40\n"
            "penup 158 150\n"
-           "wait 24000\n"
+           // The player's second shot ends in a foul; the computer is at the
+           // table well before the time of a shot played at normal speed.
+           "wait 12000\n"
            "shot " + out + "/computer.png\n"
            "wait 12000\n"
            "shot " + out + "/later.png\n";
