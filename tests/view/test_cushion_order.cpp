@@ -116,7 +116,7 @@ TEST_F(CushionOrder, ABallAgainstACushionIsHiddenOnlyFromOutsideThatRail)
 
         // From the table's side, looking down past the ball at the same
         // cushion: the ball covers the rail behind it.
-        Draw(c.outsideYaw + 0x20000, -0x1000, 20 * kOne, ball);
+        Draw(c.outsideYaw + 0x20000, -0x400, 20 * kOne, ball);
         ASSERT_TRUE(cam[0] > -W && cam[0] < W && cam[2] > -L && cam[2] < L)
             << c.name << ": the camera is not over the table";
         EXPECT_EQ(ChangedAtCentre(withBall, without), 9) << c.name << " seen from the table";
