@@ -419,6 +419,36 @@ std::vector<uint32_t> Backend::UprightPicture(int& width, int& height) const {
     return out;
 }
 
+void ZoomPicture(const uint32_t* picture, int width, int height, int zoom, uint32_t* dest,
+                 int destWidth, int destHeight, int destPitch) {
+    if (dest == nullptr || destWidth <= 0 || destHeight <= 0)
+        return;
+    if (picture == nullptr || width <= 0 || height <= 0 || zoom < 1)
+        width = height = zoom = 0;
+    const int64_t zoomedW = static_cast<int64_t>(width) * zoom;
+    const int64_t zoomedH = static_cast<int64_t>(height) * zoom;
+    const int coverW = static_cast<int>(std::min<int64_t>(zoomedW, destWidth));
+    const int coverH = static_cast<int>(std::min<int64_t>(zoomedH, destHeight));
+    const size_t pitch = static_cast<size_t>(destPitch);
+    for (int y = 0; y < coverH; y += zoom) {
+        // One row of squares: its first line pixel by pixel, the others copies.
+        uint32_t* first = dest + static_cast<size_t>(y) * pitch;
+        const uint32_t* src = picture + static_cast<size_t>(y / zoom) * width;
+        for (int x = 0; x < coverW; x += zoom, ++src) {
+            const uint32_t p = *src;
+            const int n = std::min(zoom, coverW - x);
+            for (int k = 0; k < n; ++k)
+                first[x + k] = p;
+        }
+        if (coverW < destWidth)
+            std::fill(first + coverW, first + destWidth, 0u);
+        for (int k = 1; k < zoom && y + k < coverH; ++k)
+            std::copy(first, first + destWidth, first + static_cast<size_t>(k) * pitch);
+    }
+    for (int y = coverH; y < destHeight; ++y)
+        std::fill(dest + static_cast<size_t>(y) * pitch, dest + static_cast<size_t>(y) * pitch + destWidth, 0u);
+}
+
 // ---------------------------------------------------------------------------
 // Shell, registry, power
 

@@ -293,6 +293,13 @@ bool ParseScreen(const std::string& text, DeviceProfile& profile);
 // height fits an area of usableWidth x usableHeight; 1 when none does.
 constexpr int kMaxZoom = 8;
 int FitZoom(int width, int height, int usableWidth, int usableHeight);
+// Shows a width x height picture at a whole zoom in a destination of
+// destWidth x destHeight pixels whose rows lie destPitch pixels apart: each
+// pixel becomes a zoom x zoom square from the top-left corner (so a window
+// point divided by the zoom is the picture's point), what falls outside the
+// destination is cut off, and what the picture leaves uncovered is black.
+void ZoomPicture(const uint32_t* picture, int width, int height, int zoom, uint32_t* dest,
+                 int destWidth, int destHeight, int destPitch);
 
 // ---------------------------------------------------------------------------
 // Files and folders.

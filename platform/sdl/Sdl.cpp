@@ -62,10 +62,6 @@ public:
         // left to tidy, and X calls now would only fail.
         // The guard stays until SDL has let go of the display.
         if (!WindowLost() && !x11::ConnectionLost()) {
-            if (m_Texture != nullptr)
-                SDL_DestroyTexture(m_Texture);
-            if (m_Renderer != nullptr)
-                SDL_DestroyRenderer(m_Renderer);
             if (m_Window != nullptr)
                 SDL_DestroyWindow(m_Window);
             if (m_Started)
@@ -143,14 +139,14 @@ protected:
             std::fprintf(stderr, "cqx: cannot open a window: %s\n", SDL_GetError());
             return false;
         }
-        m_Renderer = SDL_CreateRenderer(m_Window, -1, 0);
-        if (m_Renderer == nullptr)
-            m_Renderer = SDL_CreateRenderer(m_Window, -1, SDL_RENDERER_SOFTWARE);
-        if (m_Renderer == nullptr) {
+        // The game draws the whole picture itself: it goes straight to the
+        // window's own pixels, without a GPU renderer (on a software GL one
+        // costs far more than the game and is slow to start).
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(m_Window) == nullptr) {
             std::fprintf(stderr, "cqx: cannot draw in the window: %s\n", SDL_GetError());
             return false;
         }
-        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         x11::InstallGuard(*this, m_Window);
         return true;
     }
@@ -189,25 +185,29 @@ protected:
             SDL_EnableScreenSaver();
     }
 
+    // The picture, zoomed, into the window's surface (fetched each time:
+    // a resize replaces it), then shown.
     void Present(const uint16_t*) override {
-        if (m_Renderer == nullptr || WindowLost())
+        if (m_Window == nullptr || WindowLost() || m_Presented.empty())
+            return;
+        SDL_Surface* surface = SDL_GetWindowSurface(m_Window);
+        if (surface == nullptr)
             return;
         int w = 0, h = 0;
         const std::vector<uint32_t> pic = UprightPicture(w, h);
-        if (m_Texture == nullptr || w != m_TexW || h != m_TexH) {
-            if (m_Texture != nullptr)
-                SDL_DestroyTexture(m_Texture);
-            m_Texture = SDL_CreateTexture(m_Renderer, SDL_PIXELFORMAT_ARGB8888,
-                                          SDL_TEXTUREACCESS_STREAMING, w, h);
-            m_TexW = w;
-            m_TexH = h;
-            if (m_Texture == nullptr)
-                return;
+        const int zoom = m_Profile.zoom;
+        if (surface->format->format == SDL_PIXELFORMAT_RGB888) {
+            // The usual X11 layout, 0x00RRGGBB as the picture: no conversion.
+            ZoomPicture(pic.data(), w, h, zoom, static_cast<uint32_t*>(surface->pixels), surface->w,
+                        surface->h, surface->pitch / 4);
+        } else {
+            m_Zoomed.resize(static_cast<size_t>(surface->w) * surface->h);
+            ZoomPicture(pic.data(), w, h, zoom, m_Zoomed.data(), surface->w, surface->h, surface->w);
+            SDL_ConvertPixels(surface->w, surface->h, SDL_PIXELFORMAT_RGB888, m_Zoomed.data(),
+                              surface->w * 4, surface->format->format, surface->pixels,
+                              surface->pitch);
         }
-        SDL_UpdateTexture(m_Texture, nullptr, pic.data(), w * 4);
-        SDL_RenderClear(m_Renderer);
-        SDL_RenderCopy(m_Renderer, m_Texture, nullptr, nullptr);
-        SDL_RenderPresent(m_Renderer);
+        SDL_UpdateWindowSurface(m_Window);
     }
 
     bool Pump(uint32_t deadline, bool haveDeadline) override {
@@ -280,6 +280,9 @@ private:
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
             case SDL_WINDOWEVENT_EXPOSED:
+                // Show the last picture again at once (a resize gave a new
+                // surface): an unchanged frame is not presented again.
+                Present(m_Presented.data());
                 PostMessage(kMsgPaint);
                 break;
             case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -314,9 +317,7 @@ private:
     bool m_StartFailed = false;
     bool m_MouseDown = false;
     SDL_Window* m_Window = nullptr;
-    SDL_Renderer* m_Renderer = nullptr;
-    SDL_Texture* m_Texture = nullptr;
-    int m_TexW = 0, m_TexH = 0;
+    std::vector<uint32_t> m_Zoomed;  // the zoomed picture when the surface wants converting
 };
 
 }  // namespace

@@ -10,15 +10,14 @@
 namespace plat::sdlapi {
 
 #define CQX_SDL_FUNCTIONS(X)                                                                      \
-    X(SDL_CloseAudioDevice) X(SDL_CreateRenderer) X(SDL_CreateTexture) X(SDL_CreateWindow)      \
-    X(SDL_Delay) X(SDL_DestroyRenderer) X(SDL_DestroyTexture) X(SDL_DestroyWindow)             \
-    X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver) X(SDL_EventState)                       \
+    X(SDL_CloseAudioDevice) X(SDL_ConvertPixels) X(SDL_CreateWindow) X(SDL_Delay)              \
+    X(SDL_DestroyWindow) X(SDL_DisableScreenSaver) X(SDL_EnableScreenSaver) X(SDL_EventState)  \
     X(SDL_GetCurrentVideoDriver) X(SDL_GetDesktopDisplayMode) X(SDL_GetDisplayUsableBounds)    \
-    X(SDL_GetError) X(SDL_GetTicks64) X(SDL_GetWindowWMInfo) X(SDL_Init) X(SDL_InitSubSystem)  \
-    X(SDL_MinimizeWindow) X(SDL_OpenAudioDevice) X(SDL_PauseAudioDevice) X(SDL_PollEvent)      \
-    X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)   \
-    X(SDL_RestoreWindow) X(SDL_SetHint) X(SDL_ShowWindow) X(SDL_UpdateTexture)                 \
-    X(SDL_WaitEventTimeout) X(SDL_WasInit) X(SDL_getenv)
+    X(SDL_GetError) X(SDL_GetTicks64) X(SDL_GetWindowSurface) X(SDL_GetWindowWMInfo)           \
+    X(SDL_Init) X(SDL_InitSubSystem) X(SDL_MinimizeWindow) X(SDL_OpenAudioDevice)              \
+    X(SDL_PauseAudioDevice) X(SDL_PollEvent) X(SDL_Quit) X(SDL_RaiseWindow) X(SDL_RestoreWindow) \
+    X(SDL_SetHint) X(SDL_ShowWindow) X(SDL_UpdateWindowSurface) X(SDL_WaitEventTimeout)        \
+    X(SDL_WasInit) X(SDL_getenv)
 
 struct Table {
 #define CQX_SDL_FIELD(name) decltype(&::name) name = nullptr;
@@ -43,12 +42,9 @@ const Table& Api();
 // The loader itself names the table's fields.
 #ifndef CQX_SDL_API_IMPL
 #define SDL_CloseAudioDevice (::plat::sdlapi::Api().SDL_CloseAudioDevice)
-#define SDL_CreateRenderer (::plat::sdlapi::Api().SDL_CreateRenderer)
-#define SDL_CreateTexture (::plat::sdlapi::Api().SDL_CreateTexture)
+#define SDL_ConvertPixels (::plat::sdlapi::Api().SDL_ConvertPixels)
 #define SDL_CreateWindow (::plat::sdlapi::Api().SDL_CreateWindow)
 #define SDL_Delay (::plat::sdlapi::Api().SDL_Delay)
-#define SDL_DestroyRenderer (::plat::sdlapi::Api().SDL_DestroyRenderer)
-#define SDL_DestroyTexture (::plat::sdlapi::Api().SDL_DestroyTexture)
 #define SDL_DestroyWindow (::plat::sdlapi::Api().SDL_DestroyWindow)
 #define SDL_DisableScreenSaver (::plat::sdlapi::Api().SDL_DisableScreenSaver)
 #define SDL_EnableScreenSaver (::plat::sdlapi::Api().SDL_EnableScreenSaver)
@@ -58,6 +54,7 @@ const Table& Api();
 #define SDL_GetDisplayUsableBounds (::plat::sdlapi::Api().SDL_GetDisplayUsableBounds)
 #define SDL_GetError (::plat::sdlapi::Api().SDL_GetError)
 #define SDL_GetTicks64 (::plat::sdlapi::Api().SDL_GetTicks64)
+#define SDL_GetWindowSurface (::plat::sdlapi::Api().SDL_GetWindowSurface)
 #define SDL_GetWindowWMInfo (::plat::sdlapi::Api().SDL_GetWindowWMInfo)
 #define SDL_Init (::plat::sdlapi::Api().SDL_Init)
 #define SDL_InitSubSystem (::plat::sdlapi::Api().SDL_InitSubSystem)
@@ -67,13 +64,10 @@ const Table& Api();
 #define SDL_PollEvent (::plat::sdlapi::Api().SDL_PollEvent)
 #define SDL_Quit (::plat::sdlapi::Api().SDL_Quit)
 #define SDL_RaiseWindow (::plat::sdlapi::Api().SDL_RaiseWindow)
-#define SDL_RenderClear (::plat::sdlapi::Api().SDL_RenderClear)
-#define SDL_RenderCopy (::plat::sdlapi::Api().SDL_RenderCopy)
-#define SDL_RenderPresent (::plat::sdlapi::Api().SDL_RenderPresent)
 #define SDL_RestoreWindow (::plat::sdlapi::Api().SDL_RestoreWindow)
 #define SDL_SetHint (::plat::sdlapi::Api().SDL_SetHint)
 #define SDL_ShowWindow (::plat::sdlapi::Api().SDL_ShowWindow)
-#define SDL_UpdateTexture (::plat::sdlapi::Api().SDL_UpdateTexture)
+#define SDL_UpdateWindowSurface (::plat::sdlapi::Api().SDL_UpdateWindowSurface)
 #define SDL_WaitEventTimeout (::plat::sdlapi::Api().SDL_WaitEventTimeout)
 #define SDL_WasInit (::plat::sdlapi::Api().SDL_WasInit)
 #define SDL_getenv (::plat::sdlapi::Api().SDL_getenv)

@@ -1,7 +1,10 @@
 // The window's zoom: by default the largest whole zoom at which the upright
-// picture fits the usable desktop; CQX_ZOOM overrides it.
+// picture fits the usable desktop; CQX_ZOOM overrides it. The picture is
+// shown in the window's pixels at that zoom, nearest neighbour.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+
+#include <vector>
 
 #include "platform/Platform.h"
 
@@ -40,6 +43,41 @@ TEST(WindowFit, ZoomSettingOverridesTheFit) {
         EXPECT_EQ(plat::ProfileFromEnvironment().zoom, c.zoom) << (c.value ? c.value : "unset");
     }
     unsetenv("CQX_ZOOM");
+}
+
+TEST(WindowFit, PictureIsZoomedFromTheTopLeftCutAndSurroundedByBlack) {
+    // A 5 x 3 picture of distinct pixels.
+    const int w = 5, h = 3;
+    std::vector<uint32_t> pic(w * h);
+    for (int i = 0; i < w * h; ++i)
+        pic[i] = 0x010203u * static_cast<uint32_t>(i + 1);
+    struct Case {
+        int zoom, destW, destH, pitch;
+    } const cases[] = {
+        {1, 5, 3, 5},    // as it is
+        {2, 10, 6, 10},  // the window the zoom asks for
+        {3, 15, 9, 17},  // rows with padding after them
+        {2, 13, 8, 13},  // a window grown: black right and below
+        {3, 8, 7, 9},    // a window shrunk: cut inside a square
+        {4, 1, 1, 1},
+    };
+    const uint32_t kPadding = 0xDEADBEEF;
+    for (const Case& c : cases) {
+        std::vector<uint32_t> dest(static_cast<size_t>(c.pitch) * c.destH, kPadding);
+        plat::ZoomPicture(pic.data(), w, h, c.zoom, dest.data(), c.destW, c.destH, c.pitch);
+        for (int y = 0; y < c.destH; ++y) {
+            for (int x = 0; x < c.pitch; ++x) {
+                uint32_t want = kPadding;
+                if (x < c.destW) {
+                    const int px = x / c.zoom, py = y / c.zoom;
+                    want = px < w && py < h ? pic[py * w + px] : 0;
+                }
+                ASSERT_EQ(dest[static_cast<size_t>(y) * c.pitch + x], want)
+                    << "zoom " << c.zoom << " into " << c.destW << "x" << c.destH << " at " << x
+                    << "," << y;
+            }
+        }
+    }
 }
 
 }  // namespace
