@@ -39,7 +39,7 @@ int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // other, until they simulated this many physics events times the balls on
 // the table (an event costs about as many ball predictions); a simulation
 // left half way goes on at the next step.
-constexpr int kBreakStepWork = 5000;
+constexpr int kBreakStepWork = 4000;
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.
@@ -571,25 +571,26 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // then the earlier stroke, so the template stays when it is safe.
 //
 // With fewer draws the stroke that merely had their luck won too often:
-// the break is one decision a rack, so it gets the draws (about 1900
-// simulations at most, the bound cutting some strokes short). A stroke is
-// left out as soon as the draws it has left cannot lift it past the best
-// so far. The work goes a few simulations a frame, bounded by the events
-// simulated; the strokes, draws and choice do not depend on where a frame
-// ends.
+// the break is one decision a rack, so every stroke gets all the draws
+// (about 1900 simulations at most), except that a stroke is left out as
+// soon as the draws it has left cannot lift it past the best so far. The
+// work goes a few simulations a frame, bounded by the events simulated;
+// the strokes, draws and choice do not depend on where a frame ends.
 //
 // The search is written for rounds (the best few strokes of a round going
-// on to more draws), but one round of all draws is played: a first round
-// of 8 draws kept strokes whose rare scratches it had not yet seen (9-Ball
-// at skill 1 scratched one break in 14 instead of one in 19, Straight one
-// in 19 instead of none in 300).
+// on to more draws), but plays one round of all draws: rounds cut the
+// simulations to a third or a half, yet a short first round keeps strokes
+// whose rare scratches it has not seen yet (16 draws keeping 8: 6-Ball
+// skill-1 choices replayed under fresh errors scratched 50 times in 800
+// instead of 28; 8 draws keeping 5: 9-Ball at skill 1 scratched one break
+// in 14 instead of one in 19, Straight one in 19 instead of none in 300).
 
 namespace {
 
 constexpr int kBreakRounds = 1;
 constexpr int kBreakRoundEnd[kBreakRounds] = {64};   // draws tried by the end of each round
 constexpr int kBreakRoundKeep[kBreakRounds] = {1};   // strokes left after each round
-constexpr int kBreakCut = -1000000000;                       // the score of a stroke left out
+constexpr int kBreakCut = -1000000000;                 // the score of a stroke left out
 
 static_assert(kBreakRoundEnd[kBreakRounds - 1] == cqSearchArea::kBreakDraws, "the last round ends on the last draw");
 

@@ -3,6 +3,7 @@
 // moves and link hooks, and a short self-play run.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -782,6 +783,38 @@ TEST(AiBreak, SkillOneBreakChoiceHoldsUpUnderFreshErrors) {
     }
     EXPECT_LE(scratches, 80) << "of " << tries;   // 5 %; before the mend 131
     EXPECT_GE(pocketed, 400) << "in " << tries;   // reviewed 471; before 529
+}
+
+// The break's simulations go a bounded amount a step, a simulation left
+// half way going on at the next: the break takes many steps, yet chooses
+// the stroke, with the same simulations, that one step doing all the work
+// chooses.
+TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
+    for (int game : {cqGameNineBall, cqGameEightBall, cqGameStraight}) {
+        SCOPED_TRACE(game);
+        PoolRig r;
+        cqPool& p = *r.pool;
+        ThinkSkillOneBreak(p, game, 3);
+        const int chosen = p.m_SearchArea->breakChosen, sims = p.m_Ai.thinkSimulations;
+        EXPECT_GT(p.m_Ai.thinkSteps, sims / 10) << "a few simulations a step";
+        const cqShotParams meant = p.m_SearchArea->breakVariants[chosen];
+
+        PoolRig whole;
+        cqPool& q = *whole.pool;
+        q.ReserveSearchArea();
+        q.m_GameType = uint16_t(game);
+        q.m_Skill = 1;
+        q.m_PlayMode = cqPlayComputer;
+        q.SetMoneyBall(game);
+        SeedRand(3);
+        q.m_Match.m_Player = 1;
+        q.NewRack(game);
+        q.StartThinking();
+        ASSERT_EQ(q.StepBreakThink(INT_MAX), 1);
+        EXPECT_EQ(q.m_SearchArea->breakChosen, chosen);
+        EXPECT_EQ(q.m_Ai.thinkSimulations, sims);
+        EXPECT_EQ(std::memcmp(&q.m_SearchArea->breakVariants[chosen], &meant, sizeof meant), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
