@@ -151,7 +151,6 @@ void cqPool::EndSimulatedShot() {
     out.firstHit = s.m_FirstHit;
     out.forced = s.m_ForcedStop;
     out.jawPoints = uint8_t(a.simJaw > 255 ? 255 : a.simJaw);
-    out.events = uint16_t(a.simEvents > 0xFFFF ? 0xFFFF : a.simEvents);
 
     // Straight: with at most one object ball left the referee re-racks; the
     // position is judged as it will be.

@@ -61,7 +61,6 @@ struct cqAiOutcome {
     uint16_t pocketed;     // bit n: ball n pocketed by the shot
     uint8_t railBalls;     // object balls that touched a cushion after the first hit
     uint8_t cueRail;       // the cue ball touched one after it
-    uint16_t events;       // events the shot took
 };
 
 // One draw of a shot's random errors: a blunder (played at skill 1), the
