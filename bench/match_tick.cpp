@@ -10,8 +10,17 @@
 // step alone (step_median_us, ContinueThinking without the frame) and the
 // tick's median over it (tick_x_step). The second argument switches the
 // HUD-only frames off (0) or on (1), so the two are compared in one run.
+//
+// BM_BreakThinkTicks: the computer's break, a think of its own (the break
+// strokes simulated under the arm's error draws), at every skill in 9-Ball,
+// 8-Ball and Straight. Reported, in thread CPU time: the ticks of a break
+// think (break_ticks), their median, 99th percentile and longest
+// (break_tick_median_us, break_tick_p99_us, break_tick_longest_us), the
+// longest think step alone (break_step_longest_us, ContinueThinking without
+// the frame) and the simulated shots per break (break_sims).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -148,6 +157,92 @@ BENCHMARK(BM_MatchTickWhileThinking)
     ->ArgsProduct({{1, 6, 12}, {0, 1}})
     ->ArgNames({"skill", "hud_only"})
     ->Iterations(6)->Unit(benchmark::kMillisecond);
+
+// The ticks of one break think per iteration, through the root control as
+// a match plays it: a new rack, the computer to break.
+void BM_BreakThinkTicks(benchmark::State& state)
+{
+    cqTableScene s;
+    cqTableScene::Options o;
+    o.data = BenchDataFolder();
+    std::string err;
+    if (!s.Open(o, err)) {
+        state.SkipWithError(err.c_str());
+        return;
+    }
+    cqPool& p = *s.pool;
+    const int game = static_cast<int>(state.range(1));
+    p.SetClock(&s.clock);
+    p.m_Mute = 1;
+    p.InitRacks();
+    p.m_GameType = static_cast<uint16_t>(game);
+    p.m_PlayMode = cqPlayComputer;
+    p.SetMoneyBall(game);
+    p.m_Skill = static_cast<uint16_t>(state.range(0));
+    p.m_Match.m_PointGoal = 150;
+    SeedRand(7);
+    cqKeyTable keys;
+    std::vector<double> ticks, steps;
+    int64_t thinks = 0, sims = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        p.m_Match.m_Player = 1;
+        p.NewRack(game);
+        p.SaveUndo();
+        auto* root = new cqGameControl;
+        root->Attach(&p, &s.display, &keys, nullptr, nullptr);
+        root->Start(1);
+        state.ResumeTiming();
+        bool thought = false;
+        for (int i = 0; i < 20000; ++i) {
+            s.clock.now += 32;
+            const ssEvent ev{ssMsgTick, 0, 0, s.clock.now};
+            const int before = root->m_Computer->m_State;
+            const double t0 = ThreadSeconds();
+            root->HandleEvent(ev);
+            const double t1 = ThreadSeconds();
+            if (before == 1 || root->m_Computer->m_State == 1)
+                ticks.push_back(t1 - t0);
+            if (before >= 1 && root->m_Computer->m_State >= 2) {
+                thought = p.m_Ai.breakThink != 0;
+                break;
+            }
+        }
+        state.PauseTiming();
+        if (thought) {
+            ++thinks;
+            sims += p.m_Ai.thinkSimulations;
+        }
+        delete root;
+        p.m_View = &s.view;
+        // The same break's steps alone, without the frame.
+        p.m_Match.m_Player = 1;
+        p.NewRack(game);
+        p.StartThinking();
+        for (;;) {
+            const double t0 = ThreadSeconds();
+            const int done = p.ContinueThinking();
+            steps.push_back(ThreadSeconds() - t0);
+            if (done)
+                break;
+        }
+        state.ResumeTiming();
+    }
+    if (thinks == 0) {
+        state.SkipWithError("the computer never finished a break think");
+        return;
+    }
+    state.counters["break_ticks"] = static_cast<double>(ticks.size()) / static_cast<double>(thinks);
+    state.counters["break_sims"] = static_cast<double>(sims) / static_cast<double>(thinks);
+    state.counters["break_tick_median_us"] = Median(ticks) * 1e6;
+    state.counters["break_tick_p99_us"] = Quantile(ticks, 0.99) * 1e6;
+    state.counters["break_tick_longest_us"] = *std::max_element(ticks.begin(), ticks.end()) * 1e6;
+    state.counters["break_step_longest_us"] = *std::max_element(steps.begin(), steps.end()) * 1e6;
+}
+BENCHMARK(BM_BreakThinkTicks)
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {cqGameNineBall, cqGameEightBall, cqGameStraight}})
+    ->ArgNames({"skill", "game"})
+    ->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -8,6 +8,8 @@
 // the work area's own table.
 #include "pool/AiSearch.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "base/ssRand.h"
@@ -32,6 +34,12 @@ void cqPool::FreeSearchArea() { m_SearchArea.reset(); }
 namespace {
 
 int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// The break's work in one think step: its simulations go on, one after the
+// other, until they simulated this many physics events times the balls on
+// the table (an event costs about as many ball predictions); a simulation
+// left half way goes on at the next step.
+constexpr int kBreakStepWork = 4000;
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.
@@ -69,7 +77,15 @@ void WatchShot(void* context, const cqPool& p, bool final) {
 // One simulated shot.
 
 void cqPool::SimulateShot() {
-    cqPool& s = m_SearchArea->sim;
+    BeginSimulatedShot();
+    int events = 0;
+    RunSimulatedShot(INT_MAX, events);
+    EndSimulatedShot();
+}
+
+void cqPool::BeginSimulatedShot() {
+    cqSearchArea& a = *m_SearchArea;
+    cqPool& s = a.sim;
     for (int n = 0; n < 16; ++n) {
         cqBallLayout& b = s.m_Layout[n];
         std::memset(&b, 0, sizeof b);
@@ -89,8 +105,24 @@ void cqPool::SimulateShot() {
     s.m_Match.m_Flags = 0;
     s.BeginShotLog();
     s.StartShotFromParams(m_Ai.work);
-    SimWatch watch{&s, 0, 0};
-    s.RunShot(WatchShot, &watch);
+    a.simEvents = 0;
+    a.simJaw = 0;
+}
+
+bool cqPool::RunSimulatedShot(int maxEvents, int& events) {
+    cqSearchArea& a = *m_SearchArea;
+    cqPool& s = a.sim;
+    SimWatch watch{&s, a.simEvents, a.simJaw};
+    bool over = false;
+    events += s.RunShotEvents(WatchShot, &watch, maxEvents, over);
+    a.simEvents = watch.events;
+    a.simJaw = watch.jaw;
+    return over;
+}
+
+void cqPool::EndSimulatedShot() {
+    cqSearchArea& a = *m_SearchArea;
+    cqPool& s = a.sim;
     ++m_Ai.thinkSimulations;
 
     cqAiOutcome& out = m_Ai.out;
@@ -118,7 +150,7 @@ void cqPool::SimulateShot() {
     out.onTable = uint8_t(on);
     out.firstHit = s.m_FirstHit;
     out.forced = s.m_ForcedStop;
-    out.jawPoints = uint8_t(watch.jaw > 255 ? 255 : watch.jaw);
+    out.jawPoints = uint8_t(a.simJaw > 255 ? 255 : a.simJaw);
 
     // Straight: with at most one object ball left the referee re-racks; the
     // position is judged as it will be.
@@ -394,14 +426,10 @@ int cqPool::ContinueThinking() {
     };
 
     if (m_Ai.breakThink) {
-        if (m_Ai.breakVariant < a.breakVariantCount) {
-            int bound = -1000000;
-            for (int i = 0; i < m_Ai.breakVariant; ++i)
-                if (a.breakScores[i] > bound) bound = a.breakScores[i];
-            a.breakScores[m_Ai.breakVariant] = ScoreBreakVariant(a.breakVariants[m_Ai.breakVariant], bound);
-            ++m_Ai.breakVariant;
-            if (m_Ai.breakVariant < a.breakVariantCount) return 0;
-        }
+        int balls = 0;
+        for (int n = 0; n < 16; ++n)
+            if (m_Ai.pos[n][0] != cqAiOff) ++balls;
+        if (!StepBreakThink(kBreakStepWork / (balls ? balls : 1))) return 0;
         ChooseBreak();
         return finish();
     }
@@ -535,14 +563,37 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // break before playing it: the template and a few strokes beside it (the
 // other side of the table, the spot nearer the long string, more draw or
 // follow, for Straight also another point on the rack), each played as
-// intended and under 63 draws of its own errors, the same draws for every
+// intended and under draws of its own errors, the same draws for every
 // stroke. Each draw that scratches costs as much as fifteen balls down
 // (in Straight, a safety break, it outweighs all else); each ball down
 // counts, except in Straight where it is a miscall. The best total wins;
-// then the earlier stroke, so the template stays when it is safe. With
-// fewer draws the stroke that merely had their luck won too often: the
-// break is one decision a rack, so it gets the draws (about 1900
-// simulations at most, the bound cutting most strokes short).
+// then the earlier stroke, so the template stays when it is safe.
+//
+// With fewer draws the stroke that merely had their luck won too often:
+// the break is one decision a rack, so every stroke gets all the draws
+// (about 1900 simulations at most), except that a stroke is left out as
+// soon as the draws it has left cannot lift it past the best so far. The
+// work goes a few simulations a frame, bounded by the events simulated;
+// the strokes, draws and choice do not depend on where a frame ends.
+//
+// The search is written for rounds (the best few strokes of a round going
+// on to more draws), but plays one round of all draws: rounds cut the
+// simulations to a third or a half, yet a short first round keeps strokes
+// whose rare scratches it has not seen yet (16 draws keeping 8: 6-Ball
+// skill-1 choices replayed under fresh errors scratched 50 times in 800
+// instead of 28; 8 draws keeping 5: 9-Ball at skill 1 scratched one break
+// in 14 instead of one in 19, Straight one in 19 instead of none in 300).
+
+namespace {
+
+constexpr int kBreakRounds = 1;
+constexpr int kBreakRoundEnd[kBreakRounds] = {64};   // draws tried by the end of each round
+constexpr int kBreakRoundKeep[kBreakRounds] = {1};   // strokes left after each round
+constexpr int kBreakCut = -1000000000;                 // the score of a stroke left out
+
+static_assert(kBreakRoundEnd[kBreakRounds - 1] == cqSearchArea::kBreakDraws, "the last round ends on the last draw");
+
+}  // namespace
 
 void cqPool::PlanBreakShot() {
     const int game = m_Ai.game + 1;
@@ -612,7 +663,6 @@ void cqPool::PlanBreakShot() {
                     for (int side = 0; side < (cueX ? 2 : 1); ++side)
                         add(side ? -cueX : cueX, 0, L >> 1, 0, ey, power);
     }
-    m_Ai.breakVariant = 0;
     std::memset(&m_Ai.chosen, 0, sizeof m_Ai.chosen);
     m_Ai.chosen.call.kind = 255;
     m_Ai.chosen.call.pocket = 255;
@@ -621,49 +671,107 @@ void cqPool::PlanBreakShot() {
     a.breakDrawCount = cqSearchArea::kBreakDraws;
     a.breakDraws[0] = cqAiErrorDraw{};   // as meant
     for (int k = 1; k < a.breakDrawCount; ++k) a.breakDraws[k] = DrawShotErrors(1);
+    for (int i = 0; i < a.breakVariantCount; ++i) {
+        a.breakScores[i] = 0;
+        a.breakAlive[i] = i;
+    }
+    a.breakAliveCount = a.breakVariantCount;
+    a.breakChosen = 0;
+    a.simRunning = 0;
+    m_Ai.breakRound = 0;
+    m_Ai.breakCursor = 0;
+    m_Ai.breakDraw = 0;
 }
 
-int cqPool::ScoreBreakVariant(const cqShotParams& v, int bound) {
+int cqPool::ScoreBreakDraw() const {
     const bool straight = m_Ai.game + 1 == cqGameStraight;
-    const cqSearchArea& a = *m_SearchArea;
-    int32_t saved[16][2];
-    std::memcpy(saved, m_Ai.pos, sizeof saved);
+    const cqAiOutcome& out = m_Ai.out;
+    const int objects = __builtin_popcount(unsigned(out.pocketed & 0xFFFE));
     int score = 0;
-    for (int k = 0; k < a.breakDrawCount; ++k) {
-        m_Ai.work = v;
-        ApplyShotErrors(m_Ai.work, a.breakDraws[k]);
-        std::memcpy(m_Ai.pos, saved, sizeof saved);
-        SimulateShot();
-        const cqAiOutcome& out = m_Ai.out;
-        const int objects = __builtin_popcount(unsigned(out.pocketed & 0xFFFE));
-        // A scratch hands the table over with the cue ball in hand: in the
-        // call-shot games it weighs as much as fifteen balls down; in
-        // Straight (a safety break) it outweighs everything else.
-        if ((out.pocketed & 1) || out.forced) score -= straight ? 1000 : 150;
-        if (straight) {
-            // A legal safety break: the cue ball and two balls besides the
-            // one it hits to a cushion, nothing down (a ball down is a
-            // miscall).
-            if (out.railBalls < 2 || !out.cueRail || out.firstHit == 0) score -= 50;
-            if (objects) score -= 20;
-        } else {
-            score += 10 * objects;
-        }
-        // Worse than the best so far whatever the draws left give: no need
-        // to go on.
-        const int gainLeft = straight ? 0 : 10 * 15 * (a.breakDrawCount - 1 - k);
-        if (score + gainLeft < bound) break;
+    // A scratch hands the table over with the cue ball in hand: in the
+    // call-shot games it weighs as much as fifteen balls down; in
+    // Straight (a safety break) it outweighs everything else.
+    if ((out.pocketed & 1) || out.forced) score -= straight ? 1000 : 150;
+    if (straight) {
+        // A legal safety break: the cue ball and two balls besides the
+        // one it hits to a cushion, nothing down (a ball down is a
+        // miscall).
+        if (out.railBalls < 2 || !out.cueRail || out.firstHit == 0) score -= 50;
+        if (objects) score -= 20;
+    } else {
+        score += 10 * objects;
     }
-    std::memcpy(m_Ai.pos, saved, sizeof saved);
     return score;
+}
+
+int cqPool::StepBreakThink(int eventBudget) {
+    cqSearchArea& a = *m_SearchArea;
+    if (a.breakAliveCount <= 1) {
+        a.breakChosen = a.breakAliveCount ? a.breakAlive[0] : 0;
+        return 1;
+    }
+    // The most one draw can add: ten for each object ball on the table
+    // (Straight: nothing, every term is a cost).
+    int gainPerDraw = 0;
+    if (m_Ai.game + 1 != cqGameStraight)
+        for (int n = 1; n < 16; ++n)
+            if (m_Ai.pos[n][0] != cqAiOff) gainPerDraw += 10;
+    auto better = [&](int i, int j) {
+        return a.breakScores[i] != a.breakScores[j] ? a.breakScores[i] > a.breakScores[j] : i < j;
+    };
+    int spent = 0;
+    while (spent < eventBudget) {
+        const int round = m_Ai.breakRound;
+        const int from = round ? kBreakRoundEnd[round - 1] : 0, to = kBreakRoundEnd[round];
+        const int keep = kBreakRoundKeep[round];
+        const int i = a.breakAlive[m_Ai.breakCursor];
+        if (!a.simRunning) {
+            // The stroke under the draw, from the rack as it stands.
+            std::memcpy(a.simFrom, m_Ai.pos, sizeof a.simFrom);
+            m_Ai.work = a.breakVariants[i];
+            ApplyShotErrors(m_Ai.work, a.breakDraws[m_Ai.breakDraw]);
+            BeginSimulatedShot();
+            a.simRunning = 1;
+            ++spent;
+        }
+        if (!RunSimulatedShot(eventBudget - spent, spent)) break;
+        a.simRunning = 0;
+        EndSimulatedShot();
+        std::memcpy(m_Ai.pos, a.simFrom, sizeof a.simFrom);
+        a.breakScores[i] += ScoreBreakDraw();
+        ++m_Ai.breakDraw;
+        bool done = m_Ai.breakDraw >= to;
+        if (!done && m_Ai.breakCursor >= keep) {
+            // Behind `keep` strokes that finished this round whatever the
+            // draws it has left give: out of the running.
+            int ahead[cqSearchArea::kMaxBreakVariants];
+            for (int c = 0; c < m_Ai.breakCursor; ++c) ahead[c] = a.breakScores[a.breakAlive[c]];
+            std::nth_element(ahead, ahead + keep - 1, ahead + m_Ai.breakCursor, [](int x, int y) { return x > y; });
+            if (a.breakScores[i] + gainPerDraw * (to - m_Ai.breakDraw) < ahead[keep - 1]) {
+                a.breakScores[i] = kBreakCut;
+                done = true;
+            }
+        }
+        if (!done) continue;
+        m_Ai.breakDraw = from;
+        if (++m_Ai.breakCursor < a.breakAliveCount) continue;
+        // The round is over: the best first, the earlier on a tie.
+        std::sort(a.breakAlive, a.breakAlive + a.breakAliveCount, better);
+        if (a.breakAliveCount > keep) a.breakAliveCount = keep;
+        ++m_Ai.breakRound;
+        m_Ai.breakCursor = 0;
+        m_Ai.breakDraw = to;
+        if (m_Ai.breakRound >= kBreakRounds || a.breakAliveCount <= 1) {
+            a.breakChosen = a.breakAlive[0];
+            return 1;
+        }
+    }
+    return 0;
 }
 
 void cqPool::ChooseBreak() {
     cqSearchArea& a = *m_SearchArea;
-    int best = 0;
-    for (int i = 1; i < a.breakVariantCount; ++i)
-        if (a.breakScores[i] > a.breakScores[best]) best = i;
-    m_Ai.work = a.breakVariantCount ? a.breakVariants[best] : m_Ai.work;
+    m_Ai.work = a.breakVariantCount ? a.breakVariants[a.breakChosen] : m_Ai.work;
     m_Ai.chosen.cuePos[0] = m_Ai.work.cueX;
     m_Ai.chosen.cuePos[1] = m_Ai.work.cueZ;
     AddShotErrors(1);

@@ -18,7 +18,8 @@ struct cqSearchArea {
     int placementCount = 0;
     cqShotCandidate candidates[cqAiMaxCandidates];
     int candidateCount = 0;
-    // The break strokes weighed (the game's template first) and their scores.
+    // The break strokes weighed (the game's template first) and their
+    // scores so far.
     static constexpr int kMaxBreakVariants = 64;
     cqShotParams breakVariants[kMaxBreakVariants];
     int breakScores[kMaxBreakVariants];
@@ -26,5 +27,15 @@ struct cqSearchArea {
     static constexpr int kBreakDraws = 64;   // the stroke as meant and 63 error draws
     cqAiErrorDraw breakDraws[kBreakDraws];
     int breakDrawCount = 0;
+    // The strokes still in the running, best first after each round.
+    int breakAlive[kMaxBreakVariants];
+    int breakAliveCount = 0;
+    int breakChosen = 0;                     // the stroke the break plays
+    // A simulation run in parts: its events and jaw-point contacts so far,
+    // and the positions it started from.
+    uint8_t simRunning = 0;
+    int simEvents = 0;
+    int simJaw = 0;
+    int32_t simFrom[16][2];
     cqSearchArea();
 };

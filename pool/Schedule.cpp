@@ -1,6 +1,7 @@
 // The event scheduler: picks the earliest batch of simultaneous contacts,
 // moves every ball to it, resolves it and records the frame; and the
 // contact log the referee reads.
+#include <climits>
 #include <cstring>
 
 #include "pool/cqPool.h"
@@ -194,10 +195,17 @@ void cqPool::ProcessEvent() {
 }
 
 int cqPool::RunShot(cqShotHook hook, void* context) {
+    bool over = false;
+    return RunShotEvents(hook, context, INT_MAX, over);
+}
+
+int cqPool::RunShotEvents(cqShotHook hook, void* context, int maxEvents, bool& over) {
     int events = 0;
-    for (;;) {
+    over = false;
+    while (events < maxEvents) {
         if (!SimulateNextEvent()) {
             if (hook) hook(context, *this, true);
+            over = true;
             break;
         }
         ++events;

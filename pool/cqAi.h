@@ -112,7 +112,9 @@ struct cqAiState {
     int candidateCursor = 0;
     uint8_t thinking = 0;
     uint8_t breakThink = 0;
-    int breakVariant = 0;         // the break variant tried next
+    int breakRound = 0;           // the break's round of draws
+    int breakCursor = 0;          // the stroke in the running tried next
+    int breakDraw = 0;            // the draw it is tried with next
     uint8_t ballInHand = 0;
     uint8_t kitchen = 0;          // ball in hand behind the head string
     uint16_t storedSkill = 1;

@@ -438,6 +438,9 @@ public:
     // Runs the rest of a started shot silently to its end (frames wrap);
     // returns the number of events. The hook may be null.
     int RunShot(cqShotHook hook, void* context);
+    // The same for at most maxEvents events; `over` tells whether the shot
+    // ended. A shot run in parts goes on where the last part stopped.
+    int RunShotEvents(cqShotHook hook, void* context, int maxEvents, bool& over);
 
     // ---- collision response ----------------------------------------------------------
     void RespondPockets();
@@ -619,12 +622,18 @@ public:
     void StartThinking();
     int ContinueThinking();
     void SimulateShot();
+    // The same in parts: begin, run at most maxEvents events (true once the
+    // shot ended; the events run are added to `events`), then read it back.
+    void BeginSimulatedShot();
+    bool RunSimulatedShot(int maxEvents, int& events);
+    void EndSimulatedShot();
     int SolveStroke(const cqShotCandidate& c);
     void AddShotErrors(int breakShot);
     cqAiErrorDraw DrawShotErrors(int breakShot) const;
     void ApplyShotErrors(cqShotParams& shot, const cqAiErrorDraw& e) const;
     void PlanBreakShot();             // the break strokes to weigh
-    int ScoreBreakVariant(const cqShotParams& v, int bound);   // one of them, simulated
+    int ScoreBreakDraw() const;       // what the last simulation of one of them scores
+    int StepBreakThink(int eventBudget);   // draws until the budget is spent; 1 when chosen
     void ChooseBreak();               // the best of them, with the errors
     // Visible moves of the computer opponent (OpponentMoves.cpp).
     uint8_t m_PreStrokeStep = 0;     // 0-4

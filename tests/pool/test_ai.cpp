@@ -3,6 +3,7 @@
 // moves and link hooks, and a short self-play run.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -215,6 +216,123 @@ TEST(AiJudge, VerdictsByGame) {
     EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
     c.call = {2, 255, 4, 0};
     EXPECT_EQ(p.JudgeSimulatedShot(c), -1);
+}
+
+// The fouls only a missing cushion or a kick makes. 8-Ball: after a legal
+// first contact some ball must reach a cushion (groups set, open table, or
+// on the 8). Straight: a kick at a ball (kind 8, nothing called) that
+// pockets one fouls; a kick pot counts by its call (the second ball when
+// it names one).
+TEST(AiJudge, NoCushionAfterContactAndStraightKicks) {
+    const struct {
+        const char* name;
+        int game, group;        // the match's group (8-Ball: 1 player 0 solids, 0 open)
+        bool onTheEight;        // the shooter's group was cleared before the shot
+        cqCalledShot call;      // kind, pocket, target, second
+        int firstHit, railAfter;
+        int ball, pocket;       // the ball pocketed and where (0: none)
+        int verdict;
+    } cases[] = {
+        {"8-Ball own ball, no cushion", cqGameEightBall, 1, false, {3, 1, 3, 0}, 3, 0, 0, 0, -1},
+        {"8-Ball own ball, a cushion", cqGameEightBall, 1, false, {3, 1, 3, 0}, 3, 1, 0, 0, 1},
+        {"8-Ball open table, no cushion", cqGameEightBall, 0, false, {3, 1, 12, 0}, 12, 0, 0, 0, -1},
+        {"8-Ball open table, a cushion", cqGameEightBall, 0, false, {3, 1, 12, 0}, 12, 1, 0, 0, 1},
+        {"8-Ball on the 8, no cushion", cqGameEightBall, 1, true, {3, 1, 8, 0}, 8, 0, 0, 0, -1},
+        {"8-Ball on the 8, a cushion", cqGameEightBall, 1, true, {3, 1, 8, 0}, 8, 1, 0, 0, 1},
+        {"Straight kick pockets a ball", cqGameStraight, 0, false, {8, 255, 5, 0}, 5, 1, 5, 2, -1},
+        // Whatever its pocket byte says, a kick at a ball calls nothing.
+        {"Straight kick pockets its ball there", cqGameStraight, 0, false, {8, 2, 5, 0}, 5, 1, 5, 2, -1},
+        {"Straight kick, a cushion", cqGameStraight, 0, false, {8, 255, 5, 0}, 5, 1, 0, 0, 1},
+        {"Straight kick, no cushion", cqGameStraight, 0, false, {8, 255, 5, 0}, 5, 0, 0, 0, -1},
+        {"Straight kick pot made", cqGameStraight, 0, false, {7, 2, 5, 0}, 5, 1, 5, 2, 0},
+        {"Straight kick pot, wrong pocket", cqGameStraight, 0, false, {7, 2, 5, 0}, 5, 1, 5, 3, -1},
+        {"Straight kick combination, second made", cqGameStraight, 0, false, {7, 2, 5, 9}, 5, 1, 9, 2, 0},
+        {"Straight kick combination, first made", cqGameStraight, 0, false, {7, 2, 5, 9}, 5, 1, 5, 2, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cqPool p;
+        p.m_GameType = uint16_t(c.game);
+        p.m_Ai.game = c.game - 1;
+        p.m_Match.m_Group = uint8_t(c.group);
+        p.m_Ai.playGroup = 0x00FE;   // the solids
+        for (int n = 0; n < 16; ++n) {
+            p.m_Ai.before[n][0] = (c.onTheEight && n >= 1 && n <= 7) ? cqAiOff : Fx(n);
+            p.m_Ai.before[n][1] = 0;
+        }
+        std::memset(&p.m_Ai.out, 0, sizeof p.m_Ai.out);
+        std::memset(p.m_Ai.out.pocketOf, 0xFF, sizeof p.m_Ai.out.pocketOf);
+        p.m_Ai.out.firstHit = uint8_t(c.firstHit);
+        p.m_Ai.out.railAfter = uint8_t(c.railAfter);
+        if (c.ball) {
+            p.m_Ai.out.pocketed = uint16_t(1u << c.ball);
+            p.m_Ai.out.pocketOf[c.ball] = int8_t(c.pocket);
+        }
+        cqShotCandidate cand = {};
+        cand.call = c.call;
+        EXPECT_EQ(p.JudgeSimulatedShot(cand), c.verdict);
+    }
+}
+
+// 9-Ball: when the lowest ball can be potted, the position is also worth
+// a combination from it onto the money ball: V = max(the position value,
+// (m 10000 - (10000 - m) LB(n)) / 10000) with m the make chance of the
+// combination's best window; not when the lowest ball is the money ball,
+// and turned round when the turn passes.
+TEST(AiJudge, CombinationOnTheMoneyBall) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_GameType = cqGameNineBall;
+    p.SetMoneyBall(cqGameNineBall);
+    p.InitPocketGeometry();
+    p.m_Ai.game = cqGameNineBall - 1;
+    p.m_Ai.skill = 12;
+    p.m_Ai.shooter = 1;
+    p.m_Ai.moneyBall = 9;
+    p.m_Ai.moneyBit = 0x0200;
+    // The cue ball straight below the 1; the 1 can be cut into either top
+    // corner, or sent into the 9, which then goes into the top right one.
+    r.Place(0, 0.0, 10.0);
+    r.Place(1, 0.0, 20.0);
+    r.Place(9, 4.0, 28.0);
+    r.Place(5, -12.0, -20.0);
+    p.LoadPositionsFromLayout();
+    std::memset(&p.m_Ai.out, 0, sizeof p.m_Ai.out);
+    p.m_Ai.toWinBefore[0] = p.m_Ai.toWinBefore[1] = 3;
+    p.m_Ai.turnPasses = 0;
+    cqShotCandidate cand = {};
+    cand.call.kind = 3;
+    p.ScorePosition(cand);
+    const int V = p.m_Ai.V;
+
+    // The parts, each with its own tests: the position value of the 1 and
+    // the combination's chance.
+    p.ComputeAllWindows();
+    int32_t v;
+    int k;
+    ASSERT_FALSE(p.BestPocket(1, v, k)) << "the 1 can be potted";
+    const int n = 3, o = 3;   // balls 1, 5 and 9 for either player
+    const int plain = p.ClampPosition(p.EvalPosition(n, o, 1, 5), n, o);
+    const int32_t w = p.BestComboValue(1, 9);
+    ASSERT_LE(w, 0x40000000) << "a combination onto the 9 exists";
+    const int64_t m = p.MakeChance(w);
+    const int combo = int((m * 10000 - (10000 - m) * p.LadderB(n)) / 10000);
+    ASSERT_GT(combo, plain) << "the layout makes the combination count";
+    EXPECT_EQ(V, combo);
+
+    // The turn passing: the opponent's value of the same, turned round.
+    p.m_Ai.turnPasses = 1;
+    p.ScorePosition(cand);
+    EXPECT_EQ(p.m_Ai.V, -combo);
+
+    // The 9 alone (the lowest is the money ball): its plain value only.
+    p.m_Ai.turnPasses = 0;
+    r.pool->m_Layout[1].state = cqStateOffTable;
+    r.pool->m_Layout[5].state = cqStateOffTable;
+    p.LoadPositionsFromLayout();
+    p.ScorePosition(cand);
+    p.ComputeAllWindows();
+    EXPECT_EQ(p.m_Ai.V, p.ClampPosition(p.EvalPosition(1, 1, 9, 0), 1, 1));
 }
 
 TEST(AiJudge, FrozenOnACushionHalvesTheNextShot) {
@@ -645,9 +763,7 @@ TEST(AiBreak, SkillOneBreakChoiceHoldsUpUnderFreshErrors) {
             // the errors drawn for the break itself.
             const cqSearchArea& a = *p.m_SearchArea;
             ASSERT_GT(a.breakVariantCount, 0);
-            int best = 0;
-            for (int i = 1; i < a.breakVariantCount; ++i)
-                if (a.breakScores[i] > a.breakScores[best]) best = i;
+            const int best = a.breakChosen;
             int32_t rack[16][2];
             std::memcpy(rack, p.m_Ai.pos, sizeof rack);
             SeedRand(1000 + seed);
@@ -667,6 +783,38 @@ TEST(AiBreak, SkillOneBreakChoiceHoldsUpUnderFreshErrors) {
     }
     EXPECT_LE(scratches, 80) << "of " << tries;   // 5 %; before the mend 131
     EXPECT_GE(pocketed, 400) << "in " << tries;   // reviewed 471; before 529
+}
+
+// The break's simulations go a bounded amount a step, a simulation left
+// half way going on at the next: the break takes many steps, yet chooses
+// the stroke, with the same simulations, that one step doing all the work
+// chooses.
+TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
+    for (int game : {cqGameNineBall, cqGameEightBall, cqGameStraight}) {
+        SCOPED_TRACE(game);
+        PoolRig r;
+        cqPool& p = *r.pool;
+        ThinkSkillOneBreak(p, game, 3);
+        const int chosen = p.m_SearchArea->breakChosen, sims = p.m_Ai.thinkSimulations;
+        EXPECT_GT(p.m_Ai.thinkSteps, sims / 10) << "a few simulations a step";
+        const cqShotParams meant = p.m_SearchArea->breakVariants[chosen];
+
+        PoolRig whole;
+        cqPool& q = *whole.pool;
+        q.ReserveSearchArea();
+        q.m_GameType = uint16_t(game);
+        q.m_Skill = 1;
+        q.m_PlayMode = cqPlayComputer;
+        q.SetMoneyBall(game);
+        SeedRand(3);
+        q.m_Match.m_Player = 1;
+        q.NewRack(game);
+        q.StartThinking();
+        ASSERT_EQ(q.StepBreakThink(INT_MAX), 1);
+        EXPECT_EQ(q.m_SearchArea->breakChosen, chosen);
+        EXPECT_EQ(q.m_Ai.thinkSimulations, sims);
+        EXPECT_EQ(std::memcmp(&q.m_SearchArea->breakVariants[chosen], &meant, sizeof meant), 0);
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -929,6 +1077,42 @@ TEST(AiMoves, PreStrokeWithPowerSixteen) {
     EXPECT_TRUE(step4Start);
     EXPECT_EQ(link.calls.size(), seen.size());
     for (auto& c : link.calls) EXPECT_EQ(c, std::make_pair(7, 4));
+}
+
+// The practice strokes and the stroke with power 64 (P = 4.0), against a
+// model worked out apart: eased legs 3.0 -> 5.0 -> 2.0 -> 5.0 -> 1.0, each
+// leg ending once 1.5 x its ticks reach 128 (tick 86 of the leg; one tick
+// is 4 ms), the value (1 - (1 - u)^2) of the way with u = floor(1.5 t) /
+// 128; then the stroke from 5.0 by (1.0 - 5.0) t / 30 over play ticks 0-14
+// and exactly 1.0 at tick 15, when the shot may be struck.
+TEST(AiMoves, PreStrokeLegsAndStrokeFollowTheModel) {
+    PoolRig r;
+    cqPool& p = *r.pool;
+    p.m_Ai.work.power = Fx(64.0);
+    r.clock.now = 0;
+    p.InitClock();
+    p.BeginPreStroke();
+    EXPECT_EQ(p.m_Match.drawBack, Fx(3.0));
+    const double legs[4][2] = {{3.0, 5.0}, {5.0, 2.0}, {2.0, 5.0}, {5.0, 1.0}};
+    int tick = 0;
+    for (int leg = 0; leg < 4; ++leg) {
+        for (int t = 1; t <= 86; ++t) {
+            r.clock.now = 4 * uint32_t(++tick);
+            ASSERT_EQ(p.StepPreStroke(), 0);
+            const double u = std::min(1.0, std::floor(1.5 * t) / 128.0);
+            const double want = legs[leg][0] + (legs[leg][1] - legs[leg][0]) * (1.0 - (1.0 - u) * (1.0 - u));
+            ASSERT_NEAR(Dbl(p.m_Match.drawBack), want, 0.02) << "leg " << leg << " tick " << t;
+        }
+        EXPECT_EQ(p.m_Match.drawBack, Fx(legs[leg][1])) << "leg " << leg << " ends on its mark";
+        EXPECT_EQ(p.m_PreStrokeStep, leg + 1);
+    }
+    for (int t = 0; t <= 15; ++t) {
+        r.clock.now = 4 * uint32_t(tick + t);
+        const int done = p.StepPreStroke();
+        ASSERT_EQ(done, t == 15 ? 1 : 0) << "play tick " << t;
+        const double want = t == 15 ? 1.0 : 5.0 + (1.0 - 5.0) * t / 30.0;
+        EXPECT_NEAR(Dbl(p.m_Match.drawBack), want, 1e-4) << "play tick " << t;
+    }
 }
 
 TEST(AiLink, WithoutASinkNothingHappens) {
