@@ -39,7 +39,7 @@ int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // other, until they simulated this many physics events times the balls on
 // the table (an event costs about as many ball predictions); a simulation
 // left half way goes on at the next step.
-constexpr int kBreakStepWork = 4000;
+constexpr int kBreakStepWork = 6000;
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.

@@ -60,7 +60,8 @@ std::string Repeat(const char* line, int n)
 
 // The first start by keys: the welcome pages, Quick Play, the first
 // computer opponent of the list, the game, the shortest goal, Rack Em; the
-// match is put on hold from the in-game menu.
+// match is put on hold from the in-game menu once a computer's break (a
+// think of many frames) is over.
 std::string HoldScript(int game)
 {
     return "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 100\n"
@@ -68,7 +69,7 @@ std::string HoldScript(int game)
            "press down\npress down\n" +       // to Game Type
            Repeat("press left\n", 6) + Repeat("press right\n", game) +
            "press down\n" + Repeat("press left\n", 15) +  // one game, or 25 points
-           "wait 100\nshot h-setup.png\npress 3\nwait 9000\nshot h-match.png\n"
+           "wait 100\nshot h-setup.png\npress 3\nwait 40000\nshot h-match.png\n"
            "press escape\nwait 300\nshot h-menu.png\n" + kTapHold + "wait 1000\nshot h-held.png\n";
 }
 

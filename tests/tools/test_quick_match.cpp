@@ -87,7 +87,9 @@ std::string Script(const std::string& out)
     // the cue shaft lies below the cue ball in the aiming view.
     return "wait 9000\n"
            "shot " + out + "/break.png\n"
-           "wait 23000\n"
+           // The computer's break is thought out over many frames, each
+           // within its share of the frame's time.
+           "wait 29000\n"
            "shot " + out + "/aim.png\n"
            "pendown 158 205\n"
            "penmove 158 205 158 235 300\n"
