@@ -22,8 +22,10 @@ inline double ThreadSeconds()
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-// The q-quantile (0..1, nearest rank) of the samples; 0 for none.
-inline double Quantile(std::vector<double> v, double q)
+// The q-quantile (0..1, nearest rank) of the samples; 0 for none. Not
+// inlined: inlined into a caller's loops, gcc 12 warns wrongly about
+// freeing the copy.
+[[gnu::noinline]] inline double Quantile(std::vector<double> v, double q)
 {
     if (v.empty())
         return 0;

@@ -40,6 +40,26 @@ namespace {
 
 constexpr int kPositions = 6;
 
+// Ticks the match, 32 ms at a time, until the computer has chosen its
+// shot, keeping the thread time of every tick it thought in; false when it
+// never chose.
+bool TickUntilChosen(cqGameControl& root, cqTableScene& s, std::vector<double>& ticks)
+{
+    for (int i = 0; i < 20000; ++i) {
+        s.clock.now += 32;
+        const ssEvent ev{ssMsgTick, 0, 0, s.clock.now};
+        const int before = root.m_Computer->m_State;
+        const double t0 = ThreadSeconds();
+        root.HandleEvent(ev);
+        const double t1 = ThreadSeconds();
+        if (before == 1 || root.m_Computer->m_State == 1)
+            ticks.push_back(t1 - t0);
+        if (before >= 1 && root.m_Computer->m_State >= 2)
+            return true;
+    }
+    return false;
+}
+
 // Mid-rack positions: the rack broken by the computer, once per position.
 std::vector<cqBallLayout> MidRackLayouts(cqPool& p)
 {
@@ -97,22 +117,7 @@ void BM_MatchTickWhileThinking(benchmark::State& state)
         // A game resumed as it stands: no new rack.
         root->Start(1);
         state.ResumeTiming();
-        // Tick until the computer has chosen its shot.
-        bool thought = false;
-        for (int i = 0; i < 20000; ++i) {
-            s.clock.now += 32;
-            const ssEvent ev{ssMsgTick, 0, 0, s.clock.now};
-            const int before = root->m_Computer->m_State;
-            const double t0 = ThreadSeconds();
-            root->HandleEvent(ev);
-            const double t1 = ThreadSeconds();
-            if (before == 1 || root->m_Computer->m_State == 1)
-                ticks.push_back(t1 - t0);
-            if (before >= 1 && root->m_Computer->m_State >= 2) {
-                thought = true;
-                break;
-            }
-        }
+        const bool thought = TickUntilChosen(*root, s, ticks);
         state.PauseTiming();
         if (thought) {
             ++thinks;
@@ -193,21 +198,7 @@ void BM_BreakThinkTicks(benchmark::State& state)
         root->Attach(&p, &s.display, &keys, nullptr, nullptr);
         root->Start(1);
         state.ResumeTiming();
-        bool thought = false;
-        for (int i = 0; i < 20000; ++i) {
-            s.clock.now += 32;
-            const ssEvent ev{ssMsgTick, 0, 0, s.clock.now};
-            const int before = root->m_Computer->m_State;
-            const double t0 = ThreadSeconds();
-            root->HandleEvent(ev);
-            const double t1 = ThreadSeconds();
-            if (before == 1 || root->m_Computer->m_State == 1)
-                ticks.push_back(t1 - t0);
-            if (before >= 1 && root->m_Computer->m_State >= 2) {
-                thought = p.m_Ai.breakThink != 0;
-                break;
-            }
-        }
+        const bool thought = TickUntilChosen(*root, s, ticks) && p.m_Ai.breakThink != 0;
         state.PauseTiming();
         if (thought) {
             ++thinks;

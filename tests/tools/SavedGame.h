@@ -4,8 +4,11 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
+#include "app/cqMatchSetup.h"
+#include "app/cqRoster.h"
 #include "app/cqSave.h"
 
 struct SavedGame {
@@ -41,3 +44,26 @@ inline SavedGame ReadSavedGame(const std::string& home)
 
 // True when the result is a file read as written (or no file at all).
 inline bool Undamaged(cqLoadResult r) { return r == cqLoadResult::Loaded || r == cqLoadResult::Missing; }
+
+// A career "ann" (9-Ball, Medium, $400, three matches played and one won,
+// a $50 stake) with a 9-Ball match in room 1 against roster player 57 on
+// hold at `race`; the caller writes its game stream.
+inline cqCareer* AddHeldCareer(cqCareerList& list, uint16_t race)
+{
+    cqCareer* c = list.NewCareer();
+    std::snprintf(c->nickname, sizeof c->nickname, "ann");
+    c->gameTypeIndex = 2;
+    c->difficulty = kDifficultyMedium;
+    c->money = 400;
+    c->matchesPlayed = 3;
+    c->matchesWon = 1;
+    c->stake = 50;
+    c->matchOnHold = 1;
+    c->setup.gameTypeIndex = 2;
+    c->setup.gameCode = GameCodeOfIndex(2, 0);
+    c->setup.player1 = kRosterCareerPlayer;
+    c->setup.player2 = 57;
+    c->setup.room = 1;
+    c->setup.race = race;
+    return c;
+}

@@ -24,21 +24,7 @@ protected:
     void WriteHeldCareer(bool damage)
     {
         cqCareerList list;
-        cqCareer* c = list.NewCareer();
-        std::snprintf(c->nickname, sizeof c->nickname, "ann");
-        c->gameTypeIndex = 2;
-        c->difficulty = kDifficultyMedium;
-        c->money = 400;
-        c->matchesPlayed = 3;
-        c->matchesWon = 1;
-        c->stake = 50;
-        c->matchOnHold = 1;
-        c->setup.gameTypeIndex = 2;
-        c->setup.gameCode = GameCodeOfIndex(2, 0);
-        c->setup.player1 = kRosterCareerPlayer;
-        c->setup.player2 = 57;
-        c->setup.room = 1;
-        c->setup.race = 5;
+        cqCareer* c = AddHeldCareer(list, 5);
         cqPool held;
         held.ResetMatch();
         held.NewRack(cqGameNineBall);

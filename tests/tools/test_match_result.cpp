@@ -58,23 +58,9 @@ protected:
     void WriteCareerOnTheNine()
     {
         cqCareerList list;
-        cqCareer* c = list.NewCareer();
-        std::snprintf(c->nickname, sizeof c->nickname, "ann");
-        c->gameTypeIndex = 2;
-        c->difficulty = kDifficultyMedium;
-        c->money = 400;
-        c->matchesPlayed = 3;
-        c->matchesWon = 1;
-        c->stake = 50;
-        c->matchOnHold = 1;
+        cqCareer* c = AddHeldCareer(list, 1);
         c->opponentRow = 2;
         c->setup.opponentKind = 1;   // the roster's computer player
-        c->setup.gameTypeIndex = 2;
-        c->setup.gameCode = GameCodeOfIndex(2, 0);
-        c->setup.player1 = kRosterCareerPlayer;
-        c->setup.player2 = 57;
-        c->setup.room = 1;
-        c->setup.race = 1;
         cqPool held;
         LineUpTheNine(held, 1);
         held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
