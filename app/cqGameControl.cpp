@@ -636,7 +636,10 @@ void cqGameControl::TranslateKey(ssEvent& ev)
     }
     switch (ev.message) {
     case ssMsgKeyDown:
-        m_RedrawFlags = 2;
+        // The overview key held repeats every frame: once the overview is
+        // up, its repeats leave the still picture as it is.
+        if (!(IsKey(vk, cqKeyOverhead) && m_Overhead))
+            m_RedrawFlags = 2;
         if (IsKey(vk, cqKeyAim)) {
             if (!blocked && m_Current != m_Aim && !flying)
                 command(cqCmdAim);
