@@ -194,6 +194,9 @@ const char* cqCheckGameStream(const uint8_t* stream, int32_t halfWidth, int32_t 
     if (tipSq >= (int64_t(1) << 32)) return "cue-tip offset outside the ball";
     if (m.power < 0 || m.power > cqMaxStrikePower) return "power out of range";
     if (m.elevation >= 0x40000) return "elevation out of range";
+    // The cue's direction is a unit vector (2.30): the strike negates it.
+    for (int i = 0; i < 3; ++i)
+        if (Abs64(m.aimDir[i]) > 0x40000000) return "aim direction is no unit vector";
 
     // A ball can come to rest in a pocket's mouth, beyond the cushion
     // line; none lies 4.0 beyond it.

@@ -720,6 +720,8 @@ TEST(GameStream, DamagedStreamsAreRefused) {
         {"power above the limit", 68, 4, 0x2800001},
         {"negative power", 68, 4, 0xFFFFFFFF},
         {"elevation beyond a turn", 60, 4, 0x40000},
+        {"aim direction x of -2^31", 36, 4, 0x80000000},
+        {"aim direction z beyond unit", 44, 4, 0x40000001},
         {"cue ball beyond the pockets", 184, 4, 0x170001},
         {"ball 1 far away", 184 + 32 + 8, 4, 0x7FFFFFFF},
         {"orientation not unit", 184 + 12, 4, 0x40000001},
