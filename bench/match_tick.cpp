@@ -40,6 +40,27 @@ namespace {
 
 constexpr int kPositions = 6;
 
+// The generated room with a match of `game` against the computer on it;
+// false (the benchmark skipped) when the data is missing.
+bool OpenComputerMatch(cqTableScene& s, benchmark::State& state, int game)
+{
+    cqTableScene::Options o;
+    o.data = BenchDataFolder();
+    std::string err;
+    if (!s.Open(o, err)) {
+        state.SkipWithError(err.c_str());
+        return false;
+    }
+    cqPool& p = *s.pool;
+    p.SetClock(&s.clock);
+    p.m_Mute = 1;
+    p.InitRacks();
+    p.m_GameType = static_cast<uint16_t>(game);
+    p.m_PlayMode = cqPlayComputer;
+    p.SetMoneyBall(game);
+    return true;
+}
+
 // Ticks the match, 32 ms at a time, until the computer has chosen its
 // shot, keeping the thread time of every tick it thought in; false when it
 // never chose.
@@ -84,20 +105,9 @@ std::vector<cqBallLayout> MidRackLayouts(cqPool& p)
 void BM_MatchTickWhileThinking(benchmark::State& state)
 {
     cqTableScene s;
-    cqTableScene::Options o;
-    o.data = BenchDataFolder();
-    std::string err;
-    if (!s.Open(o, err)) {
-        state.SkipWithError(err.c_str());
+    if (!OpenComputerMatch(s, state, cqGameNineBall))
         return;
-    }
     cqPool& p = *s.pool;
-    p.SetClock(&s.clock);
-    p.m_Mute = 1;
-    p.InitRacks();
-    p.m_GameType = cqGameNineBall;
-    p.m_PlayMode = cqPlayComputer;
-    p.SetMoneyBall(cqGameNineBall);
     const std::vector<cqBallLayout> layouts = MidRackLayouts(p);
     p.m_Skill = static_cast<uint16_t>(state.range(0));
     g_cqHudOnlyFrames = state.range(1) != 0;
@@ -168,21 +178,10 @@ BENCHMARK(BM_MatchTickWhileThinking)
 void BM_BreakThinkTicks(benchmark::State& state)
 {
     cqTableScene s;
-    cqTableScene::Options o;
-    o.data = BenchDataFolder();
-    std::string err;
-    if (!s.Open(o, err)) {
-        state.SkipWithError(err.c_str());
-        return;
-    }
-    cqPool& p = *s.pool;
     const int game = static_cast<int>(state.range(1));
-    p.SetClock(&s.clock);
-    p.m_Mute = 1;
-    p.InitRacks();
-    p.m_GameType = static_cast<uint16_t>(game);
-    p.m_PlayMode = cqPlayComputer;
-    p.SetMoneyBall(game);
+    if (!OpenComputerMatch(s, state, game))
+        return;
+    cqPool& p = *s.pool;
     p.m_Skill = static_cast<uint16_t>(state.range(0));
     p.m_Match.m_PointGoal = 150;
     SeedRand(7);
