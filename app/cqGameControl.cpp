@@ -834,7 +834,7 @@ void cqGameControl::DrawPocketCall()
             m_Display->FillRect(&r, 0, m_Display->ConvertColor(0xFFFF00));
         }
     }
-    ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+    ssFont* font = MessageFont();
     if (font == nullptr)
         return;
     const uint32_t white = m_Display->ConvertColor(0xFFFFFF), black = m_Display->ConvertColor(0);
@@ -1036,7 +1036,7 @@ uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)
     m_ResultNote[0] = 0;
     if (m_App != nullptr && m_App->m_CareerMatch && m_App->m_Career != nullptr) {
         const cqMatchState& m = m_Game->m_Match;
-        Format(m_ResultNote, std::size(m_ResultNote), m.m_Games[0] == m.m_Race ? u"You won %s" : u"You lost %s",
+        Format(m_ResultNote, std::size(m_ResultNote), m.m_Games[0] == m.m_Race ? kResultWon : u"You lost %s",
                FormatMoney(m_App->m_Career->stake).c_str());
     }
     m_ResultSince = m_Now;
@@ -1049,9 +1049,14 @@ uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)
     return 0;
 }
 
+ssFont* cqGameControl::MessageFont() const
+{
+    return m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+}
+
 void cqGameControl::DrawResultNote()
 {
-    ssFont* font = m_Game->m_Fonts[1] != nullptr ? m_Game->m_Fonts[1] : m_Game->m_Fonts[0];
+    ssFont* font = MessageFont();
     if (m_ResultNote[0] == 0 || font == nullptr)
         return;
     int w = 0, h = 0;

@@ -15,6 +15,7 @@ class ssWindow;
 class ssButton;
 class ssScrollBar;
 class ssTexture;
+class ssFont;
 class cqAimControl;
 class cqRotateViewControl;
 class cqBallMotionControl;
@@ -196,6 +197,8 @@ public:
     uint32_t ResultEvent(const ssEvent& ev);
     // Under the banner of a decided career match: the money it won or lost.
     void DrawResultNote();
+    // The font of the texts drawn over the table (the pocket call, the note).
+    ssFont* MessageFont() const;
     // The match was played to its end and its result is on the screen.
     bool ResultShown() const { return m_ResultShown != 0; }
 

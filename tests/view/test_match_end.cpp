@@ -51,6 +51,8 @@ bool OnTheNine(MatchRig& rig)
     place(9, 4.0);
     place(0, 12.0);
     p.m_Match.m_Flags = 0;
+    // Player 1 shoots, whoever the coin toss gave the break.
+    p.m_Match.m_Player = 0;
     p.SaveUndo();
     return true;
 }
