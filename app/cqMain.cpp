@@ -296,21 +296,20 @@ void cqMain::Shutdown() {
     // A match on the table is saved whatever the state: the in-game menu may
     // be open over it.
     if ((m_State == cqStateInMatch || m_InMatch) && m_Match != nullptr) {
-        if (m_Match->MatchDecided()) {
-            // Closed while the final result was shown: the match is over
-            // and its result counts, as when the result is dismissed.
+        // Closed while the final result was shown: the match is over and
+        // its result counts, as when the result is dismissed.
+        const bool decided = m_Match->MatchDecided();
+        if (decided) {
             EndHeldQuickPlay();
-            m_InMatch = 0;
-            m_Match->EndGame();
-            if (m_CareerMatch) {
-                m_CareerMatch = 0;
-                m_Match->ApplyMatchResult();
-            }
         } else {
             TracePrintf(2, u"Saving current game");
             m_Match->SaveMatch(m_CareerMatch != 0);
-            m_Match->EndGame();
-            m_InMatch = 0;
+        }
+        m_Match->EndGame();
+        m_InMatch = 0;
+        if (decided && m_CareerMatch) {
+            m_CareerMatch = 0;
+            m_Match->ApplyMatchResult();
         }
     }
     if (m_AudioHost != nullptr) {
