@@ -276,10 +276,13 @@ intptr_t cqDlgCareerDelete::OnMessage(uint32_t message, uintptr_t wParam, uintpt
         }
     }
     // The answer to "Delete Career": Yes deletes, No leaves the list as it
-    // was.
+    // was. A focused list holds the keys again, as when the screen opened
+    // (Enter on it gave them up before asking).
     if (message == ssMsgDialogClosed && ((wParam >> 16) & 0xFFFF) == kAskDeleteParam) {
         if (lParam == ssResultOK)
             DeleteAndLeave(m_AskedRow);
+        else if (m_FocusChild == m_List)
+            m_List->TakeKeys();
         return 0;
     }
     return ssDialog::OnMessage(message, wParam, lParam);

@@ -86,6 +86,12 @@ intptr_t ssDialog::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPara
         return 0;
     }
 
+    // A text box holding the keys takes them all as they come: '3' and '9'
+    // type their digits there, and it reads Enter and Escape itself.
+    if (m_Capture != nullptr && m_Capture->TakesText()) {
+        m_Capture->OnMessage(ssMsgKeyUp, wParam, lParam);
+        return 0;
+    }
     // Escape goes back as '9' does, also in a control holding the keys.
     const uintptr_t key = wParam == ssKeyEscape ? ssKeyBack : wParam;
     if (m_Capture != nullptr) {

@@ -315,14 +315,21 @@ intptr_t ssKeyboard::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPa
         return 0;
     switch (wParam) {
     case ssKeyEnter:
-        if (m_FocusChild != nullptr)
+        // Enter presses the key the arrows chose; typing on the computer's
+        // keys, it accepts the text as Done does.
+        if (!m_KeyChosen)
+            Close(ssNotifyKeyboardDone, lParam);
+        else if (m_FocusChild != nullptr)
             m_FocusChild->Activate();
         break;
-    case ssKeyUp: KeyFocusUp(); break;
-    case ssKeyDown: KeyFocusDown(); break;
-    case ssKeyLeft: KeyFocusLeft(); break;
-    case ssKeyRight: KeyFocusRight(); break;
-    case ssKeyBack:
+    case ssKeyUp:
+    case ssKeyDown:
+    case ssKeyLeft:
+    case ssKeyRight:
+        m_KeyChosen = 1;
+        KeyFocus(wParam == ssKeyUp ? 0 : wParam == ssKeyDown ? 1 : wParam == ssKeyLeft ? 2 : 3);
+        break;
+    case ssKeyEscape:
         Close(ssNotifyKeyboardBack, lParam);
         break;
     default:
@@ -334,23 +341,26 @@ intptr_t ssKeyboard::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t lPa
 
 void ssKeyboard::TypeKeyCode(uint32_t code, uintptr_t lParam)
 {
-    // A computer's keys type as the on-screen keys do ('3' and '9' stay the
-    // soft keys, so they never arrive here).
+    // A computer's keys type as the on-screen keys do, every digit included.
     if (!m_Open)
         return;
+    uint32_t id = 0;
     if (code >= 'A' && code <= 'Z') {
         const uint32_t n = code - 'A';
-        const uint32_t id = n < 10 ? 1011 + n : n < 19 ? 1022 + (n - 10) : 1032 + (n - 19);
-        Type(id, lParam);
+        id = n < 10 ? 1011 + n : n < 19 ? 1022 + (n - 10) : 1032 + (n - 19);
     } else if (code >= '1' && code <= '9') {
-        Type(ssKeyFirst + (code - '1'), lParam);
+        id = ssKeyFirst + (code - '1');
     } else if (code == '0') {
-        Type(ssKeyFirst + 9, lParam);
+        id = ssKeyFirst + 9;
     } else if (code == 0x20) {
-        Type(ssKeySpace, lParam);
+        id = ssKeySpace;
     } else if (code == 0x08) {
-        Type(ssKeyDel, lParam);
+        id = ssKeyDel;
     }
+    if (id == 0)
+        return;
+    m_KeyChosen = 0;
+    Type(id, lParam);
 }
 
 void ssKeyboard::KeyFocus(int direction)
@@ -443,6 +453,7 @@ int ssKeyboard::OnSetFocus(ssWindow* previous)
 int ssKeyboard::Activate()
 {
     m_FocusChild = m_Keys[0];
+    m_KeyChosen = 0;
     ShowKeys(true);
     m_Open = 1;
     SetCapture(this);

@@ -33,6 +33,7 @@ public:
     bool HitTest(ssPoint point) const override;
     int Activate() override;
     void TrackChildUnderPoint(ssPoint point) override;
+    bool TakesText() const override { return m_Open != 0; }
 
     void SetMaxLength(int n);
     void SetMaxWidth(int pixels) { m_MaxWidth = pixels; }
@@ -61,6 +62,10 @@ public:
     int32_t m_MaxLength = 16;
     int32_t m_MaxWidth = 0;
     uint32_t m_LowerCase = 0;
+    // Set when the arrows last moved the key focus, cleared when a key of
+    // the computer's keyboard types: Enter then presses the chosen key, or
+    // accepts the text.
+    uint8_t m_KeyChosen = 0;
     char16_t m_Buffer[ssKeyboardBufferSize] = {};
 
 private:

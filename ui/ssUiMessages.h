@@ -46,7 +46,7 @@ constexpr uint32_t ssKeyRight = 39;
 constexpr uint32_t ssKeyDown = 40;
 constexpr uint32_t ssKeyAccept = 51;   // '3'
 constexpr uint32_t ssKeyBack = 57;     // '9'
-constexpr uint32_t ssKeyEscape = 27;   // the desktop's Escape: the same as '9'
+constexpr uint32_t ssKeyEscape = 27;   // the desktop's Escape: back, as '9' is outside a text box
 
 // Packs a command wParam.
 constexpr uintptr_t ssCommandParam(uint32_t id, uint32_t code) { return (id & 0xFFFF) | (uintptr_t{code} << 16); }

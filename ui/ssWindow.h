@@ -119,6 +119,10 @@ public:
     // (a window without a parent) keeps its focus, so the keys stay with
     // the control that looks focused; a control inside a window drops it.
     virtual void TrackChildUnderPoint(ssPoint point);
+    // True while the window is a text box taking typed text: holding the
+    // keys, it is handed every key as it comes, so the digit keys type
+    // their digits rather than accept or go back.
+    virtual bool TakesText() const { return false; }
     // The visible child under the point (the last one hit), or null.
     ssWindow* ChildUnderPoint(ssPoint point) const;
 

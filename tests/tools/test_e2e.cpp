@@ -4,7 +4,7 @@
 // deleted; every setting changed, saved and still set after a restart; help
 // and credits paged through; the message boxes the menus show; the career
 // chosen after a new career or a delete; the keys after a tap on an icon's
-// word. Each run is checked by its exit code, by the save files read back
+// word; digits typed into a nickname; the list's keys after No to a delete. Each run is checked by its exit code, by the save files read back
 // through the game's own readers, and by pictures compared with reviewed
 // goldens (tests/fixtures/ui/e2e-*.png; CQX_GOLDEN_UPDATE=1 rewrites them).
 #include <cstring>
@@ -154,6 +154,27 @@ TEST_F(EndToEnd, ANewCareerIsTheOneStartPlaysAndANicknameInUseIsRefused)
     const SavedGame g = Saves();
     EXPECT_EQ(Nicknames(g.careers), (std::vector<std::string>{"ann", "bob", "cy"}));
     EXPECT_EQ(CurrentCareer(g), "cy");
+}
+
+// Typed on the computer's keys, 9 and 3 are digits of the nickname: they
+// neither leave the keyboard (throwing the text away) nor accept it.
+TEST_F(EndToEnd, NicknameDigitsTypedOnTheComputerKeysAreKept)
+{
+    RunFixture("e2e-nickname-digits.txt");
+    ExpectEachDiffers({"typed-ab9.png", "new-ab9.png", "new-ab3.png", "select.png"});
+    const SavedGame g = Saves();
+    ASSERT_EQ(g.careersResult, cqLoadResult::Loaded);
+    EXPECT_EQ(Nicknames(g.careers), (std::vector<std::string>{"ab9", "ab3"}));
+}
+
+// No to "Delete Career" after Enter in the list: the list holds the keys
+// again, so the arrows and the first Enter work it.
+TEST_F(EndToEnd, AfterNoToDeleteCareerTheArrowsAndEnterWorkTheList)
+{
+    WriteCareers(PlayedCareers({"ann", "bob", "cy"}));
+    RunFixture("e2e-career-delete-no-keys.txt");
+    ExpectEachDiffers({"box-ann.png", "kept.png", "box-bob.png", "select.png"});
+    EXPECT_EQ(Nicknames(Saves().careers), (std::vector<std::string>{"ann", "cy"}));
 }
 
 TEST_F(EndToEnd, AfterTheWordBesideAnIconTheKeysGoOnFromTheIcon)

@@ -116,7 +116,7 @@ TEST_F(Career, ANewCareerIsTheOneChosenAndANicknameInUseIsRefused)
     // "Bob" is stored as "bob": the same nickname as a career in the list.
     for (uint32_t key : {uint32_t{'B'}, uint32_t{'O'}, uint32_t{'B'}})
         Press(key);
-    Press(ssKeyAccept);   // the keyboard screen's Done
+    Press(ssKeyEnter);    // typed on the computer's keys, Enter accepts
     auto* created = TopAs<cqDlgCareerNew>();
     ASSERT_NE(created, nullptr);
     std::filesystem::remove(docs + "/cqCareers.dat");
@@ -134,7 +134,7 @@ TEST_F(Career, ANewCareerIsTheOneChosenAndANicknameInUseIsRefused)
     ASSERT_NE(TopAs<cqDlgNickname>(), nullptr);
     for (uint32_t key : {uint32_t{'C'}, uint32_t{'Y'}})
         Press(key);
-    Press(ssKeyAccept);
+    Press(ssKeyEnter);
     Press(ssKeyAccept);
     auto* select = TopAs<cqDlgCareerSelect>();
     ASSERT_NE(select, nullptr);
@@ -158,9 +158,9 @@ TEST_F(Career, EmptyNicknameAndCancelKeepTheEarlierChoices)
     for (int i = 0; i < 17; ++i)
         TapWindow(KeyLabelled(*nick->m_Keyboard, u"Q"));
     EXPECT_EQ(std::char_traits<char16_t>::length(nick->m_Keyboard->EditText()), 16u);
-    // '9' is Cancel at once (never a page without its keys), and the label
-    // keeps its earlier (empty) text.
-    Press(ssKeyBack);
+    // Escape is Cancel at once (never a page without its keys), and the
+    // label keeps its earlier (empty) text.
+    Press(ssKeyEscape);
     auto* created = TopAs<cqDlgCareerNew>();
     ASSERT_NE(created, nullptr);
     EXPECT_EQ(created->m_Nickname->Text()[0], 0);

@@ -67,7 +67,7 @@ TEST_F(CareerGolden, SelectNewNicknameDelete)
             if (b != nullptr && (b->Text()[0] | 0x20) == (k[0] | 0x20) && b->Text()[1] == 0)
                 TapWindow(b);
     Check("career-nickname-240x320");
-    Press(ssKeyAccept);   // Done
+    Press(ssKeyEnter);    // Done
     Press(ssKeyDown);
     Check("career-new-240x320");
     Press(ssKeyBack);     // Cancel: a fresh select screen

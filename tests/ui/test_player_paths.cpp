@@ -151,22 +151,45 @@ TEST_F(Paths, TheKeyboardLiesInsideTheScreenOnEveryProfile)
     }
 }
 
-TEST_F(Paths, NicknameTypedByTheComputerKeysNineGoesBackAndTheEmptyRowDoesNothing)
+TEST_F(Paths, NicknameTypedByTheComputerKeysDigitsTypeEnterAcceptsEscapeGoesBack)
 {
-    cqDlgNickname* nick = OpenNickname();
-    ASSERT_NE(nick, nullptr);
-    ssKeyboard* kb = nick->m_Keyboard;
-    for (uint32_t key : {uint32_t{'J'}, uint32_t{'O'}, 0x20u, uint32_t{'B'}, uint32_t{'2'}, 0x08u, uint32_t{'Z'}})
-        Press(key);
-    EXPECT_EQ(std::u16string(kb->EditText()), u"Jo Bz");
+    // The digits type on the keyboard's screen, though 3 and 9 are its
+    // accept and back keys elsewhere; Enter accepts and Escape goes back.
+    struct Case {
+        const char* name;
+        std::vector<uint32_t> keys;
+        uint32_t leave;
+        std::u16string nickname;   // the new career's after leaving
+    };
+    const Case cases[] = {
+        {"9 is a digit", {'A', 'B', '9'}, ssKeyEnter, u"Ab9"},
+        {"3 is a digit", {'A', 'B', '3'}, ssKeyEnter, u"Ab3"},
+        {"space, rub out, every digit", {'J', 'O', 0x20, 'B', '2', 0x08, 'Z', '3', '9', '0'}, ssKeyEnter,
+         u"Jo Bz390"},
+        {"escape drops the text", {'A', '9'}, plat::kVkEscape, u""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        cqDlgNickname* nick = OpenNickname();
+        ASSERT_NE(nick, nullptr);
+        ssKeyboard* kb = nick->m_Keyboard;
+        for (uint32_t key : c.keys)
+            Press(key);
+        ASSERT_EQ(Top(), nick) << "still typing";
+        EXPECT_EQ(kb->m_Open, 1);
+        Press(c.leave);
+        auto* created = TopAs<cqDlgCareerNew>();
+        ASSERT_NE(created, nullptr) << "the new career, never an empty page";
+        EXPECT_EQ(std::u16string(created->m_Nickname->Text()), c.nickname);
+        Clear();
+    }
     // Below the last row of keys, inside the panel: nothing happens.
+    cqDlgNickname* nick = OpenNickname();
+    ssKeyboard* kb = nick->m_Keyboard;
     const ssButton* space = kb->Key(ssKeySpace);
     Tap(kb->m_KeysRect.left + 3, space->m_Screen.bottom + (kb->m_KeysRect.bottom - space->m_Screen.bottom) / 2);
     EXPECT_EQ(Top(), nick);
     EXPECT_EQ(kb->m_Open, 1);
-    // '9' is the previous screen: the new career, not an empty page.
-    Press(ssKeyBack);
-    EXPECT_NE(TopAs<cqDlgCareerNew>(), nullptr);
 }
 
 // ---------------------------------------------------------------------------

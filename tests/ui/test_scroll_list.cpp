@@ -358,3 +358,70 @@ TEST_F(Ui, ListKeysAfterTheScrollBarMovedTheView)
     TapWindow(bar->m_Decrement);
     EXPECT_EQ(list->m_TopRow, 19 - list->m_VisibleRows);
 }
+
+// A focused list draws its scroll bar focused: the track stippled in the
+// highlight bevel colour, else in the light one. A tap on a row keeps the
+// list, and so its bar, focused; once the bar itself took a tap, a tap on a
+// row takes the focus from the bar to the rows, and the bar's look with it.
+TEST_F(Ui, TheScrollBarsFocusedLookAfterARowIsTapped)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    RecordingDialog* dlg = PushPlain();
+    auto* list = new ssListBox;
+    list->Create(display.get(), dlg, Px(20, 20, 300, 180), u"", ssKindListBox, ssStyleVisible | ssStyleBorder,
+                 ssExInitialFocus, 5, 0);
+    list->SetFontByName(u"Tahoma8", u"ui", u"res.ark");
+    for (int i = 0; i < 30; ++i) {
+        char16_t text[32];
+        Format(text, 32, u"Row %d", i);
+        list->AddString(text);
+    }
+    list->Layout();
+    auto* other = new ssButton;
+    other->Create(display.get(), dlg, Px(20, 200, 120, 230), u"Other", ssKindButton, ssStyleVisible, 0, 6, 0);
+    ssScrollBar* bar = list->m_Scroll;
+    // Highlight red, light green: the track's stipple tells them apart.
+    const uint32_t bevels[5] = {0xFF0000, 0x00FF00, 0x808080, 0x404040, 0x202020};
+    bar->SetBevelColors(bevels);
+    man->PushDialog(dlg, 0);
+    ASSERT_EQ(dlg->m_FocusChild, list);
+    ASSERT_TRUE(bar->IsVisible());
+
+    const auto tapRow = [&](int row) {
+        Tap(list->m_Screen.left + 30,
+            list->m_Screen.top + list->m_Inset.y + list->m_Margin.y + row * list->m_RowHeight + list->m_RowHeight / 2);
+    };
+    struct Step {
+        const char* name;
+        std::function<void()> act;
+        bool barFocused;
+    };
+    const Step steps[] = {
+        {"the list focused", [] {}, true},
+        {"a row tapped", [&] { tapRow(2); }, true},
+        {"the bar's arrow tapped", [&] { TapWindow(bar->m_Increment); }, true},
+        {"a row tapped after the bar", [&] { tapRow(3); }, false},
+        {"another control tapped", [&] { TapWindow(other); }, false},
+        {"a row tapped from the other control", [&] { tapRow(1); }, true},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(bar->m_Focused, s.barFocused ? 1 : 0);
+        int w = 0, h = 0;
+        const std::vector<uint32_t> pic = Paint(w, h);
+        // The track between the thumb and the lower arrow.
+        int red = 0, green = 0;
+        for (int y = bar->m_Thumb->m_Screen.bottom + 1; y < bar->m_Increment->m_Screen.top - 1; ++y)
+            for (int x = bar->m_Screen.left + 1; x < bar->m_Screen.right - 1; ++x) {
+                const uint32_t p = pic[static_cast<size_t>(y) * w + x];
+                const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+                red += r > 200 && g < 60 && b < 60;
+                green += g > 200 && r < 60 && b < 60;
+            }
+        EXPECT_GT(s.barFocused ? red : green, 20);
+        EXPECT_EQ(s.barFocused ? green : red, 0);
+    }
+    EXPECT_EQ(list->GetCurSel(), list->m_TopRow + 1) << "the last tap chose its row";
+}

@@ -158,7 +158,7 @@ TEST_F(Keys, ClosingByDoneBackAndATapOnTheEditLine)
     KeyboardFixture f = Make();
     Type(f.kb, Letter('K'));
     f.dlg->notes.clear();
-    Press(ssKeyBack);
+    Press(ssKeyEscape);
     EXPECT_EQ(f.dlg->Commands(ssNotifyKeyboardBack).size(), 1u);
     EXPECT_EQ(std::u16string(f.kb->EditText()), u"K");
     EXPECT_EQ(f.kb->m_Open, 0);
@@ -176,6 +176,50 @@ TEST_F(Keys, ClosingByDoneBackAndATapOnTheEditLine)
     Type(f.kb, ssKeyDone);
     EXPECT_EQ(f.dlg->Commands(ssNotifyKeyboardDone).size(), 1u);
     EXPECT_EQ(f.dlg->m_Capture, nullptr);
+
+    // Typed on the computer's keys, '9' and '3' are digits; Enter is Done.
+    f.kb->Activate();
+    f.dlg->notes.clear();
+    Press('9');
+    Press('3');
+    EXPECT_EQ(f.dlg->notes.size(), 0u);
+    EXPECT_EQ(f.kb->m_Open, 1);
+    Press(ssKeyEnter);
+    EXPECT_EQ(f.dlg->Commands(ssNotifyKeyboardDone).size(), 1u);
+    EXPECT_EQ(std::u16string(f.kb->EditText()), u"K93");
+    EXPECT_EQ(f.kb->m_Open, 0);
+}
+
+// Every letter, digit and the space typed on the computer's keys, through
+// the dialog as the keys come, types what the key of the same label on the
+// screen types.
+TEST_F(Keys, TheComputerKeysTypeAsTheKeysOnTheScreenOfTheSameLabel)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    const std::string typed = "ABCDEFGHIJKLMNOPQRSTUVWXYZ 1234567890";
+    const std::u16string expected = u"Abcdefghijklmnopqrstuvwxyz 1234567890";
+    KeyboardFixture f = Make();
+    f.kb->SetMaxLength(64);
+    for (char c : typed)
+        Press(static_cast<uint32_t>(c));
+    EXPECT_EQ(std::u16string(f.kb->EditText()), expected);
+    EXPECT_EQ(f.kb->m_Open, 1) << "no key closed the keyboard";
+    man->PopAll();
+    Event(ssMsgNone, 0, 0);
+
+    KeyboardFixture g = Make();
+    g.kb->SetMaxLength(64);
+    for (char c : typed) {
+        const std::u16string label = c == ' ' ? u"SPACE" : std::u16string(1, static_cast<char16_t>(c));
+        const ssButton* key = nullptr;
+        for (const ssButton* k : g.kb->m_Keys)
+            if (k != nullptr && std::u16string(k->Text()) == label)
+                key = k;
+        ASSERT_NE(key, nullptr) << c;
+        TapWindow(key);
+    }
+    EXPECT_EQ(std::u16string(g.kb->EditText()), expected);
 }
 
 TEST_F(Keys, ArrowsMoveBetweenKeysAndEnterTypesAndTheKeysStayDrawn)
@@ -200,6 +244,9 @@ TEST_F(Keys, ArrowsMoveBetweenKeysAndEnterTypesAndTheKeysStayDrawn)
     EXPECT_EQ(f.kb->m_FocusChild, f.kb->Key(ssKeyFirst));
     Press(ssKeyLeft);   // nothing further left
     EXPECT_EQ(f.kb->m_FocusChild, f.kb->Key(ssKeyFirst));
+    Press(ssKeyEnter);  // the key the arrows chose
+    EXPECT_EQ(std::u16string(f.kb->EditText()), u"L1");
+    EXPECT_EQ(f.kb->m_Open, 1);
 
     // After a focus move alone, the key panel is repainted, not erased.
     Paint(w, h);
@@ -219,6 +266,20 @@ TEST_F(Keys, ArrowsMoveBetweenKeysAndEnterTypesAndTheKeysStayDrawn)
     const int area = (k.right - k.left) * (k.bottom - k.top);
     EXPECT_GT(light, 10) << "the DEL key's letters";
     EXPECT_GT(dark, area / 2) << "the key's dark face";
+
+    // A key typed on the computer's keys: Enter then accepts the text
+    // rather than pressing the chosen key; the arrows choose again.
+    f.dlg->notes.clear();
+    Press('M');
+    Press(ssKeyEnter);
+    EXPECT_EQ(std::u16string(f.kb->EditText()), u"L1m");
+    EXPECT_EQ(f.dlg->Commands(ssNotifyKeyboardDone).size(), 1u);
+    EXPECT_EQ(f.kb->m_Open, 0);
+    f.kb->Activate();
+    Press(ssKeyRight);
+    Press(ssKeyEnter);
+    EXPECT_EQ(std::u16string(f.kb->EditText()), u"L1m2");
+    EXPECT_EQ(f.kb->m_Open, 1);
 }
 
 // ---- Message box -------------------------------------------------------------------------------
