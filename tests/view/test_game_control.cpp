@@ -861,6 +861,75 @@ TEST_F(Match, NothingStrikesOrRewindsWhileAShotPlays)
     ASSERT_TRUE(PlayOut());
 }
 
+// In practice the tracking key switches the lines on only while the shot
+// is set up. Pressed during the shot, its rewind or its replay it does
+// nothing: the lines stay off and the running shot plays out as struck (a
+// trial run then would strike the ring the playback reads afresh). The
+// shot's own end is the replay's with no key pressed.
+TEST_F(Match, TheTrackingKeyDoesNothingWhileAShotItsRewindOrItsReplayRuns)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    const auto rack = Layout();
+    // The key pressed and let go a few ticks into the phase, then the phase
+    // played out.
+    auto pressTrackingDuring = [&](const char* phase) {
+        SCOPED_TRACE(phase);
+        Tick(4);
+        ASSERT_TRUE(root->IsBlocked());
+        Send(ssMsgKeyDown, kT);
+        Tick();
+        Send(ssMsgKeyUp, kT);
+        EXPECT_EQ(root->m_TrackingEnabled, 0);
+        EXPECT_EQ(root->m_TrackingRefresh, 0);
+        ASSERT_TRUE(PlayOut());
+        EXPECT_EQ(root->m_TrackingEnabled, 0);
+    };
+    auto replay = [&] {
+        Send(cqMsgCommand, cqCmdReplay);
+        for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+            Tick();
+        ASSERT_EQ(root->m_ReplayRunning, 1);
+        ASSERT_EQ(root->m_ShotPhase, 1);
+    };
+    auto undo = [&] {
+        ASSERT_TRUE(UntilAim());
+        Send(cqMsgCommand, cqCmdUndo);
+        ASSERT_EQ(root->m_RewindRunning, 1);
+    };
+
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    pressTrackingDuring("the shot");
+    const auto shot = Layout();
+    undo();
+    pressTrackingDuring("the rewind");
+    EXPECT_EQ(Layout(), rack);
+    replay();
+    pressTrackingDuring("the replay");
+    const auto replayed = Layout();
+
+    // The same shot with no key: rewound and replayed.
+    undo();
+    ASSERT_TRUE(PlayOut());
+    ASSERT_EQ(Layout(), rack);
+    replay();
+    ASSERT_TRUE(PlayOut());
+    const auto untouched = Layout();
+    ASSERT_NE(untouched, rack);
+    EXPECT_EQ(shot, untouched) << "the key restruck the shot";
+    EXPECT_EQ(replayed, untouched) << "the key restruck the replay";
+
+    // Back at the table the key works again.
+    ASSERT_TRUE(UntilAim());
+    Tick(10);
+    Send(ssMsgKeyDown, kT);
+    Send(ssMsgKeyUp, kT);
+    EXPECT_EQ(root->m_TrackingEnabled, 1);
+    EXPECT_EQ(root->m_TrackingRefresh, 1);
+}
+
 // A shot taken while the overview is held is watched from the turn camera:
 // the overview is left first, and a stylus release during the shot does not
 // hand the events back to aim.
