@@ -414,6 +414,31 @@ TEST_F(Settings, SaveFileThatCannotBeReadAtItsLoadIsNamedAndLeftAsItIs) {
     EXPECT_STREQ(back.slots[1].nickname, "also kept");
 }
 
+// A careers file whose count word is damaged: the run names the damage and
+// takes the careers the file holds whole, none dropped; the file is left
+// for the next save of the careers to write whole.
+TEST_F(Settings, CareerCountThatCannotBeRightIsNamed) {
+    const std::string home = dir + "/home";
+    ASSERT_EQ(Run(), 0) << err;
+    const cqSaveFolders folders{home, ""};
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "also kept");
+    ASSERT_TRUE(SaveCareers(careers, folders));
+    {
+        std::fstream f(home + "/cqCareers.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        f.write("AAAA", 4);
+    }
+    const std::string damaged = ReadAll(home + "/cqCareers.dat");
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_NE(err.find("cqx: cqCareers.dat in " + home +
+                       " is damaged: it counts 1094795585 careers where it holds 2 whole; those 2 are kept"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(ReadAll(home + "/cqCareers.dat") == damaged);
+}
+
 // A held Quick Play match whose file cannot be read when Quick Play is
 // chosen (the armed fault fails its second open: the first is the start's
 // look) is named and stays offered: the next choice of Quick Play, the
