@@ -78,7 +78,20 @@ bool FindProgramFolder(std::string& folder) {
     return true;
 }
 
+namespace {
+void ReportUnreadableSave(const std::string& docs, const char* file, const std::string& why) {
+    std::fprintf(stderr,
+                 "cqx: the documents folder %s (CQX_HOME) cannot be used: %s cannot be read (%s); "
+                 "it is left as it is\n",
+                 docs.c_str(), file != nullptr ? file : "a save file", why.c_str());
+}
+}  // namespace
+
 void ReportInitFailure(int code, const cqMain& app, const std::string& program) {
+    if (code == kInitUnreadableSave) {
+        ReportUnreadableSave(app.SaveFolders().documents, app.m_UnreadableSave, app.m_UnreadableWhy);
+        return;
+    }
     if (code == -1) {
         std::fprintf(stderr, "cqx: the display cannot be opened\n");
         return;
@@ -270,10 +283,7 @@ int InitInstance() {
     // touching nothing.
     std::string why;
     if (const char* file = FindUnreadableSaveFile(cqSaveFolders{docs, program}, why)) {
-        std::fprintf(stderr,
-                     "cqx: the documents folder %s (CQX_HOME) cannot be used: %s cannot be read (%s); "
-                     "it is left as it is\n",
-                     docs.c_str(), file, why.c_str());
+        ReportUnreadableSave(docs, file, why);
         return kExitBadEnvironment;
     }
     const int width = p.ScreenWidth();
@@ -294,7 +304,9 @@ int InitInstance() {
         app.Init(1, shortSide, longSide, 16, PathToWide(program), 0, 320, 240);
     if (result != 0) {
         ReportInitFailure(result, app, program);
-        return result;
+        // A save file that could not be read ends the start as the first
+        // look at the files does.
+        return result == kInitUnreadableSave ? kExitBadEnvironment : result;
     }
     // A landscape screen: the rotated-frame flag goes down by one, so the
     // stylus and arrows turn a quarter less than the frame.

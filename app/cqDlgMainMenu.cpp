@@ -1,5 +1,8 @@
 #include "app/cqDlgMainMenu.h"
 
+#include <cstdio>
+#include <string>
+
 #include "app/cqMain.h"
 #include "base/Trace.h"
 #include "app/cqDlgCredits.h"
@@ -91,9 +94,11 @@ void cqDlgMainMenu::OnQuickPlay()
     }
     // The held match stays offered until the resumed match ends, is quit
     // or is held again (cqMain::EndHeldQuickPlay), so that a crash during
-    // it loses nothing that was held; a save that cannot be resumed is
-    // offered no more.
-    if (app.ResumeQuickPlayGame()) {
+    // it loses nothing that was held; a save that is gone or damaged is
+    // offered no more. One that cannot be read now is named and stays
+    // offered: the error may pass, and the match in it is not lost.
+    std::string unreadable;
+    if (app.ResumeQuickPlayGame(&unreadable)) {
         TracePrintf(2, u"Resuming the held quick-play match");
         app.m_StartMode = 1;
         app.m_StartModeRequest = 2;
@@ -101,6 +106,12 @@ void cqDlgMainMenu::OnQuickPlay()
         app.m_AfterMatch = 0;
         if (m_Owner != nullptr)
             m_Owner->PopAll();
+        return;
+    }
+    if (!unreadable.empty()) {
+        std::fprintf(stderr, "cqx: the held match cannot be resumed: %s cannot be read (%s); it stays held\n",
+                     kQuickPlayFileName, unreadable.c_str());
+        Invalidate();
         return;
     }
     app.m_Prefs.qpSaved = 0;

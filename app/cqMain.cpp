@@ -84,7 +84,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     WStrCopy(m_Display->m_ResourceRoot, 257, programFolder.c_str());
 
     TracePrintf(2, u"Load Prefs");
-    LoadPrefs();
+    if (!LoadPrefs())
+        return kInitUnreadableSave;
 
     if (const int failed = OpenDisplay(window, shortSide, longSide, bitsPerPixel, deviceWindow,
                                        designWidth, designHeight))
@@ -121,7 +122,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
 
     TracePrintf(2, u"Create Players");
     m_Roster.Build();
-    LoadPlayers(m_Profiles, SaveFolders());
+    if (!LoadPlayers())
+        return kInitUnreadableSave;
     m_Roster.LinkProfiles(m_Profiles);
 
     // The frame size and its halves, for the scene.
@@ -133,7 +135,8 @@ int cqMain::Init(uintptr_t window, int shortSide, int longSide, int bitsPerPixel
     Pool->InitJawTips();
 
     TracePrintf(2, u"Load Players");
-    LoadCareers();
+    if (!LoadCareers())
+        return kInitUnreadableSave;
     m_SavedVolume = m_AudioHost->GetVolume();
     m_AudioHost->SetVolume(m_Prefs.soundVolume);
     // The dialog manager last.
@@ -235,7 +238,27 @@ cqSaveFolders cqMain::SaveFolders() const {
     return cqSaveFolders{PathFromWide(m_DocumentsFolder.c_str()), PathFromWide(m_ProgramFolder.c_str())};
 }
 
-void cqMain::LoadPrefs() { ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders()); }
+// A file that could be read at the start's first look but not now is no
+// more missing than it was then: the defaults loaded in its place must
+// never be saved over it.
+bool cqMain::NoteUnreadable(const char* file, cqLoadResult result, const cqLoadNotes& notes) {
+    if (result != cqLoadResult::Unreadable)
+        return true;
+    m_UnreadableSave = file;
+    m_UnreadableWhy = notes.unreadable;
+    return false;
+}
+
+bool cqMain::LoadPrefs() {
+    cqLoadNotes notes;
+    return NoteUnreadable(kPrefFileName,
+                          ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders(), &notes), notes);
+}
+
+bool cqMain::LoadPlayers() {
+    cqLoadNotes notes;
+    return NoteUnreadable(kPlayersFileName, ::LoadPlayers(m_Profiles, SaveFolders(), &notes), notes);
+}
 
 // A save file that cannot be written is said on standard error and kept
 // in mind, so the run does not end as if nothing were lost.
@@ -250,13 +273,19 @@ void cqMain::SavePrefs() {
         NoteSaveFailure(kPrefFileName);
 }
 
-void cqMain::LoadCareers() {
-    // The empty file a first start writes is a save like those at the end.
-    bool unwritten = false;
-    ::LoadCareers(m_Careers, m_Prefs, SaveFolders(), &unwritten);
-    if (unwritten)
-        NoteSaveFailure(kCareerFileName);
+bool cqMain::LoadCareers() {
+    cqLoadNotes notes;
+    const cqLoadResult result = ::LoadCareers(m_Careers, m_Prefs, SaveFolders(), &notes);
     m_Career = &m_Careers.slots[0];
+    if (!NoteUnreadable(kCareerFileName, result, notes))
+        return false;
+    // The empty file a first start writes is a save like those at the end.
+    if (notes.unwritten)
+        NoteSaveFailure(kCareerFileName);
+    if (!notes.damage.empty())
+        std::fprintf(stderr, "cqx: %s in %s is damaged: %s\n", kCareerFileName,
+                     SaveFolders().documents.c_str(), notes.damage.c_str());
+    return true;
 }
 
 void cqMain::SaveCareers() {

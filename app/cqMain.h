@@ -28,6 +28,10 @@ class ssOggStream;
 // record's first word is set.
 ssWaitRecord* PumpUntilSignalled(ssWaitRecord* record);
 
+// cqMain::Init's result when a save file is there but cannot be read
+// (beside -1, the display cannot be opened, and -2, no base font).
+constexpr int kInitUnreadableSave = -3;
+
 class cqMain {
 public:
     cqMain();
@@ -162,11 +166,18 @@ public:
 
     // The save files.
     cqSaveFolders SaveFolders() const;
-    void LoadPrefs();
+    // The loads at start: false when the file is there but cannot be read
+    // (m_UnreadableSave and m_UnreadableWhy say which and why); the start
+    // then ends as when its first look finds such a file, nothing written.
+    bool LoadPrefs();
     void SavePrefs();
-    void LoadCareers();
+    bool LoadCareers();
     void SaveCareers();
+    bool LoadPlayers();
     void SavePlayers();
+    const char* m_UnreadableSave = nullptr;
+    std::string m_UnreadableWhy;
+    bool NoteUnreadable(const char* file, cqLoadResult result, const cqLoadNotes& notes);
     // Set when a save file could not be written (said on standard error).
     bool m_SaveFailed = false;
     void NoteSaveFailure(const char* file);
@@ -199,8 +210,9 @@ public:
     bool ResumeCareerGame();
     // The quick-play save: its set-up into m_Setup, its stream into the
     // game object and made live. False, nothing changed, when there is no
-    // usable save.
-    bool ResumeQuickPlayGame();
+    // usable save; when the file is there but cannot be read (which says
+    // nothing of the match in it), `unreadable`, when given, receives why.
+    bool ResumeQuickPlayGame(std::string* unreadable = nullptr);
     // Why a held match (its set-up and stream) cannot be resumed, or null
     // when it can: the set-up must point inside the game and the stream
     // pass its checks on the table of the set-up's own room.

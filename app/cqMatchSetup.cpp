@@ -369,11 +369,12 @@ bool cqMain::ResumeCareerGame() {
     return false;
 }
 
-bool cqMain::ResumeQuickPlayGame() {
+bool cqMain::ResumeQuickPlayGame(std::string* unreadable) {
     if (Pool == nullptr) return false;
     std::vector<uint8_t> stream(kGameStreamSize);
     cqMatchSetup setup;
-    if (!LoadQuickPlayFile(stream.data(), setup, cqSaveFolders{SaveFolders().documents, std::string()}))
+    if (!LoadQuickPlayFile(stream.data(), setup, cqSaveFolders{SaveFolders().documents, std::string()},
+                           unreadable))
         return false;
     const cqMatchSetup saved = m_Setup;
     m_Setup = setup;

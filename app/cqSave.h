@@ -256,13 +256,25 @@ enum class cqLoadResult {
                  // defaults, and nothing is written over it
 };
 
+// What a load has to tell beyond its result.
+struct cqLoadNotes {
+    std::string unreadable;  // Unreadable: why, in the system's words
+    std::string damage;      // careers: the damage found and how it was met
+    bool unwritten = false;  // the file a load writes at once could not be written
+};
+
 // Careers: when the file is in neither folder the list is emptied and an
 // empty file written at once. An older file is converted. The rooms-unlocked
 // preference is raised to the highest room any career reached (never
 // lowered, not saved here). The current career is the first slot.
-// `unwritten`, when given, is set when that empty file could not be written.
+// A count of careers that cannot be right (beyond the sixteen slots, beyond
+// what the file holds, or other than the slots that hold careers: a slot
+// in use is never all zero, one beyond the count always is) is damage: the
+// list is then every slot that holds a career and arrived whole, in order,
+// and `notes->damage` says so. `notes`, when given, also says why a file
+// could not be read and whether the empty file could not be written.
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
-                         bool* unwritten = nullptr);
+                         cqLoadNotes* notes = nullptr);
 // Writes the file; false (traced) when it cannot be written.
 bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders);
 
@@ -272,12 +284,14 @@ bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders);
 // takes the default keys; each of these, and every repaired file, is saved
 // at once. `gx` is the Game API's default key list.
 cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys,
-                       const plat::GXKeyList& gx, const cqSaveFolders& folders);
+                       const plat::GXKeyList& gx, const cqSaveFolders& folders,
+                       cqLoadNotes* notes = nullptr);
 bool SavePrefs(const cqPrefs& prefs, uint32_t tag, const cqKeyTable& keys,
                const cqSaveFolders& folders);
 
 // Player profiles: defaults when the file is in neither folder.
-cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders);
+cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders,
+                         cqLoadNotes* notes = nullptr);
 bool SavePlayers(const cqProfiles& profiles, const cqSaveFolders& folders);
 
 // The quick-play save: magic, then the 2888-byte body holding the game
@@ -287,8 +301,11 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup,
                        const cqSaveFolders& folders);
 // Reads it back: true only for a whole file with the magic and a set-up in
 // range; `stream` (776 bytes) and `setup` are untouched otherwise. With an
-// empty program folder only the documents folder is read.
-bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders);
+// empty program folder only the documents folder is read. A file that is
+// there but cannot be opened or read is neither missing nor damaged: then
+// `unreadable`, when given, receives why (the system's words).
+bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders,
+                       std::string* unreadable = nullptr);
 
 // The first of the four save files that is in the documents folder but
 // cannot be opened or read to its end, with why (`why`, the system's

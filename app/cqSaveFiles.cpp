@@ -119,19 +119,35 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 // ---------------------------------------------------------------------------
 // Careers.
 
+namespace {
+
+// A slot holds a career when anything before its reserved tail is set: an
+// unused slot is written as zero, and a career never is (its rating alone
+// is not).
+bool SlotHoldsCareer(const uint8_t* slot) {
+    return std::any_of(slot, slot + kCareerUsedSize, [](uint8_t b) { return b != 0; });
+}
+
+std::string CountDamage(uint32_t counted, uint32_t kept) {
+    return "it counts " + std::to_string(counted) + " careers where it holds " + std::to_string(kept) +
+           " whole; those " + std::to_string(kept) + " are kept";
+}
+
+}  // namespace
+
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
-                         bool* unwritten) {
+                         cqLoadNotes* notes) {
     FileBytes file;
     const Found found = ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file);
     if (found == Found::Unreadable) {
         careers.Clear();
+        if (notes != nullptr) notes->unreadable = std::strerror(file.error);
         return cqLoadResult::Unreadable;
     }
     if (found == Found::Missing) {
         careers.Clear();
         const bool written = SaveCareers(careers, folders);
-        if (unwritten != nullptr)
-            *unwritten = !written;
+        if (notes != nullptr) notes->unwritten = !written;
         return cqLoadResult::Missing;
     }
 
@@ -140,6 +156,7 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
     const size_t n = file.data.size();
     bool repaired = false;
     cqLoadResult result = cqLoadResult::Loaded;
+    std::string damage;
 
     if (n < 4) {
         // Not even a first word: nothing in it can be a career.
@@ -149,38 +166,45 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
         // the older form (22148 is no multiple of 868): a damaged first
         // word is repaired, not taken as a count.
         repaired |= Get32(d) != kCareerFileMagic;
-        uint32_t count = n >= 8 ? Get32(d + 4) : 0;
-        if (count > kMaxCareers) {
-            count = kMaxCareers;
-            repaired = true;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t counted = n >= 8 ? Get32(d + 4) : 0;
+        // The slots that arrived whole: a record cut short is whole when
+        // everything before its reserved tail arrived.
+        uint32_t whole = 0;
+        while (whole < kMaxCareers && 8 + static_cast<size_t>(whole) * kCareerSize + kCareerUsedSize <= n)
+            ++whole;
+        // The count is right when the slots that hold careers are exactly
+        // the first `counted` ones, all of them in the file.
+        bool countWrong = counted > whole;
+        for (uint32_t i = 0; i < whole && !countWrong; ++i)
+            countWrong = SlotHoldsCareer(d + 8 + static_cast<size_t>(i) * kCareerSize) != (i < counted);
+        for (uint32_t i = 0; i < (countWrong ? whole : counted); ++i) {
             const size_t at = 8 + static_cast<size_t>(i) * kCareerSize;
-            // A record cut short is kept when everything before its
-            // reserved tail arrived; otherwise it and the rest are dropped.
-            if (at + kCareerUsedSize > n) {
-                repaired = true;
-                break;
-            }
-            DecodeCareer(d + at, n - at, careers.slots[i]);
-            careers.count = i + 1;
+            // With a count that cannot be right, the careers are the slots
+            // that hold one; no career that arrived whole is dropped.
+            if (countWrong && !SlotHoldsCareer(d + at)) continue;
+            DecodeCareer(d + at, n - at, careers.slots[careers.count++]);
+        }
+        if (countWrong) {
+            repaired = true;
+            damage = CountDamage(counted, careers.count);
         }
         repaired |= file.size != kCareerFileSize;
     } else {
         // The older form: the count, then that many 868-byte records.
-        uint32_t count = Get32(d);
+        const uint32_t counted = Get32(d);
         repaired = true;  // the next save writes the current form
-        if (count > kMaxCareers) count = kMaxCareers;
+        const uint32_t whole = static_cast<uint32_t>(std::min<size_t>((n - 4) / kOldCareerSize, kMaxCareers));
+        const uint32_t count = std::min(counted, whole);
         for (uint32_t i = 0; i < count; ++i) {
-            const size_t at = 4 + static_cast<size_t>(i) * kOldCareerSize;
-            if (at + kOldCareerSize > n) break;
-            ConvertOldCareer(d + at, careers.slots[i]);
+            ConvertOldCareer(d + 4 + static_cast<size_t>(i) * kOldCareerSize, careers.slots[i]);
             careers.count = i + 1;
         }
+        if (counted > whole) damage = CountDamage(counted, careers.count);
     }
 
     for (uint32_t i = 0; i < careers.count; ++i) repaired |= RepairCareer(careers.slots[i]);
     if (result == cqLoadResult::Loaded && repaired) result = cqLoadResult::Repaired;
+    if (notes != nullptr) notes->damage = damage;
 
     // The rooms-unlocked preference follows the careers up, never down.
     prefs.roomsUnlocked = std::max(prefs.roomsUnlocked, careers.HighestRoomReached());
@@ -203,7 +227,7 @@ bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders) {
 // Preferences.
 
 cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const plat::GXKeyList& gx,
-                       const cqSaveFolders& folders) {
+                       const cqSaveFolders& folders, cqLoadNotes* notes) {
     SetDefaultKeys(keys, gx);
 
     FileBytes file;
@@ -212,6 +236,7 @@ cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const pl
     if (found == Found::Unreadable) {
         SetDefaultPrefs(prefs, keys, gx);
         tag = kPrefTag;
+        if (notes != nullptr) notes->unreadable = std::strerror(file.error);
         return cqLoadResult::Unreadable;
     }
     if (found == Found::Missing) {
@@ -268,11 +293,15 @@ bool SavePrefs(const cqPrefs& prefs, uint32_t tag, const cqKeyTable& keys, const
 // ---------------------------------------------------------------------------
 // Player profiles.
 
-cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders) {
+cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders, cqLoadNotes* notes) {
     for (auto& p : profiles) SetDefaultProfile(p);
     FileBytes file;
     const Found found = ReadSaveFile(folders, kPlayersFileName, kPlayersFileSize + 1, file);
-    if (found != Found::Read) return found == Found::Missing ? cqLoadResult::Missing : cqLoadResult::Unreadable;
+    if (found == Found::Unreadable) {
+        if (notes != nullptr) notes->unreadable = std::strerror(file.error);
+        return cqLoadResult::Unreadable;
+    }
+    if (found == Found::Missing) return cqLoadResult::Missing;
 
     // Whole records only; a short file leaves the rest at their defaults.
     const size_t whole = std::min<size_t>(file.data.size() / kProfileSize, kProfileCount);
@@ -305,9 +334,12 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup, const c
     return WriteSaveFile(folders, kQuickPlayFileName, bytes.data(), bytes.size(), path);
 }
 
-bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders) {
+bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders,
+                       std::string* unreadable) {
     FileBytes file;
-    if (ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file) != Found::Read) return false;
+    const Found found = ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file);
+    if (found == Found::Unreadable && unreadable != nullptr) *unreadable = std::strerror(file.error);
+    if (found != Found::Read) return false;
     if (file.data.size() < kQuickPlayFileSize || Get32(file.data.data()) != kQuickPlayMagic) return false;
     const uint8_t* body = file.data.data() + 4;
     cqMatchSetup read;

@@ -1,4 +1,5 @@
 // The program: the game in a window, or headless under a script.
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +43,17 @@ int main() {
             scripted->RecordFirstPictureTime(first);
         if (const char* kill = std::getenv("CQX_KILL_AFTER_SAVE"); kill != nullptr && *kill)
             plat::HeadlessBackend::KillAfterSaves(std::atoi(kill));
+        // A test hook: "NAME:N", the Nth open of the file NAME for reading
+        // fails with an input/output error, as a failing disk's would.
+        if (const char* fault = std::getenv("CQX_READ_FAULT"); fault != nullptr && *fault) {
+            const char* colon = std::strrchr(fault, ':');
+            const int nth = colon != nullptr ? std::atoi(colon + 1) : 0;
+            if (colon == nullptr || colon == fault || nth <= 0) {
+                std::fprintf(stderr, "cqx: CQX_READ_FAULT=%s cannot be used: NAME:N expected\n", fault);
+                return 2;
+            }
+            plat::FailOpenForReading(std::string(fault, colon), nth, EIO);
+        }
         plat::Install(std::move(backend));
     }
 

@@ -137,7 +137,35 @@ bool MakeDirectories(const std::string& path) {
     return IsDirectory(path);
 }
 
+namespace {
+// The armed open fault: the nth open for reading of a file of this name.
+struct OpenFault {
+    std::string name;
+    int left = 0;
+    int error = 0;
+};
+OpenFault g_OpenFault;
+
+bool OpenFaultHits(const std::string& path, int flags) {
+    if (g_OpenFault.left <= 0 || (flags & O_ACCMODE) != O_RDONLY)
+        return false;
+    const size_t slash = path.rfind('/');
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (::strcasecmp(name.c_str(), g_OpenFault.name.c_str()) != 0)
+        return false;
+    return --g_OpenFault.left == 0;
+}
+}  // namespace
+
+void FailOpenForReading(const std::string& name, int nth, int error) {
+    g_OpenFault = OpenFault{name, name.empty() ? 0 : nth, error};
+}
+
 int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
+    if (OpenFaultHits(path, flags)) {
+        errno = g_OpenFault.error;
+        return -1;
+    }
     int fd;
     // Non-blocking, so that opening a pipe does not wait for a writer; on a
     // regular file the flag changes nothing.
@@ -200,12 +228,18 @@ bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
     if (path.empty() || (data == nullptr && size > 0))
         return false;
     const std::string temp = path + ".tmp";
+    // The temporary file is made anew each time: whatever is at its name (a
+    // stray one from a killed run, a pipe, a link) is removed, never opened
+    // or followed, and the new file is created by this open alone. Anything
+    // that comes back in between makes the save fail as a full disk does.
+    if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
+        return false;  // a folder in the way is left alone
     int fd;
     do {
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
-        return false;  // a folder in the way is left alone
+        return false;
     bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;

@@ -314,8 +314,15 @@ bool MakeDirectories(const std::string& path);
 // errno saying why: the open's own error, EISDIR for a folder, EINVAL for
 // any other kind of file. A pipe or a device never makes it wait.
 int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0644);
+// Test hook for a read error that comes and goes (CQX_READ_FAULT): the
+// nth open for reading through OpenRegularFile of a file named `name`
+// (its last path component, in any case), counted from now, fails with the
+// errno value `error`; every other open goes on as usual. An empty name or
+// nth 0 or less disarms it.
+void FailOpenForReading(const std::string& name, int nth, int error);
 // Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
-// (a stray one left by an earlier run is replaced), flushed to the disk,
+// (made anew: whatever is at that name, a stray file, a pipe or a link, is
+// removed first, never written through), flushed to the disk,
 // renamed over the old file, then the folder's entry flushed too. False when
 // any step fails; the old file is then untouched and no temporary is left.
 bool WriteFileDurably(const std::string& path, const void* data, size_t size);

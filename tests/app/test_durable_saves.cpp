@@ -103,6 +103,55 @@ TEST_F(DurableSaves, StrayTemporaryFromAKilledRunIsReplaced) {
     EXPECT_EQ(LoadPlayers(back, folders), cqLoadResult::Loaded);
 }
 
+// Whatever is found at the temporary name is removed and a new file made
+// there: a link is never written through (its target, outside the folder,
+// stays as it is, or is never made), and a pipe never takes the save (a
+// reader is held open on it so that writing to it cannot block the test).
+TEST_F(DurableSaves, WhateverIsAtTheTemporaryNameIsReplacedNeverWrittenThrough) {
+    fs::create_directories(folders.documents);
+    const std::string file = folders.documents + "/cqPref.dat";
+    const std::string outside = root + "/outside.txt";
+    enum Kind { LinkToAFile, LinkToNothing, Pipe };
+    const struct {
+        const char* what;
+        Kind kind;
+    } cases[] = {{"a link to a file outside", LinkToAFile},
+                 {"a link to a name outside", LinkToNothing},
+                 {"a pipe", Pipe}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove(file);
+        fs::remove(outside);
+        if (c.kind == LinkToAFile) std::ofstream(outside) << "outside";
+        int reader = -1;
+        if (c.kind == Pipe) {
+            ASSERT_EQ(::mkfifo((file + ".tmp").c_str(), 0644), 0);
+            reader = ::open((file + ".tmp").c_str(), O_RDONLY | O_NONBLOCK);
+            ASSERT_GE(reader, 0);
+        } else {
+            fs::create_symlink(outside, file + ".tmp");
+        }
+        cqPrefs prefs;
+        cqKeyTable keys;
+        SetDefaultPrefs(prefs, keys, plat::GXKeyList{});
+        const bool saved = SavePrefs(prefs, kPrefTag, keys, folders);
+        if (reader >= 0) ::close(reader);
+        EXPECT_TRUE(saved);
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(file)));
+        EXPECT_EQ(fs::file_size(file), kPrefFileSize);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(file + ".tmp")));
+        if (c.kind == LinkToAFile) {
+            std::ifstream in(outside);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "outside");
+        } else {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(outside)));
+        }
+        cqKeyTable keysBack;
+        uint32_t tag = 0;
+        EXPECT_EQ(LoadPrefs(prefs, tag, keysBack, plat::GXKeyList{}, folders), cqLoadResult::Loaded);
+    }
+}
+
 TEST_F(DurableSaves, WriteFileDurablyRefusesWhatItCannotFinish) {
     // No such folder: nothing is created.
     EXPECT_FALSE(plat::WriteFileDurably(root + "/none/x.dat", "ab", 2));

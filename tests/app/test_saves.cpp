@@ -376,7 +376,9 @@ TEST(SaveFiles, QuickPlaySave) {
         uint8_t out[kGameStreamSize];
         std::memset(out, 0xEE, sizeof out);
         cqMatchSetup s{9, 9, 9, 9, 9, 9, 9, 9, 9, 9};
-        EXPECT_FALSE(LoadQuickPlayFile(out, s, f.folders)) << c.what;
+        std::string unreadable;
+        EXPECT_FALSE(LoadQuickPlayFile(out, s, f.folders, &unreadable)) << c.what;
+        EXPECT_EQ(unreadable, "") << c.what << ": damaged, not unreadable";
         EXPECT_EQ(out[0], 0xEE) << c.what;
         EXPECT_EQ(s.opponentKind, 9) << c.what;
     }
@@ -385,7 +387,9 @@ TEST(SaveFiles, QuickPlaySave) {
     fs::remove(f.Doc("cqQPSave.usr"));
     WriteFile(f.Prog("cqQPSave.usr"), file);
     cqSaveFolders docsOnly{f.folders.documents, ""};
-    EXPECT_FALSE(LoadQuickPlayFile(back, setupBack, docsOnly));
+    std::string unreadable;
+    EXPECT_FALSE(LoadQuickPlayFile(back, setupBack, docsOnly, &unreadable));
+    EXPECT_EQ(unreadable, "") << "missing, not unreadable";
     EXPECT_TRUE(LoadQuickPlayFile(back, setupBack, f.folders));
 }
 
@@ -492,7 +496,9 @@ TEST(SaveFiles, FileThatCannotBeReadIsNotMissingAndNothingIsWrittenOverIt) {
     cqPrefs prefs;
     cqKeyTable keys;
     uint32_t tag = 0;
-    EXPECT_EQ(LoadPrefs(prefs, tag, keys, TestKeys(), f.folders), cqLoadResult::Unreadable);
+    cqLoadNotes notes;
+    EXPECT_EQ(LoadPrefs(prefs, tag, keys, TestKeys(), f.folders, &notes), cqLoadResult::Unreadable);
+    EXPECT_EQ(notes.unreadable, "Is a directory");
     cqPrefs defaults;
     cqKeyTable defaultKeys;
     SetDefaultPrefs(defaults, defaultKeys, TestKeys());
@@ -502,13 +508,19 @@ TEST(SaveFiles, FileThatCannotBeReadIsNotMissingAndNothingIsWrittenOverIt) {
     EXPECT_EQ(got, want);
     cqCareerList careers;
     careers.NewCareer();
-    EXPECT_EQ(LoadCareers(careers, prefs, f.folders), cqLoadResult::Unreadable);
+    notes = cqLoadNotes{};
+    EXPECT_EQ(LoadCareers(careers, prefs, f.folders, &notes), cqLoadResult::Unreadable);
     EXPECT_EQ(careers.count, 0u);
+    EXPECT_EQ(notes.unreadable, "Is a directory");
     cqProfiles profiles;
-    EXPECT_EQ(LoadPlayers(profiles, f.folders), cqLoadResult::Unreadable);
+    notes = cqLoadNotes{};
+    EXPECT_EQ(LoadPlayers(profiles, f.folders, &notes), cqLoadResult::Unreadable);
+    EXPECT_EQ(notes.unreadable, "Is a directory");
     uint8_t stream[kGameStreamSize];
     cqMatchSetup setup;
-    EXPECT_FALSE(LoadQuickPlayFile(stream, setup, f.folders));
+    std::string unreadable;
+    EXPECT_FALSE(LoadQuickPlayFile(stream, setup, f.folders, &unreadable));
+    EXPECT_EQ(unreadable, "Is a directory");
     size_t entries = 0;
     for (const auto& e : fs::directory_iterator(f.folders.documents)) {
         EXPECT_TRUE(e.is_directory()) << e.path();
@@ -767,6 +779,67 @@ TEST(SaveFiles, DamagedCareerFilesAreRepaired) {
     SetDefaultPrefsOnly(prefs);
     EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Repaired);
     EXPECT_EQ(std::string(back.slots[1].nickname), std::string(31, 'x'));
+}
+
+// A careers file whose count word cannot be right: the list is the careers
+// that arrived whole, each as saved and in its order, never more (no blank
+// rows from empty slots) and never fewer, and the damage is said.
+TEST(SaveFiles, CareerCountThatCannotBeRightListsTheWholeCareers) {
+    SaveFolders f;
+    cqCareerList list;
+    for (int i = 0; i < 3; ++i) list.slots[i] = SampleCareer(i + 1);
+    list.count = 3;
+    Bytes good(kCareerFileSize);
+    EncodeCareerFile(list, good.data());
+    const struct {
+        const char* what;
+        void (*damage)(Bytes&);
+        std::vector<int> kept;  // the saved careers listed, in order
+        bool said;
+    } cases[] = {
+        {"as saved", [](Bytes&) {}, {0, 1, 2}, false},
+        {"count of four letters", [](Bytes& b) { Set32(b, 4, 0x41414141); }, {0, 1, 2}, true},
+        {"count 16", [](Bytes& b) { Set32(b, 4, 16); }, {0, 1, 2}, true},
+        {"count 5", [](Bytes& b) { Set32(b, 4, 5); }, {0, 1, 2}, true},
+        {"count 1", [](Bytes& b) { Set32(b, 4, 1); }, {0, 1, 2}, true},
+        {"count 0", [](Bytes& b) { Set32(b, 4, 0); }, {0, 1, 2}, true},
+        {"count 17, first word gone too",
+         [](Bytes& b) { Set32(b, 0, 0); Set32(b, 4, 17); }, {0, 1, 2}, true},
+        {"second slot wiped", [](Bytes& b) { std::fill_n(&b[8 + kCareerSize], kCareerSize, 0); }, {0, 2}, true},
+        {"cut in the third career",
+         [](Bytes& b) { b.resize(8 + 2 * kCareerSize + 500); }, {0, 1}, true},
+        {"count 9, cut in the third career",
+         [](Bytes& b) { Set32(b, 4, 9); b.resize(8 + 2 * kCareerSize + 500); }, {0, 1}, true},
+        {"old form counting more than it holds",
+         [](Bytes& b) { b.assign(4 + 2 * kOldCareerSize, 0x21); Set32(b, 0, 40); }, {-1, -1}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = good;
+        c.damage(file);
+        WriteFile(f.Doc("cqCareers.dat"), file);
+        cqCareerList back;
+        cqPrefs prefs;
+        SetDefaultPrefsOnly(prefs);
+        cqLoadNotes notes;
+        const cqLoadResult result = LoadCareers(back, prefs, f.folders, &notes);
+        EXPECT_EQ(result, c.said || file.size() != kCareerFileSize ? cqLoadResult::Repaired : cqLoadResult::Loaded);
+        ASSERT_EQ(back.count, c.kept.size());
+        for (size_t i = 0; i < c.kept.size(); ++i) {
+            if (c.kept[i] >= 0) {
+                EXPECT_EQ(Encoded(back.slots[i]), Encoded(list.slots[c.kept[i]])) << i;
+            }
+        }
+        for (size_t i = c.kept.size(); i < kMaxCareers; ++i)
+            EXPECT_EQ(Encoded(back.slots[i]), Encoded(cqCareer{})) << i;
+        if (c.said) {
+            EXPECT_EQ(notes.damage, "it counts " + std::to_string(U32(file, c.what[0] == 'o' ? 0 : 4)) +
+                                        " careers where it holds " + std::to_string(c.kept.size()) +
+                                        " whole; those " + std::to_string(c.kept.size()) + " are kept");
+        } else {
+            EXPECT_EQ(notes.damage, "");
+        }
+    }
 }
 
 TEST(SaveFiles, DamagedProfilesAreRepaired) {

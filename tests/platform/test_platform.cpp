@@ -1,8 +1,10 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -218,6 +220,29 @@ TEST(Files, PathLookupIgnoresCaseAndBackslashes) {
     EXPECT_EQ(plat::ResolvePath(root + "\\ui\\sub\\res.ark"), root + "/UI/Sub/Res.ARK");
     // A missing file keeps its spelling after the part that exists.
     EXPECT_EQ(plat::ResolvePath(root + "/ui/New/file.dat"), root + "/UI/New/file.dat");
+    std::system(("rm -rf " + root).c_str());
+}
+
+// The armed read fault fails only the chosen open for reading of the named
+// file, in any case; writes and other files are not counted.
+TEST(Files, ReadFaultFailsOnlyTheChosenOpen) {
+    char tmpl[] = "/tmp/cqxfaultXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    std::ofstream(root + "/a.dat") << "a";
+    std::ofstream(root + "/b.dat") << "b";
+    plat::FailOpenForReading("A.DAT", 2, EIO);
+    std::vector<int> errors;
+    for (const auto& [name, flags] : std::vector<std::pair<std::string, int>>{
+             {"a.dat", O_RDONLY}, {"b.dat", O_RDONLY}, {"a.dat", O_WRONLY}, {"a.dat", O_RDONLY},
+             {"a.dat", O_RDONLY}}) {
+        errno = 0;
+        const int fd = plat::OpenRegularFile(root + "/" + name, flags);
+        errors.push_back(fd < 0 ? errno : 0);
+        if (fd >= 0) ::close(fd);
+    }
+    EXPECT_EQ(errors, (std::vector<int>{0, 0, 0, EIO, 0}));
+    plat::FailOpenForReading("", 0, 0);
     std::system(("rm -rf " + root).c_str());
 }
 

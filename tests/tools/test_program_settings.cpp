@@ -355,6 +355,166 @@ TEST_F(Settings, SaveFileThatCannotBeReadIsNamedAndLeftAsItIs) {
     EXPECT_EQ(ReadAll(home + "/cqCareers.dat"), saved["cqCareers.dat"]);
 }
 
+// A read error that comes after the start's first look at the files (the
+// armed fault fails the second open of the file, the load's): the load
+// gives the same verdict as the look, the file named and nothing written.
+// The run given the preferences' or the profiles' error would save them at
+// its end; the one given the careers' error makes a new career, which
+// would save a list holding only that career.
+TEST_F(Settings, SaveFileThatCannotBeReadAtItsLoadIsNamedAndLeftAsItIs) {
+    const std::string home = dir + "/home";
+    ASSERT_EQ(Run(), 0) << err;
+    const cqSaveFolders folders{home, ""};
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "also kept");
+    ASSERT_TRUE(SaveCareers(careers, folders));
+    cqPrefs prefs;
+    uint32_t tag = 0;
+    cqKeyTable keys;
+    LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
+    prefs.soundVolume = 3;
+    prefs.showWelcome = 1;
+    ASSERT_TRUE(SavePrefs(prefs, tag, keys, folders));
+    cqProfiles profiles;
+    LoadPlayers(profiles, folders);
+    std::snprintf(profiles[0].name, kProfileNameSize, "kept");
+    ASSERT_TRUE(SavePlayers(profiles, folders));
+    std::map<std::string, std::string> saved;
+    for (const char* name : {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat"})
+        saved[name] = ReadAll(home + "/" + name);
+
+    // Past the welcome pages, Career Play, New Career, "ACE", Done.
+    std::ofstream(dir + "/script.txt")
+        << "wait 6500\npress 3\npress 9\npress enter\npress enter\n"
+           "press down\npress enter\npress right\npress right\npress enter\npress right\npress right\npress enter\n"
+           "press right\npress right\npress right\npress right\npress right\npress right\npress enter\n"
+           "press down\npress right\npress right\npress right\npress down\npress right\npress right\n"
+           "press 3\nwait 300\n";
+    for (const char* name : {"cqPref.dat", "cqPlayers.dat", "cqCareers.dat"}) {
+        SCOPED_TRACE(name);
+        env["CQX_READ_FAULT"] = std::string(name) + ":2";
+        EXPECT_EQ(Run(), 2);
+        EXPECT_NE(err.find("cqx: the documents folder " + home + " (CQX_HOME) cannot be used: " + name +
+                           " cannot be read (Input/output error); it is left as it is"),
+                  std::string::npos)
+            << err;
+        for (const auto& [file, bytes] : saved)
+            EXPECT_TRUE(ReadAll(home + "/" + file) == bytes) << file << " was written over";
+        for (const auto& e : fs::directory_iterator(home))
+            EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    }
+    // With the error gone, the run reads the files as they were.
+    env.erase("CQX_READ_FAULT");
+    std::ofstream(dir + "/script.txt") << "wait 100\n";
+    EXPECT_EQ(Run(), 0) << err;
+    cqCareerList back;
+    ASSERT_EQ(LoadCareers(back, prefs, folders), cqLoadResult::Loaded);
+    ASSERT_EQ(back.count, 2u);
+    EXPECT_STREQ(back.slots[1].nickname, "also kept");
+}
+
+// A careers file whose count word is damaged: the run names the damage and
+// takes the careers the file holds whole, none dropped; the file is left
+// for the next save of the careers to write whole.
+TEST_F(Settings, CareerCountThatCannotBeRightIsNamed) {
+    const std::string home = dir + "/home";
+    ASSERT_EQ(Run(), 0) << err;
+    const cqSaveFolders folders{home, ""};
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "also kept");
+    ASSERT_TRUE(SaveCareers(careers, folders));
+    {
+        std::fstream f(home + "/cqCareers.dat", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        f.write("AAAA", 4);
+    }
+    const std::string damaged = ReadAll(home + "/cqCareers.dat");
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_NE(err.find("cqx: cqCareers.dat in " + home +
+                       " is damaged: it counts 1094795585 careers where it holds 2 whole; those 2 are kept"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(ReadAll(home + "/cqCareers.dat") == damaged);
+}
+
+// A held Quick Play match whose file cannot be read when Quick Play is
+// chosen (the armed fault fails its second open: the first is the start's
+// look) is named and stays offered: the next choice of Quick Play, the
+// error gone, resumes it.
+TEST_F(Settings, HeldMatchThatCannotBeReadStaysOffered) {
+    const std::string home = dir + "/home";
+    std::ofstream(dir + "/script.txt") << "wait 9000\nquit\n";
+    env["CQX_QUICKMATCH"] = "9-ball:human";
+    ASSERT_EQ(Run(), 0) << err;
+    env.erase("CQX_QUICKMATCH");
+    const std::string held = ReadAll(home + "/cqQPSave.usr");
+    ASSERT_EQ(held.size(), 2892u);
+    ASSERT_EQ(ReadAll(home + "/cqPref.dat")[21], 1);
+
+    // Past the welcome pages, Quick Play.
+    std::ofstream(dir + "/script.txt") << "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 1000\n";
+    env["CQX_READ_FAULT"] = "cqQPSave.usr:2";
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_NE(err.find("cqx: the held match cannot be resumed: cqQPSave.usr cannot be read "
+                       "(Input/output error); it stays held"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(ReadAll(home + "/cqQPSave.usr") == held) << "the held match was written over";
+    EXPECT_EQ(ReadAll(home + "/cqPref.dat")[21], 1) << "the held match is no more offered";
+
+    // Quick Play again, the error gone: the match resumes, and is quit from
+    // the in-game menu, which ends the offer.
+    env.erase("CQX_READ_FAULT");
+    std::ofstream(dir + "/script.txt")
+        << "wait 6500\npress down\npress enter\nwait 1000\npress escape\nwait 300\ntap 160 197\nwait 1000\n";
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_EQ(ReadAll(home + "/cqPref.dat")[21], 0);
+}
+
+// Whatever lies at a save's temporary name at its first save, a pipe or a
+// link to a file outside the documents folder, is replaced by a new file:
+// the run neither hangs on the pipe nor writes through the link. The first
+// start writes the careers and the preferences; the match held by closing
+// the window and the profiles are written at its end.
+TEST_F(Settings, PipeOrLinkAtATemporaryNameIsReplacedByTheSave) {
+    const std::string home = dir + "/home";
+    const char* const names[] = {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat", "cqQPSave.usr"};
+    const std::map<std::string, uintmax_t> sizes = {
+        {"cqPref.dat", 140}, {"cqCareers.dat", 22152}, {"cqPlayers.dat", 2480}, {"cqQPSave.usr", 2892}};
+    std::ofstream(dir + "/script.txt") << "wait 9000\nquit\n";
+    env["CQX_QUICKMATCH"] = "9-ball:human";
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "pipes" : "links");
+        fs::remove_all(home);
+        fs::remove_all(dir + "/outside");
+        fs::create_directories(home);
+        fs::create_directories(dir + "/outside");
+        for (const char* name : names) {
+            const std::string temp = home + "/" + name + ".tmp";
+            const std::string outside = dir + "/outside/" + name;
+            if (pipe) {
+                ASSERT_EQ(::mkfifo(temp.c_str(), 0644), 0);
+            } else {
+                std::ofstream(outside) << "outside";
+                fs::create_symlink(outside, temp);
+            }
+        }
+        EXPECT_EQ(Run(), 0) << err;
+        for (const char* name : names) {
+            const std::string path = home + "/" + name;
+            EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << name;
+            EXPECT_EQ(fs::file_size(path), sizes.at(name)) << name;
+            EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp"))) << name;
+            if (!pipe) {
+                EXPECT_TRUE(ReadAll(dir + "/outside/" + name) == "outside") << name << ": written through the link";
+            }
+        }
+        EXPECT_EQ(ReadAll(home + "/cqPref.dat")[21], 1);
+    }
+}
+
 // Under a file-size limit smaller than a save file, the save that would
 // cross it fails as on a full disk: said, exit 3, the old file kept, no
 // temporary left; the signal the limit raises does not end the game.
