@@ -17,7 +17,8 @@ constexpr int kExitBadEnvironment = 2;
 // The exit code of a run that ended normally but could not save everything.
 constexpr int kExitSaveFailed = 3;
 // The exit code (254) of a run whose data cannot make a whole game: a
-// damaged UI/res.ark at the start, a room without its table or cue model.
+// damaged UI/res.ark at the start, a room without its table or cue model
+// (a cue model with nothing to draw counts as none).
 constexpr int kExitDamagedData = -2;
 
 // Set when the suspend key has killed the frame timer.

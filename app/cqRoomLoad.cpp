@@ -99,7 +99,8 @@ private:
 
 // Says on standard error which file of a room archive could not be read,
 // from the archive's last error: the archive itself (once per room), or
-// the member missing from it or refused by its reader.
+// the member missing from it or refused by its reader; or which member was
+// read whole but holds nothing to use.
 class RoomFileReport {
 public:
     RoomFileReport(const ssArchive* archive, const std::u16string& ark)
@@ -119,6 +120,12 @@ public:
         const bool missing = error == ssArchive::kErrNoMemberInOpen || error == ssArchive::kErrNoMemberInNew;
         std::fprintf(stderr, "cqx: %s: %s is %s\n", m_Name.c_str(), PathFromWide(member).c_str(),
                      missing ? "missing" : "damaged");
+    }
+
+    // A member read whole that holds nothing to use.
+    void Empty(const char16_t* member)
+    {
+        std::fprintf(stderr, "cqx: %s: %s is empty\n", m_Name.c_str(), PathFromWide(member).c_str());
     }
 
 private:
@@ -206,6 +213,10 @@ void cqMain::LoadRoom(int room)
     m_Stick->Init(d, stickTex);
     if (!m_Stick->Load(u"Stick.cqo", u"Rooms", ark.c_str())) {
         report.Failed(u"Stick.cqo");
+        whole = false;
+    } else if (!m_Stick->HasFaces()) {
+        // Read whole but nothing to draw: a match without a cue all the same.
+        report.Empty(u"Stick.cqo");
         whole = false;
     }
     p.m_CueModel = m_Stick;

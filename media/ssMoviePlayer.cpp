@@ -1,12 +1,14 @@
 #include "media/ssMoviePlayer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "base/Trace.h"
 #include "base/ssArchive.h"
 #include "base/ssFileStream.h"
+#include "base/ssString.h"
 #include "gfx/ssDisplay.h"
 #include "media/ssAudio.h"
 #include "media/ssAviDemuxer.h"
@@ -105,7 +107,15 @@ int ssMoviePlayer::Open(const char16_t* name, const char16_t* folder, const char
         m_Soundtrack = new ssOggStream;
         m_Soundtrack->Init(nullptr, 0, 4, 4096, 16, 1, 8000, 0, 0);
         m_Soundtrack->m_Archive = m_Archive;
-        m_Soundtrack->Open(track.c_str(), folder, archive);
+        // A soundtrack that cannot be read leaves a silent stream: the
+        // picture still plays, and the file is named.
+        if (m_Soundtrack->Open(track.c_str(), folder, archive) != 0) {
+            std::string where = folder != nullptr ? PathFromWide(folder) : std::string(".");
+            if (archive != nullptr)
+                where += "/" + PathFromWide(archive);
+            std::fprintf(stderr, "cqx: %s: %s cannot be played; the movie is silent\n", where.c_str(),
+                         PathFromWide(track.c_str()).c_str());
+        }
         if (m_Audio != nullptr)
             m_Audio->AttachStream(m_Soundtrack);
     }

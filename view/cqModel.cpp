@@ -92,6 +92,14 @@ int cqModel::Draw(int transform)
     return 0;
 }
 
+bool cqModel::HasFaces() const
+{
+    for (const cqModelPart& part : m_Parts)
+        if (part.faceCount != 0)
+            return true;
+    return false;
+}
+
 void cqModel::Free()
 {
     m_Parts.clear();

@@ -44,6 +44,9 @@ public:
     int Draw(int transform);
     // Faces and vertices (the textures stay with their owner).
     void Free();
+    // True when some part has a face to draw: a file read whole may still
+    // hold no part, or only parts without faces, and so draw nothing.
+    bool HasFaces() const;
 
     ssDisplay* m_Display = nullptr;
     ssTexture* m_Textures[4] = {};

@@ -220,9 +220,10 @@ TEST(AiJudge, VerdictsByGame) {
 
 // The fouls only a missing cushion or a kick makes. 8-Ball: after a legal
 // first contact some ball must reach a cushion (groups set, open table, or
-// on the 8). Straight: a kick at a ball (kind 8, nothing called) that
-// pockets one fouls; a kick pot counts by its call (the second ball when
-// it names one).
+// on the 8); a ball of either group down keeps the turn on an open table,
+// only the shooter's own once the groups are set. Straight: a kick at a
+// ball (kind 8, nothing called) that pockets one fouls; a kick pot counts
+// by its call (the second ball when it names one).
 TEST(AiJudge, NoCushionAfterContactAndStraightKicks) {
     const struct {
         const char* name;
@@ -237,6 +238,13 @@ TEST(AiJudge, NoCushionAfterContactAndStraightKicks) {
         {"8-Ball own ball, a cushion", cqGameEightBall, 1, false, {3, 1, 3, 0}, 3, 1, 0, 0, 1},
         {"8-Ball open table, no cushion", cqGameEightBall, 0, false, {3, 1, 12, 0}, 12, 0, 0, 0, -1},
         {"8-Ball open table, a cushion", cqGameEightBall, 0, false, {3, 1, 12, 0}, 12, 1, 0, 0, 1},
+        // A ball down keeps the turn on an open table whichever group it is
+        // of (the computer leans to the solids here); with the groups set
+        // only one of the shooter's own does.
+        {"8-Ball open table, the other group's ball down", cqGameEightBall, 0, false, {3, 1, 12, 0}, 12, 1, 12, 1, 0},
+        {"8-Ball open table, the other group's ball down off a solid", cqGameEightBall, 0, false, {3, 1, 3, 0}, 3, 1, 12, 4, 0},
+        {"8-Ball open table, own ball down", cqGameEightBall, 0, false, {3, 1, 3, 0}, 3, 1, 3, 1, 0},
+        {"8-Ball groups set, the other group's ball down", cqGameEightBall, 1, false, {3, 1, 3, 0}, 3, 1, 12, 1, 1},
         {"8-Ball on the 8, no cushion", cqGameEightBall, 1, true, {3, 1, 8, 0}, 8, 0, 0, 0, -1},
         {"8-Ball on the 8, a cushion", cqGameEightBall, 1, true, {3, 1, 8, 0}, 8, 1, 0, 0, 1},
         {"Straight kick pockets a ball", cqGameStraight, 0, false, {8, 255, 5, 0}, 5, 1, 5, 2, -1},

@@ -1,8 +1,8 @@
 // The real program with a damaged room or movie archive, or a damaged
 // member of one: the file is named on standard error and, without a table
 // or cue to play with, the run ends with the code of damaged data instead
-// of a match in an empty room; a damaged image, music or movie is named and the
-// game goes on.
+// of a match in an empty room (a cue model with nothing to draw is no cue);
+// a damaged image, music, movie or soundtrack is named and the game goes on.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -27,29 +27,53 @@ std::string ReadAll(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The archive with its member `name` spoilt: cut short, or (rename) its directory name changed so it is
-// missing.
-std::string Spoilt(std::string ark, const char* name, bool rename)
+// Where the directory entry of member `name` lies in the archive; 0 when
+// it is not there.
+size_t EntryOf(const std::string& ark, const char* name)
 {
     const uint32_t count = ArkGetU32(reinterpret_cast<const uint8_t*>(ark.data()) + 8);
     for (uint32_t i = 0; i < count; ++i) {
         const size_t at = kArkHeaderSize + i * kArkEntrySize;
         const ssArkEntry e = DecodeArkEntry(reinterpret_cast<const uint8_t*>(ark.data()) + at);
-        if (strcasecmp(e.name, name) != 0)
-            continue;
-        if (rename) {
-            ark[at] = '~';
-        } else {
-            // Cut short to its first ten bytes.
-            uint8_t entry[kArkEntrySize];
-            ssArkEntry cut = e;
-            cut.size = std::min<uint32_t>(e.size, 10);
-            EncodeArkEntry(cut, entry);
-            ark.replace(at, kArkEntrySize, reinterpret_cast<const char*>(entry), kArkEntrySize);
-        }
-        return ark;
+        if (strcasecmp(e.name, name) == 0)
+            return at;
     }
     ADD_FAILURE() << name << " is not in the archive";
+    return 0;
+}
+
+// The archive with its member `name` spoilt: cut short, or (rename) its directory name changed so it is
+// missing.
+std::string Spoilt(std::string ark, const char* name, bool rename)
+{
+    const size_t at = EntryOf(ark, name);
+    if (at == 0)
+        return ark;
+    if (rename) {
+        ark[at] = '~';
+    } else {
+        // Cut short to its first ten bytes.
+        uint8_t entry[kArkEntrySize];
+        ssArkEntry cut = DecodeArkEntry(reinterpret_cast<const uint8_t*>(ark.data()) + at);
+        cut.size = std::min<uint32_t>(cut.size, 10);
+        EncodeArkEntry(cut, entry);
+        ark.replace(at, kArkEntrySize, reinterpret_cast<const char*>(entry), kArkEntrySize);
+    }
+    return ark;
+}
+
+// The archive with the model `name` made a whole file of no parts: its part
+// count (the u16 at byte 256 of a model file) set to 0.
+std::string WithoutParts(std::string ark, const char* name)
+{
+    const size_t at = EntryOf(ark, name);
+    if (at == 0)
+        return ark;
+    const ssArkEntry e = DecodeArkEntry(reinterpret_cast<const uint8_t*>(ark.data()) + at);
+    EXPECT_GT(e.size, 260u);
+    EXPECT_LE(size_t{e.offset} + 258, ark.size());
+    if (e.size > 260 && size_t{e.offset} + 258 <= ark.size())
+        ark[e.offset + 256] = ark[e.offset + 257] = 0;
     return ark;
 }
 
@@ -86,11 +110,18 @@ TEST_F(DamagedData, DamagedArchiveOrMemberIsNamedAndTheGameGoesOnOnlyWhole)
         {"Rooms/Kelvane.ark", Spoilt(room, "Table.cqo", false), match, "cqx: Rooms/Kelvane.ark: Table.cqo is damaged", 254},
         {"Rooms/Kelvane.ark", Spoilt(room, "Table.cqo", true), match, "cqx: Rooms/Kelvane.ark: Table.cqo is missing", 254},
         {"Rooms/Kelvane.ark", Spoilt(room, "Stick.cqo", false), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
+        // A cue model read whole with nothing in it is no cue either.
+        {"Rooms/Kelvane.ark", WithoutParts(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is empty", 254},
         {"Rooms/Kelvane.ark", Spoilt(room, "Floor.tga", false), match, "cqx: Rooms/Kelvane.ark: Floor.tga is damaged", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Table.tga", true), match, "cqx: Rooms/Kelvane.ark: Table.tga is missing", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Kelvane.ogg", false), match, "cqx: Rooms/Kelvane.ark: Kelvane.ogg cannot be played", 0},
         {"Movies/movies.ark", "not an archive at all", intro, "cqx: Movies/movies.ark is damaged", 0},
         {"Movies/movies.ark", Spoilt(movies, "CQIntroM.avi", false), intro, "cqx: Movies/movies.ark: CQIntroM.avi is damaged", 0},
+        // The picture plays without its soundtrack.
+        {"Movies/movies.ark", Spoilt(movies, "CQIntroM.ogg", false), intro,
+         "cqx: Movies/movies.ark: CQIntroM.ogg cannot be played; the movie is silent", 0},
+        {"Movies/movies.ark", Spoilt(movies, "CQIntroM.ogg", true), intro,
+         "cqx: Movies/movies.ark: CQIntroM.ogg cannot be played; the movie is silent", 0},
     };
     for (const Case& c : cases) {
         const std::string path = data + "/" + c.file;

@@ -6,6 +6,7 @@
 // the near limit and only while its disc overlaps the frame.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "view/cqTableScene.h"
@@ -120,6 +121,89 @@ TEST_F(CushionOrder, ABallAgainstACushionIsHiddenOnlyFromOutsideThatRail)
         ASSERT_TRUE(cam[0] > -W && cam[0] < W && cam[2] > -L && cam[2] < L)
             << c.name << ": the camera is not over the table";
         EXPECT_EQ(ChangedAtCentre(withBall, without), 9) << c.name << " seen from the table";
+    }
+}
+
+// A ball standing in a corner pocket's mouth, well past a cushion's nose
+// (inside that rail's zone), is ordered against that rail by the jaw line
+// at the rail's end: the rail is drawn over it when the camera lies behind
+// the jaw line (its camera value below the line's constant), whether or not
+// the camera is beyond the rail. An end rail takes the jaw on the ball's
+// side of the table's length (line A for x < 0); a side rail, away from
+// the side pocket, the jaw whose normal points along z the way the ball
+// lies (else line A). Every other rail goes by the beyond rule alone.
+//
+// Worked by hand on the small table (W 19, L 38; jaw ends e = 1.0039,
+// f = 1.66797, g = 1.890625; normals as the table geometry gives them):
+//   rail 4 (+z end), line B: N11 (0.614883, -0.788819) through
+//     (W - e, L + f) = (17.9961, 39.66797): constant -20.2254;
+//   rail 0 (-z end), line A: N5 (-0.614883, 0.788819) through
+//     (e - W, -L - f): constant -20.2254;
+//   rail 5 (+x side, +z half), line B: N10 (-0.788819, 0.614883) through
+//     (W + f, L - e) = (20.66797, 36.9961): constant 6.4450;
+//   rail 2 (+x side, -z half) for a ball at z > 0, line A: N3 (-0.315563,
+//     0.948906) through (W + f, -g): constant -8.3161;
+//   rail 1 (-x side, -z half), line B: N4 (0.788819, -0.614883) through
+//     (-W - f, e - L): constant 6.4450;
+//   rail 3 (-x side, +z half) for a ball at z < 0, line A: N0 (0.315563,
+//     -0.948906) through (-W - f, g): constant -8.3161.
+// Each case gives the camera value less the constant for the rails the
+// ball is in the zone of; every case is several radii clear of a line.
+TEST_F(CushionOrder, ABallInACornerMouthIsOrderedByTheJawLines)
+{
+    cqPool& p = *withBall.pool;
+    ASSERT_EQ(p.m_HalfWidth, 19 * kOne);
+    ASSERT_EQ(p.m_HalfLength, 38 * kOne);
+    struct Case {
+        const char* name;
+        double ballX, ballZ;      // in the mouth, radii
+        double cameraX, cameraZ;  // where the camera stands over the table
+        const char* covered;      // rails 0-5 drawn over the ball ('1')
+    } const cases[] = {
+        // Rail 4 zone (z 37.7 > 37), x > 0: line B, -0.614883 x 12 -
+        // 0.788819 x 30 = -31.04 (-10.82 from the constant): covered.
+        {"+z end mouth, from the table's -x side", 17.5, 37.7, -12, 30, "000010"},
+        // Rail 0 zone, x < 0: line A, -0.614883 x 12 - 0.788819 x 30 =
+        // -31.04 (-10.82): covered.
+        {"-z end mouth, from the table's +x side", -17.5, -37.7, 12, -30, "100000"},
+        // Rails 2 and 5 zone (x 18.7 > 18): rail 5 line B, 0 < 6.445
+        // (-6.44): covered; rail 2 line A, 0 > -8.316 (+8.32): not.
+        {"+x side mouth, from the table's centre", 18.7, 36.5, 0, 0, "000001"},
+        // The same ball from further down the table: rail 5 line B,
+        // 9.466 - 17.217 = -7.75 (-14.20); rail 2 line A, 3.787 - 26.569 =
+        // -22.78 (-14.47): both cover it.
+        {"+x side mouth, from down the table", 18.7, 36.5, -12, -28, "001001"},
+        // Rails 1 and 3 zone (x -18.7 < -18), the camera beyond them:
+        // rail 1 line B, -25.242 + 18.446 = -6.80 (-13.24): covered; rail 3
+        // line A, -10.098 + 28.467 = 18.37 (+26.69): not, beyond or not.
+        {"-x side mouth, from outside that side", -18.7, -36.5, -32, -30, "010000"},
+        // Rail 4 zone, x > 0: line B, 19.676 - 23.665 = -3.99 (+16.24):
+        // not covered though it is the camera's end; the camera beyond the
+        // +x side covers the ball by rails 2 and 5 (outside their zone).
+        {"+z end mouth, from outside the +x side", 17.5, 37.7, 32, 30, "001001"},
+    };
+    const int32_t pitch = -0x800;
+    const double lift = std::cos(pitch * 2 * M_PI / 0x40000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t ball[3] = {static_cast<int32_t>(std::lround(c.ballX * kOne)), 0,
+                                 static_cast<int32_t>(std::lround(c.ballZ * kOne))};
+        PlaceOnly(p, 0, ball[0], ball[2]);
+        EmptyTable(*without.pool);
+        // An orbit around the ball that stands the camera where the case
+        // says: yaw 0 looks along +z from behind, a quarter turn along +x.
+        const double ox = c.cameraX - c.ballX, oz = c.cameraZ - c.ballZ;
+        const int32_t yaw = static_cast<int32_t>(std::lround(std::atan2(-ox, -oz) / (2 * M_PI) * 0x40000)) & 0x3FFFF;
+        const int32_t distance = static_cast<int32_t>(std::lround(std::hypot(ox, oz) / lift * kOne));
+        Draw(yaw, pitch, distance, ball);
+        const int32_t* cam = p.m_Camera.pos;
+        ASSERT_NEAR(cam[0] / 65536.0, c.cameraX, 0.1);
+        ASSERT_NEAR(cam[2] / 65536.0, c.cameraZ, 0.1);
+        ASSERT_EQ(p.m_Scene.count, 1u) << "the ball is not listed";
+        // The frame's order: a rail drawn over the ball leaves it no ball to
+        // draw after itself.
+        for (int k = 0; k < 6; ++k)
+            EXPECT_EQ(p.m_Scene.groups[k].count, c.covered[k] == '1' ? 0 : 1) << "rail " << k;
     }
 }
 

@@ -108,6 +108,27 @@ TEST(CqoReader, HandMadeModelReadsInDrawnOrder)
     EXPECT_EQ(m.m_Parts[2].faceCount, 1u);
 }
 
+// A stick file can be read whole and still draw nothing: no part at all,
+// or only parts without faces (flat triangles). The room loader takes such
+// a cue for none.
+TEST(CqoReader, ModelWithNothingToDrawHasNoFaces)
+{
+    // The hand-made file cut down to its first `parts` parts by its count.
+    const struct {
+        int parts;
+        bool faces;
+    } cases[] = {{0, false}, {1, false}, {2, true}, {4, true}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> file = HandMadeModel();
+        file[256] = static_cast<uint8_t>(c.parts);
+        cqModel m;
+        std::string err;
+        ASSERT_EQ(m.LoadFromMemory(file.data(), file.size(), &err), 1) << c.parts << ": " << err;
+        EXPECT_EQ(m.m_PartCount, static_cast<uint32_t>(c.parts));
+        EXPECT_EQ(m.HasFaces(), c.faces) << c.parts << " parts";
+    }
+}
+
 TEST(CqoReader, WriterRoundTripKeepsDrawnCornersAndTexelOrder)
 {
     cqo::PartData part;

@@ -124,6 +124,67 @@ TEST(CueStick, ContactPointAndTheCueBallTurn)
     EXPECT_NEAR(pool.m_StickPoints[0][0] / 65536.0, 5.0 - 0.25, 0.01);
 }
 
+// Where the cue is drawn: its model (tip at the origin, butt along -z) put
+// in the table by the stick's transform must lie where the outline the
+// controls grab lies: along the aim, raised by the elevation, pulled back
+// by the draw-back and moved by the tip offset, English to either side.
+// The reference is the outline's placement worked out here in floating
+// point from the aim direction, the offsets and the elevation.
+TEST(CueStick, DrawnAlongTheOutlineForEveryEnglish)
+{
+    cqPool pool;
+    cqModel model;
+    pool.m_CueModel = &model;
+    struct Case {
+        double travelX, travelZ;   // the way the cue ball would go
+        double tipX, tipY, elevationDegrees, drawBack;
+    };
+    const Case cases[] = {
+        {0.05, 1, -0.45, 0, 0, 2},      {0.05, 1, 0.45, 0, 0, 2},      {0.05, 1, -0.45, 0.3, 8.4375, 2},
+        {0.6, 0.8, -0.3, -0.4, 0, 3.5}, {0.6, 0.8, 0.3, -0.4, 0, 3.5}, {-0.8, -0.6, -0.5, 0.2, 30, 2.5},
+        {-0.8, -0.6, 0.5, 0.2, 30, 2.5}, {1, 0, -0.6, 0, 12, 2},       {0, -1, -0.2, -0.5, 5, 4},
+    };
+    const double ballX = 3.25, ballZ = -11.5;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "travel " << c.travelX << "," << c.travelZ << " tip " << c.tipX << ","
+                                        << c.tipY << " elevation " << c.elevationDegrees << " draw-back " << c.drawBack);
+        const double len = std::hypot(c.travelX, c.travelZ);
+        const double tx = c.travelX / len, tz = c.travelZ / len;
+        // The cue's direction word points from the ball to the butt.
+        const double dx = -tx, dz = -tz;
+        pool.m_Match.aimDir[0] = static_cast<int32_t>(std::lround(dx * 1073741824.0));
+        pool.m_Match.aimDir[2] = static_cast<int32_t>(std::lround(dz * 1073741824.0));
+        pool.m_Match.aimAngle = static_cast<uint32_t>(std::lround(std::atan2(tx, tz) / (2 * M_PI) * 0x40000)) & 0x3FFFF;
+        pool.m_Match.tip[0] = static_cast<int32_t>(std::lround(c.tipX * 65536.0));
+        pool.m_Match.tip[1] = static_cast<int32_t>(std::lround(c.tipY * 65536.0));
+        pool.m_Match.elevation = static_cast<uint32_t>(std::lround(c.elevationDegrees / 360.0 * 0x40000));
+        pool.m_Match.drawBack = static_cast<int32_t>(std::lround(c.drawBack * 65536.0));
+        pool.m_Layout[0].pos[0] = static_cast<int32_t>(ballX * 65536.0);
+        pool.m_Layout[0].pos[2] = static_cast<int32_t>(ballZ * 65536.0);
+        pool.UpdateStickTransform();
+        const int32_t* m = model.m_Matrix.m;
+        const double e = c.elevationDegrees * M_PI / 180.0, se = std::sin(e), ce = std::cos(e);
+        // Along the cue: 0 the tip, 40 towards the butt.
+        for (const double along : {0.0, 40.0}) {
+            // The outline's point on the axis: offsets, the elevation's turn
+            // about the cue's sideways axis, then the aim's turn.
+            const double x1 = c.tipX, y1 = c.tipY, z1 = along + c.drawBack;
+            const double y2 = y1 * ce - z1 * se, z2 = y1 * se + z1 * ce;
+            const double want[3] = {z2 * dx + x1 * dz + ballX, y2, z2 * dz - x1 * dx + ballZ};
+            // The model's point (0, 0, -along) as a row vector times the matrix.
+            const double p[3] = {0, 0, -along};
+            for (int k = 0; k < 3; ++k) {
+                double got = m[12 + k] / 65536.0;
+                for (int i = 0; i < 3; ++i)
+                    got += p[i] * (m[4 * i + k] / 65536.0);
+                // The fixed-point turns are good to about 2e-3 radians.
+                EXPECT_NEAR(got, want[k], 0.02 + along * 2.5e-3) << "along " << along << ", axis " << k;
+            }
+        }
+    }
+    pool.m_CueModel = nullptr;
+}
+
 namespace {
 
 // The rotation of the unit quaternion (w, x, y, z) in double precision,
