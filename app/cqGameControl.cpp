@@ -898,6 +898,7 @@ void cqGameControl::OnShotTaken()
     SetMode(cqCmdPark);
     HideAngleSlider();
     m_Game->m_Match.elevation = 0;
+    ShowStick(false);
 }
 
 uint32_t cqGameControl::MatchOver()
@@ -947,6 +948,7 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     }
 
     const uint32_t result = m_Current != nullptr ? m_Current->HandleEvent(ev) : 0;
+    bool struck = false;
     if (m_Game->m_Match.m_Flags & kFlagMatchOver)
         return MatchDecided(ev, overBefore);
 
@@ -972,8 +974,18 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     case cqCtlShotTaken:
         // A stroke while a shot or a rewind plays would overwrite the undo
         // copy and restart the playback under it.
-        if (!m_ShotPhase)
+        if (!m_ShotPhase) {
+            // The stroke's own picture is at most the stick meeting the ball
+            // (the computer's, struck on that frame): the shot's first
+            // picture, the frame timer's next, shows the ball moving, with
+            // no still picture between.
+            if (m_Game->m_Scene.stickVisible) {
+                m_RedrawFlags = 2;
+                Render();
+            }
             OnShotTaken();
+            struck = true;
+        }
         break;
     case cqCtlFlightDone: {
         m_BallMotion->m_Rewind = 0;
@@ -997,7 +1009,9 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         break;
     }
 
-    if (m_View != nullptr && (m_View->m_Dirty || m_View->m_Changed))
+    if (struck)
+        m_RedrawFlags = 0;
+    else if (m_View != nullptr && (m_View->m_Dirty || m_View->m_Changed))
         m_RedrawFlags = 2;
     Render();
 
