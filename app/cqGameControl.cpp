@@ -948,7 +948,6 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     }
 
     const uint32_t result = m_Current != nullptr ? m_Current->HandleEvent(ev) : 0;
-    bool struck = false;
     if (m_Game->m_Match.m_Flags & kFlagMatchOver)
         return MatchDecided(ev, overBefore);
 
@@ -976,15 +975,12 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         // copy and restart the playback under it.
         if (!m_ShotPhase) {
             // The stroke's own picture is at most the stick meeting the ball
-            // (the computer's, struck on that frame): the shot's first
-            // picture, the frame timer's next, shows the ball moving, with
-            // no still picture between.
+            // (the computer's, struck on that frame).
             if (m_Game->m_Scene.stickVisible) {
                 m_RedrawFlags = 2;
                 Render();
             }
             OnShotTaken();
-            struck = true;
         }
         break;
     case cqCtlFlightDone: {
@@ -1009,7 +1005,10 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         break;
     }
 
-    if (struck)
+    // From the stroke to the shot's first frame (the frame timer's first that
+    // shows the ball moving) nothing is presented: no still table without
+    // the stick comes between the stroke and the moving ball.
+    if (m_ShotPhase && !m_RewindRunning && m_Game->m_FramesShown == 0)
         m_RedrawFlags = 0;
     else if (m_View != nullptr && (m_View->m_Dirty || m_View->m_Changed))
         m_RedrawFlags = 2;
