@@ -898,6 +898,7 @@ void cqGameControl::OnShotTaken()
     SetMode(cqCmdPark);
     HideAngleSlider();
     m_Game->m_Match.elevation = 0;
+    ShowStick(false);
 }
 
 uint32_t cqGameControl::MatchOver()
@@ -972,8 +973,15 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
     case cqCtlShotTaken:
         // A stroke while a shot or a rewind plays would overwrite the undo
         // copy and restart the playback under it.
-        if (!m_ShotPhase)
+        if (!m_ShotPhase) {
+            // The stroke's own picture is at most the stick meeting the ball
+            // (the computer's, struck on that frame).
+            if (m_Game->m_Scene.stickVisible) {
+                m_RedrawFlags = 2;
+                Render();
+            }
             OnShotTaken();
+        }
         break;
     case cqCtlFlightDone: {
         m_BallMotion->m_Rewind = 0;
@@ -997,7 +1005,12 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         break;
     }
 
-    if (m_View != nullptr && (m_View->m_Dirty || m_View->m_Changed))
+    // From the stroke to the shot's first frame (the frame timer's first that
+    // shows the ball moving) nothing is presented: no still table without
+    // the stick comes between the stroke and the moving ball.
+    if (m_ShotPhase && !m_RewindRunning && m_Game->m_FramesShown == 0)
+        m_RedrawFlags = 0;
+    else if (m_View != nullptr && (m_View->m_Dirty || m_View->m_Changed))
         m_RedrawFlags = 2;
     Render();
 

@@ -139,11 +139,14 @@ uint32_t cqComputerControl::Update(const ssEvent&)
         }
         break;
     case 4:
-        if (p.StepPreStroke() == 1)
-            m_State = 5;
-        break;
+        if (p.StepPreStroke() != 1)
+            break;
+        // The stroke is struck on the frame that shows the stick meeting the
+        // ball, so that the next frame shows the ball moving; the stick
+        // leaves with that frame (the root hides it once this one is shown).
+        m_State = 5;
+        [[fallthrough]];
     case 5:
-        ShowStick(false);
         p.SaveUndo();
         p.BeginShotLog();
         p.m_CalledShot = p.m_Ai.chosen;

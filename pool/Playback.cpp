@@ -81,6 +81,13 @@ uint32_t cqPool::ShownAt(uint32_t t) const {
     return uint32_t(at);
 }
 
+uint32_t cqPool::TimerFrameNow() const {
+    const int64_t period = m_FramePeriodMs;
+    const int64_t d = int32_t(AppTime() - m_FrameAt);
+    const int64_t frames = d >= 0 ? d / period : -((-d + period - 1) / period);
+    return m_FrameAt + uint32_t(int32_t(frames * period));
+}
+
 void cqPool::BeginPlayback() {
     m_LastShown = 0;
     m_FramesShown = 0;
@@ -110,6 +117,9 @@ void cqPool::BeginPlayback() {
     }
     m_SoundLeadMs = lead > 0 ? uint32_t(lead) : 0;
     m_PlayClockBase += uint32_t(int32_t(lead));
+    // The frame of the timer the stroke falls in has been shown: the shot's
+    // first picture is the timer's next frame.
+    m_PlaybackFrameAt = m_FramePeriodMs != 0 ? TimerFrameNow() : 0;
     // The strike is heard by the clock just set.
     StartShot();
     SimulateNextEvent();
@@ -141,7 +151,22 @@ int32_t cqPool::StepPlayback() {
     ReadFrameTimer();
     SimulateAhead();
     m_LastStepTick = GetTicks();
-    if (SeekPlayback(PlayTicksToSim(GetPlayTicks())) != 0) return 0;
+    uint32_t ticks = 0;
+    if (m_FramePeriodMs != 0) {
+        // With a frame timer each of its frames shows the play time it falls
+        // on, once: an event between two of them (a stylus move, a key)
+        // shows nothing new, so that a contact is first shown by the frame
+        // its sound was timed for.
+        const uint32_t frame = TimerFrameNow();
+        if (frame == m_PlaybackFrameAt) return 0;
+        m_PlaybackFrameAt = frame;
+        const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
+        const int32_t elapsed = int32_t(frame - m_PlayClockBase);
+        ticks = m_LastPlayTicks = elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
+    } else {
+        ticks = GetPlayTicks();
+    }
+    if (SeekPlayback(PlayTicksToSim(ticks)) != 0) return 0;
     ++m_FramesShown;
     return 1;
 }

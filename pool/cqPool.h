@@ -486,6 +486,11 @@ public:
     // When the first frame that shows simulation time `t` is shown, in ms
     // from the play clock's start (`t` itself, scaled, without a timer).
     uint32_t ShownAt(uint32_t t) const;
+    // The frame timer's latest frame at or before now, and the one whose
+    // picture the playback last made: during a shot the pictures are the
+    // timer's, one for each of its frames.
+    uint32_t TimerFrameNow() const;
+    uint32_t m_PlaybackFrameAt = 0;
     void QueueSound(int kind, int level, uint32_t dueMs, uint32_t dueSim);
     void SendSounds(bool all);
     int32_t PlayClockMs() const;

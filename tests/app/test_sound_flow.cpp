@@ -8,10 +8,13 @@
 // music switched off so that the recording holds the effects alone, every
 // presented frame kept with its time and what the game object showed in it.
 // What the player sees against the simulation: the ball moves on the first
-// frame after the stroke, the balls come to rest on screen when the
-// simulation says they do (normal speed, for the player's shots as for any
-// other), the strike is heard with the first frame that shows the ball move
-// and the rack with the first frame of the match's table.
+// frame after the stroke (the computer's as the player's, and the stroke's
+// last picture shows the stick), the frames of a shot are the frame timer's
+// alone (a pen moved over the table presents none between them), the balls
+// come to rest on screen when the simulation says they do (normal speed,
+// for the player's shots as for any other), the strike is heard with the
+// first frame that shows the ball move and the rack with the first frame of
+// the match's table.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -40,6 +43,8 @@ struct Shown {
     uint8_t moving;      // something moves in the shown layout
     uint32_t simEnd;     // the simulation's time of its last event
     bool inMatch;        // the match's table is on screen
+    bool stick;          // the cue stick is drawn
+    int32_t drawBack;    // the cue's draw-back
 };
 
 class WatchingBackend : public plat::HeadlessBackend {
@@ -55,11 +60,11 @@ protected:
             g_App->Audio()->SetMusicPaused(true);  // the effects alone
         const bool inMatch = g_App != nullptr && g_App->m_State == cqStateInMatch;
         if (pool == nullptr) {
-            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch});
+            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch, false, 0});
             return;
         }
         shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
-                         pool->m_SimTime, inMatch});
+                         pool->m_SimTime, inMatch, pool->m_Scene.stickVisible != 0, pool->m_Match.drawBack});
     }
 };
 
@@ -209,21 +214,21 @@ TEST_F(SoundFlow, TheBreakPlaysAtNormalSpeedInStepWithItsSound) {
     ASSERT_LT(table, shown.size());
     EXPECT_NEAR(first * 1000.0 / kRate, static_cast<double>(shown[table].ms), 10.0) << "the rack";
 
-    // The strike: the frame presented after the stroke, where the play clock
-    // starts again.
+    // The strike: the first frame presented after the stroke, where the play
+    // clock starts again; the stroke came after the frame before it.
     size_t strike = 0;
     for (size_t i = 1; i < shown.size() && strike == 0; ++i)
         if (shown[i].clockBase != shown[i - 1].clockBase && shown[i].ms > 12000)
             strike = i;
     ASSERT_GT(strike, 0u) << "no shot was struck";
-    const uint32_t struck = shown[strike].ms;
-    size_t moving = strike + 1;
+    const uint32_t struck = shown[strike - 1].ms;
+    size_t moving = strike;
     while (moving < shown.size() && shown[moving].simShown == 0)
         ++moving;
     ASSERT_LT(moving, shown.size()) << "the balls never moved";
     // The ball moves on the frame after the stroke, and the screen shows it.
-    EXPECT_LE(shown[moving].ms - struck, 32u) << "frames presented still: " << moving - strike - 1;
-    EXPECT_NE(pictures[moving], pictures[strike]);
+    EXPECT_LE(shown[moving].ms - struck, 32u) << "frames presented still: " << moving - strike;
+    EXPECT_NE(pictures[moving], pictures[strike - 1]);
     size_t rest = moving;
     while (rest < shown.size() && shown[rest].moving)
         ++rest;
@@ -243,6 +248,83 @@ TEST_F(SoundFlow, TheBreakPlaysAtNormalSpeedInStepWithItsSound) {
             onset = static_cast<long>(i);
     ASSERT_GE(onset, 0) << "the strike was not heard";
     EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].ms), 10.0);
+}
+
+// The stroke's last picture before the ball moves shows the stick (the
+// computer's meeting the ball, at the end of its stroke), never a still
+// table without it; the frame timer's next frame shows the ball moving,
+// and the strike is heard with it.
+TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
+    struct Stroke {
+        const char* what;
+        const char* match;
+        const char* script;
+        bool computer;
+    };
+    const Stroke strokes[] = {
+        {"the computer's break", "9-ball", "wait 50000\n", true},
+        {"the stroke key let go between two frames", "9-ball:practice",
+         "wait 12000\ndown backspace\nwait 1010\nup backspace\nwait 3000\n", false},
+    };
+    for (const Stroke& stroke : strokes) {
+        SCOPED_TRACE(stroke.what);
+        setenv("CQX_QUICKMATCH", stroke.match, 1);
+        auto b = std::make_unique<WatchingBackend>(plat::DeviceProfile{});
+        WatchingBackend& watched = *b;
+        const int rc = Run(stroke.script, std::move(b));
+        unsetenv("CQX_QUICKMATCH");
+        ASSERT_EQ(rc, 0);
+        const std::vector<Shown>& shown = watched.shown;
+        size_t moving = 1;
+        while (moving < shown.size() && !(shown[moving].inMatch && shown[moving].simShown > 0))
+            ++moving;
+        ASSERT_LT(moving, shown.size()) << "no shot was struck";
+        const Shown& before = shown[moving - 1];
+        EXPECT_TRUE(before.stick) << "a still table without the stick at " << before.ms
+                                  << " ms, before the ball moves at " << shown[moving].ms << " ms";
+        if (stroke.computer) {
+            EXPECT_EQ(before.drawBack, 0x10000) << "the stick is not at the ball";
+        }
+        EXPECT_LE(shown[moving].ms - before.ms, 32u);
+        EXPECT_FALSE(shown[moving].stick) << "the stick stays on with the ball moving";
+        const std::vector<int16_t> left = Left();
+        long onset = -1;
+        for (size_t i = static_cast<size_t>((before.ms - 5) * kRate / 1000); i < left.size() && onset < 0; ++i)
+            if (std::abs(static_cast<int>(left[i])) > 300)
+                onset = static_cast<long>(i);
+        ASSERT_GE(onset, 0) << "the strike was not heard";
+        EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].ms), 10.0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The pen pressed and moved over the table during a shot, its moves falling
+// between the frame timer's frames: the shot's pictures are still the
+// timer's frames alone, each a whole number of periods after the first.
+TEST_F(SoundFlow, APenMovedDuringAShotPresentsNoFrameOfItsOwn) {
+    setenv("CQX_QUICKMATCH", "9-ball:practice", 1);
+    auto b = std::make_unique<WatchingBackend>(plat::DeviceProfile{});
+    WatchingBackend& watched = *b;
+    std::string script = "wait 12000\ndown backspace\nwait 1000\nup backspace\nwait 70\npendown 160 120\n";
+    for (int i = 0; i < 20; ++i)
+        script += "penmove 160 120 200 140 45\n";
+    script += "penup 200 140\nwait 8000\n";
+    const int rc = Run(script, std::move(b));
+    unsetenv("CQX_QUICKMATCH");
+    ASSERT_EQ(rc, 0);
+    const std::vector<Shown>& shown = watched.shown;
+    size_t moving = 1;
+    while (moving < shown.size() && !(shown[moving].inMatch && shown[moving].simShown > 0))
+        ++moving;
+    ASSERT_LT(moving, shown.size()) << "no shot was struck";
+    const uint32_t first = shown[moving].ms;
+    size_t i = moving;
+    for (; i < shown.size() && shown[i].moving; ++i)
+        EXPECT_EQ((shown[i].ms - first) % 32, 0u) << "a picture at " << shown[i].ms << " ms, between frames";
+    // The pen was down for the first second of the shot or more.
+    ASSERT_LT(i, shown.size());
+    EXPECT_GT(shown[i].ms - first, 1000u);
 }
 
 }  // namespace

@@ -24,6 +24,16 @@ void LongShot(PoolRig& r) {
     r.Aim(0, 1, 640);
 }
 
+// A clock with a frame timer of 32 ms whose frames fall on `frameAt`.
+struct TimedClock : FakeClock {
+    uint32_t frameAt = 0;
+    bool GetFrameTimer(uint32_t& next, uint32_t& periodMs) override {
+        next = frameAt;
+        periodMs = 32;
+        return true;
+    }
+};
+
 struct Final {
     int32_t pos[16][3];
     uint8_t state[16];
@@ -290,14 +300,6 @@ TEST(AimPreview, LineLength) {
 // before it shows the ball still, and the cue sound is asked for that
 // frame's time (in play ticks, at least one).
 TEST(Playback, TheStrikeWaitsOnlyForWhatTheDeviceHoldsBeyondReach) {
-    struct TimedClock : FakeClock {
-        uint32_t frameAt = 0;
-        bool GetFrameTimer(uint32_t& next, uint32_t& periodMs) override {
-            next = frameAt;
-            periodMs = 32;
-            return true;
-        }
-    };
     struct LateSink : RecordingSink {
         int latencyMs = 0;
         int GetLatencyMs() override { return latencyMs; }
@@ -333,5 +335,33 @@ TEST(Playback, TheStrikeWaitsOnlyForWhatTheDeviceHoldsBeyondReach) {
                 firstMoving = clock.now - struck;
         }
         EXPECT_EQ(firstMoving, c.firstMoving);
+    }
+}
+
+// Under a frame timer the shot's pictures are the timer's frames: a step
+// between two of them (the playback stepped by a stylus move or a key)
+// shows nothing new, whether it comes early or late in the period, and the
+// next frame moves the balls on.
+TEST(Playback, BetweenTheFrameTimersFramesNothingNewIsShown) {
+    PoolRig r;
+    TimedClock clock;
+    r.pool->SetClock(&clock);
+    LongShot(r);
+    const uint32_t struck = clock.now;
+    clock.frameAt = struck + 32 - 5;
+    r.pool->BeginPlayback();
+    EXPECT_EQ(r.pool->StepPlayback(), 0) << "the frame the stroke fell in";
+    uint32_t last = r.pool->m_LastShown;
+    for (int frame = 0; frame < 12; ++frame) {
+        SCOPED_TRACE(testing::Message() << "frame " << frame);
+        clock.now = clock.frameAt + 32 * frame;
+        EXPECT_EQ(r.pool->StepPlayback(), 1);
+        EXPECT_GT(r.pool->m_LastShown, last);
+        last = r.pool->m_LastShown;
+        for (const uint32_t between : {1u, 13u, 31u}) {
+            clock.now = clock.frameAt + 32 * frame + between;
+            EXPECT_EQ(r.pool->StepPlayback(), 0) << between << " ms after the frame";
+            EXPECT_EQ(r.pool->m_LastShown, last) << between << " ms after the frame";
+        }
     }
 }
