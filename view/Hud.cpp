@@ -8,6 +8,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssImageStrip.h"
 #include "pool/cqPool.h"
+#include "pool/cqReferee.h"
 
 namespace {
 
@@ -90,7 +91,9 @@ void cqPool::DrawHud()
     DrawResultBanner();
     DrawHudSpare();
     DrawHudExtra();
-    DrawStatusLine();
+    // A decided match has no control: no prompt under its result.
+    if (!(m_Match.m_Flags & cqFlagMatchOver))
+        DrawStatusLine();
 }
 
 void cqPool::DrawScoreboard()
