@@ -226,6 +226,15 @@ void cqGameControl::DrawButtonBar()
 
 void cqGameControl::UpdateBarButtons(uint32_t)
 {
+    // While a decided match's result is up no control has the events: the
+    // bar shows every slot blank and none lit.
+    if (m_ResultShown) {
+        for (int32_t& id : m_ButtonIds)
+            id = 9;
+        m_Highlight = m_SavedHighlight = kNoButton;
+        m_PressedId = kNoButton;
+        return;
+    }
     // The lit slot names the control the events go to, however it got them
     // (a bar press, a key, the end of the overview, a flight or a replay).
     // Controls without a slot of their own (the overview, flights, the

@@ -807,9 +807,10 @@ void cqGameControl::Render()
         if (m_BarEnabled)
             DrawButtonBar();
     }
-    if (m_Current == m_Aim || m_Overhead)
+    // The result frame shows the table and the verdict, no control's panel.
+    if (!m_ResultShown && (m_Current == m_Aim || m_Overhead))
         DrawOverlay();
-    if (m_PocketCallNeeded && m_Current == m_CallPocket)
+    if (!m_ResultShown && m_PocketCallNeeded && m_Current == m_CallPocket)
         DrawPocketCall();
     if (m_ResultShown)
         DrawResultNote();
@@ -1056,6 +1057,7 @@ uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)
     m_ResultHeldKey = ev.message == ssMsgKeyDown ? ev.wParam : 0;
     m_PendingCommand = -1;
     HideAngleSlider();
+    UpdateBarButtons(0);
     MarkViewChanged();
     m_RedrawFlags = 2;
     Render();

@@ -3,6 +3,7 @@
 #include "gfx/ssImageStrip.h"
 
 #include <cstring>
+#include <new>
 
 #include "gfx/ssDisplay.h"
 #include "gfx/ssTexture.h"
@@ -32,6 +33,94 @@ bool ssImageStrip::Load(ssDisplay* display, const char16_t* name, const char16_t
             m_Name[n] = name[n];
     m_Name[n] = 0;
     return m_Image != nullptr;
+}
+
+bool ssImageStrip::LoadCells(ssDisplay* display, const char16_t* name, const char16_t* folder,
+                             const char16_t* archive, int columns, int rows, int rescale)
+{
+    if (!Load(display, name, folder, archive, 0))
+        return false;
+    if (columns <= 0 || rows <= 0)
+        return true;
+    // The stored image is turned with the display: on a quarter turn its
+    // columns are the sheet's rows.
+    const bool quarter = (m_Display->m_Rotate & 1) != 0;
+    const int storedColumns = quarter ? rows : columns, storedRows = quarter ? columns : rows;
+    // A texture the cache already held comes back rescaled: its stored size
+    // differs from the one it was decoded at.
+    const bool scaled = m_Image->m_LoadedWidth != m_Image->m_DecodedWidth ||
+                        m_Image->m_LoadedHeight != m_Image->m_DecodedHeight;
+    if (rescale && !scaled && !(m_Display->m_XScale == 1.0f && m_Display->m_YScale == 1.0f))
+        RescaleCells(storedColumns, storedRows);
+    const int cw = (quarter ? m_Image->m_Height : m_Image->m_Width) / columns;
+    const int ch = (quarter ? m_Image->m_Width : m_Image->m_Height) / rows;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < columns; ++col) {
+            const ssRect r = {col * cw, row * ch, (col + 1) * cw, (row + 1) * ch};
+            AddFrame(&r);
+        }
+    return true;
+}
+
+void ssImageStrip::RescaleCells(int storedColumns, int storedRows)
+{
+    ssTexture& img = *m_Image;
+    const int bytes = img.BytesPerPixel();
+    const int cw = img.m_Width / storedColumns, ch = img.m_Height / storedRows;
+    if (!img.m_Pixels || bytes == 0 || cw <= 0 || ch <= 0)
+        return;
+    // From the design size to the screen, as a texture loaded rescaled (the
+    // design size turned with the pixels).
+    const ssDisplay& d = *m_Display;
+    const bool quarter = (d.m_Rotate & 1) != 0;
+    const int fromW = quarter ? d.m_DesignHeight : d.m_DesignWidth;
+    const int fromH = quarter ? d.m_DesignWidth : d.m_DesignHeight;
+    uint8_t* sheet = nullptr;
+    int scw = 0, sch = 0;
+    for (int row = 0; row < storedRows; ++row)
+        for (int col = 0; col < storedColumns; ++col) {
+            ssTexture cell(img.m_TargetBpp);
+            cell.m_Format = img.m_Format;
+            cell.m_Width = cell.m_LoadedWidth = cell.m_DecodedWidth = static_cast<uint16_t>(cw);
+            cell.m_Height = cell.m_LoadedHeight = cell.m_DecodedHeight = static_cast<uint16_t>(ch);
+            cell.m_Pixels = new (std::nothrow) uint8_t[static_cast<size_t>(cw) * ch * bytes];
+            if (!cell.m_Pixels) {
+                delete[] sheet;
+                return;
+            }
+            for (int y = 0; y < ch; ++y)
+                std::memcpy(cell.m_Pixels + static_cast<size_t>(y) * cw * bytes,
+                            img.m_Pixels + (static_cast<size_t>(row * ch + y) * img.m_Width + col * cw) * bytes,
+                            static_cast<size_t>(cw) * bytes);
+            cell.Resample(fromW, fromH, d.m_Width, d.m_Height);
+            if (!sheet) {
+                // Every cell has the same size and scales to the same size.
+                scw = cell.m_Width;
+                sch = cell.m_Height;
+                sheet = new (std::nothrow) uint8_t[static_cast<size_t>(scw) * storedColumns * sch * storedRows * bytes];
+                if (!sheet)
+                    return;
+            }
+            if (cell.m_Width != scw || cell.m_Height != sch) {
+                delete[] sheet;
+                return;
+            }
+            const size_t sheetW = static_cast<size_t>(scw) * storedColumns;
+            for (int y = 0; y < sch; ++y)
+                std::memcpy(sheet + ((static_cast<size_t>(row) * sch + y) * sheetW + static_cast<size_t>(col) * scw) * bytes,
+                            cell.m_Pixels + static_cast<size_t>(y) * scw * bytes, static_cast<size_t>(scw) * bytes);
+        }
+    if (!sheet)
+        return;
+    if (!img.m_ExternalPixels)
+        delete[] img.m_Pixels;
+    img.m_Pixels = sheet;
+    img.m_ExternalPixels = 0;
+    img.m_Width = static_cast<uint16_t>(scw * storedColumns);
+    img.m_Height = static_cast<uint16_t>(sch * storedRows);
+    img.m_Log2Width = ssTexture::IntLog2(img.m_Width);
+    img.m_LoadedWidth = img.m_Turned ? img.m_Height : img.m_Width;
+    img.m_LoadedHeight = img.m_Turned ? img.m_Width : img.m_Height;
 }
 
 void ssImageStrip::AddFrame(const ssRect* rect)

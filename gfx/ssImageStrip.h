@@ -21,6 +21,14 @@ public:
     // to the display rotation, rescaled when asked); true when it loaded.
     bool Load(ssDisplay* display, const char16_t* name, const char16_t* folder,
               const char16_t* archive, int rescale);
+    // Loads a sheet of `columns` x `rows` equal cells and appends one frame
+    // a cell, row by row. With `rescale` every cell is resampled on its own
+    // from the design size to the screen and the sheet rebuilt of the
+    // scaled cells, so that no cell takes pixels from its neighbours (a
+    // sheet scaled whole blends them at the edges, and its cells no longer
+    // fall on whole pixels). True when the image loaded.
+    bool LoadCells(ssDisplay* display, const char16_t* name, const char16_t* folder,
+                   const char16_t* archive, int columns, int rows, int rescale);
     // Appends a frame: a rectangle of the image in logical orientation
     // (right and bottom exclusive).
     void AddFrame(const ssRect* rect);
@@ -45,6 +53,8 @@ public:
 private:
     // Copies the stored rectangle of frame `index` to the physical origin.
     void CopyFrame(int index, int px, int py);
+    // Resamples each of the stored image's cells alone, as LoadCells says.
+    void RescaleCells(int storedColumns, int storedRows);
     int m_FrameCapacity = 0;
 
     ssImageStrip(const ssImageStrip&) = delete;

@@ -264,15 +264,16 @@ void cqPool::CheckEightBallFoul() {
     m.m_ResultReason = cqReasonNone;
 }
 
-// Rack decided: winner w, shooter p. The referee racks the next game.
+// Rack decided: winner w, shooter p. The referee racks the next game; the
+// rack that decides the match stays on the table as the shot left it.
 void cqPool::EndRack(int w, int p) {
     cqMatchState& m = m_Match;
     m.m_ResultKind = cqResultGameOver;
     m.m_ResultReason = uint8_t(w == p ? cqReasonWins + p : cqReasonLoses + p);
     m.m_Games[w] = Clamp16(m.m_Games[w] + 1);
     m.m_Group = 0;
-    NewRack(cqGameEightBall);
     if (m.m_Games[w] < m.m_Race) {
+        NewRack(cqGameEightBall);
         m.m_Player = uint8_t(m.m_Breaker ^ 1);
     } else {
         m.m_Player = 0;

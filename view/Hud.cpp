@@ -8,6 +8,7 @@
 #include "gfx/ssDisplayS16.h"
 #include "gfx/ssImageStrip.h"
 #include "pool/cqPool.h"
+#include "pool/cqReferee.h"
 
 namespace {
 
@@ -34,26 +35,22 @@ void cqPool::CreateBallIcons()
         name = u"Balls68.tga";
         rescale = vw != 320;
     }
+    // The sheet is cut into its 4 x 4 cells before any scaling: each cell is
+    // scaled alone, so no icon shows an edge of its neighbour.
     auto* strip = new ssImageStrip();
-    if (!strip->Load(m_Display, name, u"UI", u"res.ark", rescale)) {
+    if (!strip->LoadCells(m_Display, name, u"UI", u"res.ark", 4, 4, rescale)) {
         delete strip;
         return;
     }
     ssTexture* img = strip->Image();
     s16::Image im;
-    int w = 0, h = 0;
+    int h = 0;
     if (ssTextureImage(img, im)) {
-        // The stored image is turned with the display; its logical size is
-        // the one the cells are cut from.
-        w = (m_Display->m_Rotate & 1) ? im.height : im.width;
+        // The stored image is turned with the display; the icon rows follow
+        // the logical height of its (scaled) cells.
         h = (m_Display->m_Rotate & 1) ? im.width : im.height;
     }
-    const int cw = w / 4, ch = h / 4;
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 4; ++col) {
-            const ssRect r = {col * cw, row * ch, (col + 1) * cw, (row + 1) * ch};
-            strip->AddFrame(&r);
-        }
+    const int ch = h / 4;
     m_BallIcons = strip;
     m_IconRow = vh > 0 ? (ch * 240) / vh : 0;
     m_StatusRow = m_IconRow - 4;
@@ -94,7 +91,9 @@ void cqPool::DrawHud()
     DrawResultBanner();
     DrawHudSpare();
     DrawHudExtra();
-    DrawStatusLine();
+    // A decided match has no control: no prompt under its result.
+    if (!(m_Match.m_Flags & cqFlagMatchOver))
+        DrawStatusLine();
 }
 
 void cqPool::DrawScoreboard()

@@ -231,3 +231,59 @@ TEST_F(Strips, RenderTargets)
     EXPECT_EQ(d.m_RenderPitch, 0xC8);
     EXPECT_EQ(d.m_RenderBpp, 16);
 }
+
+// A sheet of 4 x 4 cells, each one flat colour, loaded as the HUD loads its
+// ball icons on a screen twice the design size: every cell is scaled alone,
+// so each frame shows its own colour alone and is twice the cell's size (a
+// sheet scaled whole would blend neighbours at the cells' edges and cut the
+// cells off their borders).
+TEST_F(Strips, CellsAreScaledAloneAndShowNothingOfTheirNeighbours)
+{
+    constexpr int kCell = 12;
+    auto colour = [](int n) {   // channels whose top bits differ by cell
+        return 0xFF000000u | uint32_t(0x20 + 0x30 * (n & 3)) << 16 | uint32_t(0x10 + 0x40 * (n >> 2)) << 8 |
+               uint32_t(0xF8 - 0x08 * n);
+    };
+    std::vector<uint32_t> px(4 * kCell * 4 * kCell);
+    for (int y = 0; y < 4 * kCell; ++y)
+        for (int x = 0; x < 4 * kCell; ++x)
+            px[static_cast<size_t>(y) * 4 * kCell + x] = colour((y / kCell) * 4 + x / kCell);
+    const std::vector<uint8_t> tga = ssImageFile::EncodeTga(px.data(), 4 * kCell, 4 * kCell, 32, false);
+    std::ofstream(m_Dir + "/UI/Cells.tga", std::ios::binary)
+        .write(reinterpret_cast<const char*>(tga.data()), static_cast<long>(tga.size()));
+    struct Case {
+        int w, h, rotate;
+    };
+    for (const Case& c : {Case{640, 480, 0}, Case{480, 640, 1}, Case{640, 480, 2}, Case{480, 640, 3}}) {
+        ssDisplayS16& d = Open(c.w, c.h, c.rotate);
+        d.m_DesignWidth = 320;
+        d.m_DesignHeight = 240;
+        d.m_XScale = d.m_YScale = 2.0f;
+        ssImageStrip strip;
+        ASSERT_TRUE(strip.LoadCells(&d, u"Cells.tga", u"UI", u"res.ark", 4, 4, 1));
+        ASSERT_EQ(strip.FrameCount(), 16);
+        for (int n = 0; n < 16; ++n) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " rotation " << c.rotate << " cell " << n);
+            const ssRect* f = strip.Frame(n);
+            ASSERT_NE(f, nullptr);
+            // Twice the cell, short of a pixel at most by the rounding.
+            EXPECT_GE(f->right - f->left, 2 * kCell - 1);
+            EXPECT_LE(f->right - f->left, 2 * kCell);
+            EXPECT_EQ(f->right - f->left, f->bottom - f->top);
+            for (int i = 0; i < d.m_Width * d.m_Height; ++i)
+                d.m_BackBuffer[i] = kBack;
+            strip.DrawFrame(n, 10, 10);
+            const uint32_t v = colour(n);
+            const uint16_t want = static_cast<uint16_t>(((v >> 19) & 31) << 11 | ((v >> 10) & 63) << 5 | ((v >> 3) & 31));
+            int own = 0, other = 0;
+            for (int i = 0; i < d.m_Width * d.m_Height; ++i) {
+                const uint16_t got = d.m_BackBuffer[i];
+                own += got == want;
+                other += got != want && got != kBack;
+            }
+            const int side = f->right - f->left;
+            EXPECT_EQ(own, side * side);
+            EXPECT_EQ(other, 0) << "pixels of another colour in the frame";
+        }
+    }
+}

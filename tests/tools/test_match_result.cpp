@@ -51,6 +51,56 @@ void LineUpTheNine(cqPool& held, int room)
     held.m_Match.aimAngle = static_cast<uint32_t>(std::lround(std::atan2(-ax, -az) * 0x40000 / (2 * M_PI))) & 0x3FFFFu;
 }
 
+// The same on the 8 in 8-Ball, player 1 on the solids, four group balls at
+// the other end of the table: the 8 goes down early and player 1 loses the
+// rack and the match.
+void LineUpTheEarlyEight(cqPool& held, int room)
+{
+    LineUpTheNine(held, room);
+    held.m_Match.m_Group = 1;
+    cqBallLayout &eight = held.m_Layout[8], &nine = held.m_Layout[9];
+    for (int i = 0; i < 3; ++i)
+        eight.pos[i] = nine.pos[i];
+    eight.state = cqStateRest;
+    const double pz = held.m_PocketCentre[0][2] / 65536.0;
+    const double at[4][2] = {{-6, -pz * 0.6}, {6, -pz * 0.6}, {-6, -pz * 0.3}, {6, -pz * 0.3}};
+    const int balls[4] = {1, 2, 9, 10};
+    for (int i = 0; i < 4; ++i) {
+        cqBallLayout& L = held.m_Layout[balls[i]];
+        L.state = cqStateRest;
+        L.pos[0] = static_cast<int32_t>(std::lround(at[i][0] * 65536));
+        L.pos[1] = 0;
+        L.pos[2] = static_cast<int32_t>(std::lround(at[i][1] * 65536));
+    }
+}
+
+// White text in the HUD's status corner (a control's prompt), inside the
+// bar's white frame, on the 320 x 240 picture.
+int PromptPixels(const std::vector<uint32_t>& px, int w)
+{
+    int n = 0;
+    for (int y = 3; y < 34; ++y)
+        for (int x = w * 11 / 16; x < w - 3; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            n += (c >> 16) > 0xC0 && ((c >> 8) & 255) > 0xC0 && (c & 255) > 0xC0;
+        }
+    return n;
+}
+
+// The warm orange of a lit slot in the bottom rows, which the button bar
+// covers (its other slots are grey and green).
+int LitBarPixels(const std::vector<uint32_t>& px, int w, int h)
+{
+    int n = 0;
+    for (int y = h - 20; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
+            n += r > g + 40 && r > b + 80;
+        }
+    return n;
+}
+
 class MatchResult : public ProgramRun {
 protected:
     // One career, "ann", in room 1 with a 9-Ball money match on hold, race
@@ -108,6 +158,8 @@ TEST_F(MatchResult, ACareerMatchWonShowsItsResultThenGoesOnToTheMap)
     ASSERT_TRUE(golden::ReadPng(dir + "/result.png", result, w, h));
     ASSERT_TRUE(golden::ReadPng(dir + "/after.png", after, w2, h2));
     EXPECT_GT(WhiteBelowTheMiddle(result, w, h), 30) << "the money won is shown under the banner";
+    EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
+    EXPECT_EQ(LitBarPixels(result, w, h), 0) << "a lit button under the result";
     EXPECT_NE(result, after) << "the career goes on by itself";
     const SavedGame g = ReadSavedGame(Home());
     ASSERT_EQ(g.careers.count, 1u);
@@ -156,6 +208,47 @@ TEST_F(MatchResult, AResumedQuickPlayMatchClosedWhileItsResultIsShownIsNoLongerO
         << Read("out.txt");
     ASSERT_NE(Log().find("Match over: games 1-0"), std::string::npos) << Log();
     EXPECT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 0) << "the finished match is still offered";
+}
+
+// A two-player Quick Play match decided by its last shot, resumed and
+// played by the real program: its result frame shows no control (no prompt,
+// no lit button) in 9-Ball and in 8-Ball. (The table under the result is
+// checked ball by ball by the match-end control tests.)
+TEST_F(MatchResult, AQuickPlayMatchDecidedShowsItsResultWithoutAControl)
+{
+    struct Case {
+        const char* match;
+        void (*lineUp)(cqPool&, int);
+        const char* ending;
+    };
+    const Case cases[] = {{"9-ball:human", LineUpTheNine, "Match over: games 1-0"},
+                          {"8-ball:human", LineUpTheEarlyEight, "Match over: games 0-1"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.match);
+        std::system(("rm -rf " + Home()).c_str());
+        ASSERT_EQ(Run("wait 9000\nquit\n", std::string("CQX_QUICKMATCH=") + c.match), 0) << Read("out.txt");
+        const cqSaveFolders folders{Home(), ""};
+        uint8_t stream[kGameStreamSize];
+        cqMatchSetup setup;
+        ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
+        cqPool held;
+        c.lineUp(held, setup.room);
+        held.m_GameType = setup.gameCode;
+        setup.race = 1;
+        held.SaveGameState(stream, setup.player1, setup.player2);
+        ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+        ASSERT_EQ(Run("wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n"
+                      "down backspace\nwait 700\nup backspace\nwait 4000\nshot result.png\n",
+                      "CQX_TRACE=1"),
+                  0)
+            << Read("out.txt");
+        ASSERT_NE(Log().find(c.ending), std::string::npos) << Log();
+        std::vector<uint32_t> result;
+        int w = 0, h = 0;
+        ASSERT_TRUE(golden::ReadPng(dir + "/result.png", result, w, h));
+        EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
+        EXPECT_EQ(LitBarPixels(result, w, h), 0) << "a lit button under the result";
+    }
 }
 
 }  // namespace

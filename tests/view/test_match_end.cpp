@@ -4,7 +4,10 @@
 // the match at the next event.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <vector>
 
 #include "MatchRig.h"
 #include "pool/cqReferee.h"
@@ -88,6 +91,137 @@ TEST(MatchEnd, TheDecidingShotsResultIsShownBeforeTheMatchCloses)
         ASSERT_EQ(rig.Send(ssMsgTick, 1001, 0, 32), 0u);
     // ...until the player presses a key.
     EXPECT_EQ(cqCtlKind(rig.Send(ssMsgKeyDown, MatchRig::kEnter, 0, 8)), cqCtlMatchOver);
+}
+
+// Eight-ball by two players, race 1, player 1 on the solids: the 8 lined
+// up on a corner pocket as the 9 is above, four group balls at the other
+// end of the table. Potting the 8 early loses the rack and the match.
+bool OnTheEarlyEight(MatchRig& rig)
+{
+    if (!rig.Open(cqPlayTwoPlayers, cqGameEightBall))
+        return false;
+    cqPool& p = *rig.pool;
+    p.m_Match.m_Race = 1;
+    p.m_Match.m_Group = 1;
+    const int32_t* pocket = p.m_PocketCentre[0];
+    const double dx = pocket[0] > 0 ? -1 : 1, dz = pocket[2] > 0 ? -1 : 1;
+    for (int b = 1; b < 16; ++b) {
+        cqBallLayout& L = p.m_Layout[b];
+        L.state = cqStateOffTable;
+        L.pos[0] = L.pos[1] = L.pos[2] = 0;
+    }
+    auto place = [&](int b, double x, double z) {
+        p.m_Layout[b].pos[0] = static_cast<int32_t>(x * 65536);
+        p.m_Layout[b].pos[1] = 0;
+        p.m_Layout[b].pos[2] = static_cast<int32_t>(z * 65536);
+        p.m_Layout[b].state = cqStateRest;
+    };
+    const double px = pocket[0] / 65536.0, pz = pocket[2] / 65536.0;
+    place(8, px + dx * 4.0 / std::sqrt(2.0), pz + dz * 4.0 / std::sqrt(2.0));
+    place(0, px + dx * 12.0 / std::sqrt(2.0), pz + dz * 12.0 / std::sqrt(2.0));
+    // Far from the shot: towards the other end, both sides of the middle.
+    place(1, -6, -pz * 0.6);
+    place(2, 6, -pz * 0.6);
+    place(9, -6, -pz * 0.3);
+    place(10, 6, -pz * 0.3);
+    p.m_Match.m_Flags = 0;
+    p.m_Match.m_Player = 0;
+    p.SaveUndo();
+    return true;
+}
+
+// White text in the HUD's status corner (the control's prompt), inside the
+// bar's white frame; logical pixels of the 320 x 240 picture.
+int PromptPixels(const std::vector<uint32_t>& px, int w)
+{
+    int n = 0;
+    for (int y = 3; y < 34; ++y)
+        for (int x = w * 11 / 16; x < w - 3; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            n += (c >> 16) > 0xC0 && ((c >> 8) & 255) > 0xC0 && (c & 255) > 0xC0;
+        }
+    return n;
+}
+
+// The lit slot of the button bar is drawn from the pressed image, warm orange
+// where the others are grey and green.
+int LitBarPixels(const std::vector<uint32_t>& px, int w, int h, int barHeight)
+{
+    int n = 0;
+    for (int y = h - barHeight; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
+            n += r > g + 40 && r > b + 80;
+        }
+    return n;
+}
+
+// The result frame shows the table as the deciding shot left it (8-Ball
+// racks the next game only when the match goes on), and no control: no
+// prompt in the HUD, no lit button in the bar.
+TEST(MatchEnd, TheResultFrameShowsTheTableAsLeftAndNoControl)
+{
+    struct Case {
+        const char* name;
+        bool (*setUp)(MatchRig&);
+        int pocketed;                 // the deciding ball
+        std::vector<int> untouched;   // balls the shot did not reach
+        int games[2];
+    };
+    const Case cases[] = {{"9-Ball", OnTheNine, 9, {}, {1, 0}},
+                          {"8-Ball, the 8 early", OnTheEarlyEight, 8, {1, 2, 9, 10}, {0, 1}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MatchRig rig;
+        if (!c.setUp(rig))
+            return;
+        cqPool& p = *rig.pool;
+        cqBallLayout before[16];
+        std::copy(std::begin(p.m_Layout), std::end(p.m_Layout), before);
+        ASSERT_TRUE(rig.ReachAim());
+        rig.root->FlyToAim();
+        rig.Tick();
+        ASSERT_TRUE(rig.ReachAim());
+        // Aimed straight at the deciding ball (a full turn is 0x40000).
+        const double ax = (p.m_Layout[0].pos[0] - p.m_Layout[c.pocketed].pos[0]) / 65536.0;
+        const double az = (p.m_Layout[0].pos[2] - p.m_Layout[c.pocketed].pos[2]) / 65536.0;
+        p.m_Match.aimAngle =
+            static_cast<uint32_t>(std::lround(std::atan2(-ax, -az) * 0x40000 / (2 * M_PI))) & 0x3FFFFu;
+        rig.root->m_Aim->AimAtCurrent();
+        rig.root->m_Aim->ResetShot(false);
+        rig.Tick();
+        // Before the shot the prompt and the lit aim button are up (the
+        // checks below can see them).
+        int w = 0, h = 0;
+        std::vector<uint32_t> shown = rig.scene.Upright(w, h);
+        ASSERT_EQ(w, 320);
+        EXPECT_GT(PromptPixels(shown, w), 20);
+        EXPECT_GT(LitBarPixels(shown, w, h, rig.root->m_BarHeight), 50);
+        rig.Hold(MatchRig::kStroke, 700);
+        bool decided = false;
+        for (int i = 0; i < 600 && !decided; ++i) {
+            ASSERT_EQ(rig.Send(ssMsgTick, 1001, 0, 32), 0u) << "tick " << i;
+            decided = (p.m_Match.m_Flags & cqFlagMatchOver) != 0;
+        }
+        ASSERT_TRUE(decided) << "the " << c.pocketed << " did not drop";
+        EXPECT_EQ(p.m_Match.m_Games[0], c.games[0]);
+        EXPECT_EQ(p.m_Match.m_Games[1], c.games[1]);
+        EXPECT_EQ(p.m_Layout[c.pocketed].state, cqStateOffTable) << "the deciding ball is back on the table";
+        for (int b : c.untouched) {
+            EXPECT_EQ(p.m_Layout[b].state, cqStateRest) << "ball " << b;
+            EXPECT_EQ(p.m_Layout[b].pos[0], before[b].pos[0]) << "ball " << b;
+            EXPECT_EQ(p.m_Layout[b].pos[2], before[b].pos[2]) << "ball " << b;
+        }
+        for (int b = 1; b < 16; ++b)
+            if (before[b].state == cqStateOffTable) {
+                EXPECT_EQ(p.m_Layout[b].state, cqStateOffTable) << "ball " << b << " came back";
+            }
+        shown = rig.scene.Upright(w, h);
+        EXPECT_EQ(PromptPixels(shown, w), 0) << "a control's prompt over the result";
+        EXPECT_EQ(LitBarPixels(shown, w, h, rig.root->m_BarHeight), 0) << "a lit button under the result";
+        EXPECT_GT(BannerTextPixels(rig.scene.display), 20) << "the banner is on the screen";
+    }
 }
 
 TEST(MatchEnd, TheResultClosesByItselfAfterAWhile)

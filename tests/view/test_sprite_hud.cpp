@@ -2,14 +2,17 @@
 // shared tables) and the HUD's texts and frame box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
 #include "base/ssRand.h"
 #include "base/ssString.h"
 #include "gfx/ssImageStrip.h"
+#include "gfx/ssTexture.h"
 #include "pool/cqReferee.h"
 #include "view/cqTableScene.h"
+#include "ViewTestUtil.h"
 
 TEST(BallSprite, ShadeTableEntries)
 {
@@ -313,6 +316,86 @@ TEST(Hud, BallIconsHaveTheTableColoursAndTheirNumbers)
                 }
             EXPECT_GT(ink, 0);
             EXPECT_GT(paper, 0);
+        }
+    }
+}
+
+// Each HUD icon shows its own cell of the sheet and nothing of its
+// neighbours, on every screen. The reference is the sheet as the file
+// decodes it: an icon's pixel, scaled or not, lies within the colours of the
+// cell's own pixels around the point it comes from (a sheet scaled whole
+// blends the neighbouring cell in at the edges and drifts off the cells'
+// borders).
+TEST(Hud, EachBallIconShowsItsOwnCellOnEveryScreen)
+{
+    struct Case {
+        int w, h;
+        const char* sheet;
+    };
+    const Case cases[] = {{240, 320, "Balls68.tga"}, {320, 240, "Balls68.tga"}, {240, 240, "Balls52.tga"},
+                          {480, 640, "Balls68.tga"}};
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> file = DataMember("UI", "res.ark", c.sheet);
+        ASSERT_FALSE(file.empty()) << c.sheet;
+        ssTexture sheet(16);
+        ASSERT_EQ(sheet.LoadFromMemory(file.data(), file.size(), ssTexFmtSurface) & 0x7FFFFFFFu, 0u);
+        const int cw = sheet.m_Width / 4, ch = sheet.m_Height / 4;
+        const uint16_t* src = reinterpret_cast<const uint16_t*>(sheet.m_Pixels);
+        cqTableScene s;
+        std::string err;
+        cqTableScene::Options o;
+        o.data = CQX_TEST_DATA;
+        o.width = c.w;
+        o.height = c.h;
+        ASSERT_TRUE(s.Open(o, err)) << err;
+        ssDisplayS16& d = s.display;
+        ASSERT_NE(s.pool->m_BallIcons, nullptr);
+        ASSERT_EQ(s.pool->m_BallIcons->FrameCount(), 16);
+        for (int n = 0; n < 16; ++n) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " icon " << n);
+            const ssRect* f = s.pool->m_BallIcons->Frame(n);
+            const bool quarter = (d.m_Rotate & 1) != 0;
+            const int ow = quarter ? f->bottom - f->top : f->right - f->left;
+            const int oh = quarter ? f->right - f->left : f->bottom - f->top;
+            ASSERT_GE(ow, cw - 1);
+            ASSERT_GE(oh, ch - 1);
+            d.BeginDraw();
+            std::fill(d.m_BackBuffer, d.m_BackBuffer + d.m_Width * d.m_Height, uint16_t{0});
+            s.pool->m_BallIcons->DrawFrame(n, 0, 0);
+            d.EndDraw();
+            int w = 0, h = 0;
+            const std::vector<uint32_t> shown = s.Upright(w, h);
+            // Unscaled, the pixel itself; scaled, the cell's pixels around the
+            // source point (a bilinear blend stays within them).
+            const bool scaled = ow != cw || oh != ch;
+            int wrong = 0;
+            for (int y = 0; y < oh; ++y)
+                for (int x = 0; x < ow; ++x) {
+                    const int sx = scaled ? int(std::floor((x + 0.5) * cw / ow - 0.5)) : x;
+                    const int sy = scaled ? int(std::floor((y + 0.5) * ch / oh - 0.5)) : y;
+                    int lo[3] = {255, 255, 255}, hi[3] = {0, 0, 0};
+                    for (int v = sy - (scaled ? 1 : 0); v <= sy + (scaled ? 2 : 0); ++v)
+                        for (int u = sx - (scaled ? 1 : 0); u <= sx + (scaled ? 2 : 0); ++u) {
+                            const int cu = std::clamp(u, 0, cw - 1), cv = std::clamp(v, 0, ch - 1);
+                            const uint16_t t = src[static_cast<size_t>((n / 4) * ch + cv) * sheet.m_Width +
+                                                   (n % 4) * cw + cu];
+                            const int ch3[3] = {t >> 11, (t >> 5) & 63, t & 31};
+                            for (int k = 0; k < 3; ++k) {
+                                lo[k] = std::min(lo[k], ch3[k]);
+                                hi[k] = std::max(hi[k], ch3[k]);
+                            }
+                        }
+                    const uint32_t p = shown[static_cast<size_t>(y) * w + x];
+                    const int got[3] = {int(((p >> 16) * 31 + 127) / 255), int((((p >> 8) & 255) * 63 + 127) / 255),
+                                        int(((p & 255) * 31 + 127) / 255)};
+                    bool ok = true;
+                    for (int k = 0; k < 3; ++k)
+                        ok = ok && got[k] >= lo[k] - 1 && got[k] <= hi[k] + 1;
+                    if (!ok && wrong++ < 3)
+                        ADD_FAILURE() << "pixel " << x << "," << y << " shows 0x" << std::hex << p
+                                      << ", not its cell's colours";
+                }
+            EXPECT_EQ(wrong, 0);
         }
     }
 }
