@@ -41,8 +41,10 @@ int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // left half way goes on at the next step. About 10 ms of a frame's 32:
 // the longest breaks (the full racks at skill 12, some 2.4 to 2.7 million)
 // take under 47 frames, a second and a half, and the frame keeps time to
-// draw.
+// draw. An event on a small rack costs more than the count of its balls
+// says: at most kBreakStepEvents events a step.
 constexpr int kBreakStepWork = 60000;
+constexpr int kBreakStepEvents = 4500;
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.
@@ -432,7 +434,7 @@ int cqPool::ContinueThinking() {
         int balls = 0;
         for (int n = 0; n < 16; ++n)
             if (m_Ai.pos[n][0] != cqAiOff) ++balls;
-        if (!StepBreakThink(kBreakStepWork / (balls ? balls : 1))) return 0;
+        if (!StepBreakThink(std::min(kBreakStepEvents, kBreakStepWork / (balls ? balls : 1)))) return 0;
         ChooseBreak();
         return finish();
     }
