@@ -108,10 +108,7 @@ uint32_t cqComputerControl::Update(const ssEvent&)
     }
     case 1: {
         const int done = p.ContinueThinking();
-        // The status line follows the search's counts, and whether it still
-        // thinks at all (a break think has no counts).
-        const uint32_t count = static_cast<uint32_t>(p.m_Ai.placementsLeft * 65536 + p.m_Ai.candidatesLeft) |
-                               (p.m_Ai.thinking ? 0x80000000u : 0u);
+        const uint32_t count = static_cast<uint32_t>(p.m_Ai.placementsLeft * 65536 + p.m_Ai.candidatesLeft);
         if (v != nullptr)
             v->m_Changed = count != m_LastSearchCount ? 1 : 0;
         m_LastSearchCount = count;
