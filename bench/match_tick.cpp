@@ -12,12 +12,14 @@
 // HUD-only frames off (0) or on (1), so the two are compared in one run.
 //
 // BM_BreakThinkTicks: the computer's break, a think of its own (the break
-// strokes simulated under the arm's error draws), at every skill in 9-Ball,
-// 8-Ball and Straight. Reported, in thread CPU time: the ticks of a break
-// think (break_ticks), their median, 99th percentile and longest
-// (break_tick_median_us, break_tick_p99_us, break_tick_longest_us), the
-// longest think step alone (break_step_longest_us, ContinueThinking without
-// the frame) and the simulated shots per break (break_sims).
+// strokes simulated under the arm's error draws), in all six games at
+// skills 1, 6 and 12. Reported: the ticks of a break think, on average and
+// the most any break took (break_ticks, break_ticks_most; the goal is 47,
+// a second and a half), and in thread CPU time the ticks' median, 99th
+// percentile and longest (break_tick_median_us, break_tick_p99_us,
+// break_tick_longest_us; the goal is a p99 within 16 ms), the longest think
+// step alone (break_step_longest_us, ContinueThinking without the frame)
+// and the simulated shots per break (break_sims).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -188,6 +190,7 @@ void BM_BreakThinkTicks(benchmark::State& state)
     cqKeyTable keys;
     std::vector<double> ticks, steps;
     int64_t thinks = 0, sims = 0;
+    size_t most = 0;
     for (auto _ : state) {
         state.PauseTiming();
         p.m_Match.m_Player = 1;
@@ -196,12 +199,14 @@ void BM_BreakThinkTicks(benchmark::State& state)
         auto* root = new cqGameControl;
         root->Attach(&p, &s.display, &keys, nullptr, nullptr);
         root->Start(1);
+        const size_t before = ticks.size();
         state.ResumeTiming();
         const bool thought = TickUntilChosen(*root, s, ticks) && p.m_Ai.breakThink != 0;
         state.PauseTiming();
         if (thought) {
             ++thinks;
             sims += p.m_Ai.thinkSimulations;
+            most = std::max(most, ticks.size() - before);
         }
         delete root;
         p.m_View = &s.view;
@@ -223,6 +228,7 @@ void BM_BreakThinkTicks(benchmark::State& state)
         return;
     }
     state.counters["break_ticks"] = static_cast<double>(ticks.size()) / static_cast<double>(thinks);
+    state.counters["break_ticks_most"] = static_cast<double>(most);
     state.counters["break_sims"] = static_cast<double>(sims) / static_cast<double>(thinks);
     state.counters["break_tick_median_us"] = Median(ticks) * 1e6;
     state.counters["break_tick_p99_us"] = Quantile(ticks, 0.99) * 1e6;
@@ -230,7 +236,7 @@ void BM_BreakThinkTicks(benchmark::State& state)
     state.counters["break_step_longest_us"] = *std::max_element(steps.begin(), steps.end()) * 1e6;
 }
 BENCHMARK(BM_BreakThinkTicks)
-    ->ArgsProduct({benchmark::CreateDenseRange(1, 12, 1), {cqGameNineBall, cqGameEightBall, cqGameStraight}})
+    ->ArgsProduct({{1, 6, 12}, benchmark::CreateDenseRange(cqGameStraight, cqGameTenBall, 1)})
     ->ArgNames({"skill", "game"})
     ->Iterations(8)->Unit(benchmark::kMillisecond);
 

@@ -38,8 +38,13 @@ int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // The break's work in one think step: its simulations go on, one after the
 // other, until they simulated this many physics events times the balls on
 // the table (an event costs about as many ball predictions); a simulation
-// left half way goes on at the next step.
-constexpr int kBreakStepWork = 6000;
+// left half way goes on at the next step. About 10 ms of a frame's 32:
+// the longest breaks (the full racks at skill 12, some 2.4 to 2.7 million)
+// take under 47 frames, a second and a half, and the frame keeps time to
+// draw. An event on a small rack costs more than the count of its balls
+// says: at most kBreakStepEvents events a step.
+constexpr int kBreakStepWork = 60000;
+constexpr int kBreakStepEvents = 4500;
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.
@@ -429,7 +434,7 @@ int cqPool::ContinueThinking() {
         int balls = 0;
         for (int n = 0; n < 16; ++n)
             if (m_Ai.pos[n][0] != cqAiOff) ++balls;
-        if (!StepBreakThink(kBreakStepWork / (balls ? balls : 1))) return 0;
+        if (!StepBreakThink(std::min(kBreakStepEvents, kBreakStepWork / (balls ? balls : 1)))) return 0;
         ChooseBreak();
         return finish();
     }
@@ -573,8 +578,9 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // the break is one decision a rack, so every stroke gets all the draws
 // (about 1900 simulations at most), except that a stroke is left out as
 // soon as the draws it has left cannot lift it past the best so far. The
-// work goes a few simulations a frame, bounded by the events simulated;
-// the strokes, draws and choice do not depend on where a frame ends.
+// work goes some dozens of simulations a frame, bounded by the events
+// simulated; the strokes, draws and choice do not depend on where a frame
+// ends.
 //
 // The search is written for rounds (the best few strokes of a round going
 // on to more draws), but plays one round of all draws: rounds cut the
@@ -583,15 +589,39 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // skill-1 choices replayed under fresh errors scratched 50 times in 800
 // instead of 28; 8 draws keeping 5: 9-Ball at skill 1 scratched one break
 // in 14 instead of one in 19, Straight one in 19 instead of none in 300).
+// The games of fifteen balls play two rounds, so that a break is thought
+// out within a second and a half: 8-Ball and Rotation, whose full racks
+// make the dearest simulations, give every stroke half the draws and the
+// best eight the other half (two thirds of the simulations); Straight,
+// with 54 strokes, gives every stroke 24 draws and the best eight the
+// other 40. Their choices replayed under fresh errors stayed the same rack
+// for rack (8-Ball: 24 racks at skill 1, 12 at skills 6 and 12; Rotation:
+// 8 racks at skills 1 and 12; Straight: 16 racks at skill 1, 8 at skills 6
+// and 12); in 8-Ball 16 draws keeping 6, or 24 keeping 5, scratched more
+// (51 and 54 in 1200 instead of 45).
 
 namespace {
 
-constexpr int kBreakRounds = 1;
-constexpr int kBreakRoundEnd[kBreakRounds] = {64};   // draws tried by the end of each round
-constexpr int kBreakRoundKeep[kBreakRounds] = {1};   // strokes left after each round
-constexpr int kBreakCut = -1000000000;                 // the score of a stroke left out
+struct BreakRounds {
+    int count;
+    int end[2];    // draws tried by the end of each round
+    int keep[2];   // strokes left after each round
+};
+constexpr BreakRounds kAllDrawsAtOnce = {1, {64, 64}, {1, 1}};
+constexpr BreakRounds kHalfThenBestEight = {2, {32, 64}, {8, 1}};        // 8-Ball, Rotation
+constexpr BreakRounds kThreeEighthsThenBestEight = {2, {24, 64}, {8, 1}};  // Straight
+constexpr int kBreakCut = -1000000000;   // the score of a stroke left out
 
-static_assert(kBreakRoundEnd[kBreakRounds - 1] == cqSearchArea::kBreakDraws, "the last round ends on the last draw");
+static_assert(kAllDrawsAtOnce.end[kAllDrawsAtOnce.count - 1] == cqSearchArea::kBreakDraws &&
+                  kHalfThenBestEight.end[kHalfThenBestEight.count - 1] == cqSearchArea::kBreakDraws &&
+                  kThreeEighthsThenBestEight.end[kThreeEighthsThenBestEight.count - 1] == cqSearchArea::kBreakDraws,
+              "the last round ends on the last draw");
+
+const BreakRounds& RoundsOf(int game) {
+    if (game == cqGameEightBall || game == cqGameRotation) return kHalfThenBestEight;
+    if (game == cqGameStraight) return kThreeEighthsThenBestEight;
+    return kAllDrawsAtOnce;
+}
 
 }  // namespace
 
@@ -719,11 +749,12 @@ int cqPool::StepBreakThink(int eventBudget) {
     auto better = [&](int i, int j) {
         return a.breakScores[i] != a.breakScores[j] ? a.breakScores[i] > a.breakScores[j] : i < j;
     };
+    const BreakRounds& R = RoundsOf(m_Ai.game + 1);
     int spent = 0;
     while (spent < eventBudget) {
         const int round = m_Ai.breakRound;
-        const int from = round ? kBreakRoundEnd[round - 1] : 0, to = kBreakRoundEnd[round];
-        const int keep = kBreakRoundKeep[round];
+        const int from = round ? R.end[round - 1] : 0, to = R.end[round];
+        const int keep = R.keep[round];
         const int i = a.breakAlive[m_Ai.breakCursor];
         if (!a.simRunning) {
             // The stroke under the draw, from the rack as it stands.
@@ -761,7 +792,7 @@ int cqPool::StepBreakThink(int eventBudget) {
         ++m_Ai.breakRound;
         m_Ai.breakCursor = 0;
         m_Ai.breakDraw = to;
-        if (m_Ai.breakRound >= kBreakRounds || a.breakAliveCount <= 1) {
+        if (m_Ai.breakRound >= R.count || a.breakAliveCount <= 1) {
             a.breakChosen = a.breakAlive[0];
             return 1;
         }

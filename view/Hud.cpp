@@ -256,9 +256,10 @@ void cqPool::DrawStatusLine()
     char16_t line[kLine];
     if (m_ControlState == 13) {
         // The search's progress: cue-ball placements left, candidates left
-        // for the current placement.
+        // for the current placement. The break think has no counts, only
+        // the word.
         const int32_t a = m_Ai.thinking ? m_Ai.placementsLeft : 0, b = m_Ai.thinking ? m_Ai.candidatesLeft : 0;
-        if (a != 0 || b != 0)
+        if (a != 0 || b != 0 || (m_Ai.thinking && m_Ai.breakThink))
             m_Display->DrawTextNorm(m_Fonts[0], 0xB000, 0x666, u"Thinking", -1, white, 0, grey, 0, 1, 0, 0, nullptr, 0, 0);
         if (a >= 1 && a <= 99 && b >= 1 && b <= 99) {
             Format(line, kLine, u"[%d/%d]", a, b);

@@ -804,7 +804,7 @@ TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
         cqPool& p = *r.pool;
         ThinkSkillOneBreak(p, game, 3);
         const int chosen = p.m_SearchArea->breakChosen, sims = p.m_Ai.thinkSimulations;
-        EXPECT_GT(p.m_Ai.thinkSteps, sims / 10) << "a few simulations a step";
+        EXPECT_GT(p.m_Ai.thinkSteps, 4) << "the work spread over steps";
         const cqShotParams meant = p.m_SearchArea->breakVariants[chosen];
 
         PoolRig whole;
@@ -823,6 +823,39 @@ TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
         EXPECT_EQ(q.m_Ai.thinkSimulations, sims);
         EXPECT_EQ(std::memcmp(&q.m_SearchArea->breakVariants[chosen], &meant, sizeof meant), 0);
     }
+}
+
+// The break is thought out within 47 steps (a step a frame: a second and a
+// half) in every game at the lowest and the highest skill, on either table;
+// each step's share of the work is what keeps a frame within its time (the
+// frame-time figures are in bench/match_tick.cpp).
+TEST(AiBreak, ThinkEndsWithinFortySevenSteps) {
+    struct Case {
+        int game;
+        Table table;
+    };
+    const Case cases[] = {{cqGameStraight, Table::Small}, {cqGameEightBall, Table::Small},
+                          {cqGameNineBall, Table::Small}, {cqGameRotation, Table::Small},
+                          {cqGameSixBall, Table::Small},  {cqGameTenBall, Table::Small},
+                          {cqGameEightBall, Table::Large}, {cqGameStraight, Table::Large}};
+    for (const Case& c : cases)
+        for (int skill : {1, 12}) {
+            SCOPED_TRACE(testing::Message() << "game " << c.game << " skill " << skill
+                                            << (c.table == Table::Large ? " large" : " small"));
+            PoolRig r(c.table);
+            cqPool& p = *r.pool;
+            p.ReserveSearchArea();
+            p.m_GameType = uint16_t(c.game);
+            p.m_Skill = uint16_t(skill);
+            p.m_PlayMode = cqPlayComputer;
+            p.SetMoneyBall(c.game);
+            SeedRand(5);
+            p.m_Match.m_Player = 1;
+            p.NewRack(c.game);
+            Think(p);
+            EXPECT_EQ(p.m_Ai.breakThink, 1);
+            EXPECT_LE(p.m_Ai.thinkSteps, 47);
+        }
 }
 
 // ---------------------------------------------------------------------------
