@@ -26,6 +26,19 @@ bool InBatch(const cqPool& g, int ball)
     return false;
 }
 
+// The trial simulates into its own recording while one of these lives.
+class TrialRecording {
+public:
+    TrialRecording(cqPool& game, cqShotRecording& own) : m_Game(game), m_Own(own) { m_Game.SwapRecording(m_Own); }
+    ~TrialRecording() { m_Game.SwapRecording(m_Own); }
+    TrialRecording(const TrialRecording&) = delete;
+    TrialRecording& operator=(const TrialRecording&) = delete;
+
+private:
+    cqPool& m_Game;
+    cqShotRecording& m_Own;
+};
+
 }  // namespace
 
 cqTrackingControl::~cqTrackingControl()
@@ -178,6 +191,7 @@ void cqTrackingControl::Begin()
     if (!m_Game || !m_Game->m_Ring || m_Game->m_ShotInProgress)
         return;
     m_Game->m_Scene.tracking = this;
+    const TrialRecording own(*m_Game, m_Recording);
     m_Game->StartShotWithPower(m_Power);
     m_SimTime = 0;
     const cqBallState* f = m_Game->CurFrame();
@@ -202,6 +216,7 @@ int cqTrackingControl::Step()
         m_Begun = false;
         return 0;
     }
+    const TrialRecording own(*m_Game, m_Recording);
     for (int i = 0; i < kEventsPerStep; ++i) {
         m_Game->m_Mute = 1;
         m_Game->m_CompSim = 1;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/ssGfxTypes.h"
+#include "pool/cqPool.h"
 #include "pool/cqPoolTypes.h"
 #include "pool/cqSceneTypes.h"
 #include "app/cqControl.h"
@@ -64,6 +65,9 @@ public:
     ssVertexBuffer* m_Buffers[16] = {};
     uint32_t m_Colours[9] = {};
     bool m_Begun = false;
+    // The trial's frames: the game's recorded shot stays as it was played,
+    // for the undo's rewind to run backwards.
+    cqShotRecording m_Recording;
 
 private:
     void StartTrack(int ball, const int32_t pos[3]);

@@ -2,6 +2,7 @@
 // end, and rewinding.
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "pool/PoolMath.h"
 #include "pool/cqPool.h"
@@ -36,6 +37,18 @@ void cqPool::PushFinalFrame() {
     std::memcpy(NextFrame(), CurFrame(), 16 * sizeof(cqBallState));
     m_FrameStart[m_NextFrameNo] = cqTimeNone;
     CommitFrame();
+}
+
+void cqPool::SwapRecording(cqShotRecording& other) {
+    std::swap(m_Ring, other.frames);
+    std::swap(m_FrameStart, other.frameStart);
+    std::swap(m_CurRec, other.curRec);
+    std::swap(m_NextRec, other.nextRec);
+    std::swap(m_LastFrameNo, other.lastFrameNo);
+    std::swap(m_NextFrameNo, other.nextFrameNo);
+    std::swap(m_FramesBuffered, other.framesBuffered);
+    std::swap(m_FramesRecorded, other.framesRecorded);
+    std::swap(m_NoReplay, other.noReplay);
 }
 
 // The shot is over once nothing moves in the shown layout; a cue ball that

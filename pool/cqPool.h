@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "pool/cqMatch.h"
 #include "pool/cqAi.h"
@@ -70,6 +71,23 @@ extern uint64_t g_cqSolverCalls;
 // Called by cqPool::RunShot after every processed event (the batch is the
 // one just resolved) and once at the end with final = true.
 using cqShotHook = void (*)(void* context, const class cqPool& pool, bool final);
+
+// A shot recording apart from the game's own: a frame ring of its own and the
+// bookkeeping of the frames in it. A silent run whose frames must not replace
+// the recorded shot (the one rewind plays backwards) swaps one in for its
+// work and back out after it (cqPool::SwapRecording).
+struct cqShotRecording {
+    cqShotRecording() = default;
+    cqShotRecording(const cqShotRecording&) = delete;
+    cqShotRecording& operator=(const cqShotRecording&) = delete;
+    std::vector<cqBallState> ring = std::vector<cqBallState>(cqRingRecords);
+    cqBallState* frames = ring.data();
+    uint32_t frameStart[256] = {};
+    uint32_t curRec = 0, nextRec = 16;
+    uint32_t lastFrameNo = 0, nextFrameNo = 1;
+    uint32_t framesBuffered = 1, framesRecorded = 1;
+    uint8_t noReplay = 1;
+};
 
 class cqPool {
 public:
@@ -507,6 +525,9 @@ public:
     void GetBallsAtTime(uint32_t frameRec, uint32_t dt);
     void PushFinalFrame();
     void CommitFrame();
+    // Exchanges the recorded shot (ring, frame bookkeeping, no-replay flag)
+    // with `other`; a second call puts it back.
+    void SwapRecording(cqShotRecording& other);
     uint32_t EndTest();
 
     // ---- cue ball return after a scratch ---------------------------------------------

@@ -22,6 +22,7 @@
 #include "app/cqGameControl.h"
 #include "view/cqTableScene.h"
 #include "app/cqTurnControls.h"
+#include "app/cqTrackingControl.h"
 
 namespace {
 
@@ -1230,3 +1231,65 @@ TEST_P(StrokeSensitivity, StrokePowerFollowsTheSensitivity)
 
 INSTANTIATE_TEST_SUITE_P(Low, StrokeSensitivity, ::testing::Values(2u));
 INSTANTIATE_TEST_SUITE_P(High, StrokeSensitivity, ::testing::Values(9u));
+
+// With the tracking lines on, the undo rewinds the practice shot just as it
+// does with them off: the lines' trial run draws its paths from a recording
+// of its own and leaves the shot the rewind plays backwards as it was. The
+// rewind with the lines off is the reference: it runs as many ticks through
+// the same ball positions. The replay then strikes the shot again to the
+// same end, the lines on or off.
+TEST_F(Match, TheTrackingLinesLeaveTheRewindAndTheReplayOfTheShotAsTheyAre)
+{
+    Open(cqPlayPractice);
+    ASSERT_TRUE(UntilAim());
+    const auto rack = Layout();
+    // The undo from the table, then the rewind tick by tick to its end: the
+    // layouts it shows.
+    auto rewind = [&] {
+        std::vector<std::vector<std::array<int32_t, 3>>> shown;
+        EXPECT_TRUE(UntilAim());
+        Send(cqMsgCommand, cqCmdUndo);
+        EXPECT_EQ(root->m_RewindRunning, 1);
+        for (int i = 0; i < 2000 && root->m_ShotPhase; ++i) {
+            Tick();
+            shown.push_back(Layout());
+        }
+        EXPECT_EQ(root->m_ShotPhase, 0);
+        EXPECT_EQ(Layout(), rack);
+        return shown;
+    };
+    auto replay = [&] {
+        Send(cqMsgCommand, cqCmdReplay);
+        for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+            Tick();
+        EXPECT_EQ(root->m_ReplayRunning, 1);
+        EXPECT_TRUE(PlayOut());
+        return Layout();
+    };
+
+    root->Aim()->Shoot(0x1800000);
+    Send(cqMsgShotTaken);
+    ASSERT_TRUE(PlayOut());
+    const auto shot = Layout();
+    ASSERT_NE(shot, rack);
+    const auto reference = rewind();
+    ASSERT_GT(reference.size(), 8u) << "the shot rolls back over several ticks";
+    EXPECT_EQ(replay(), shot);
+
+    // The lines on at the table: their trial runs to its end before the undo.
+    ASSERT_TRUE(UntilAim());
+    Send(ssMsgKeyDown, kT);
+    Send(ssMsgKeyUp, kT);
+    ASSERT_EQ(root->m_TrackingEnabled, 1);
+    Tick(100);
+    const auto* lines = dynamic_cast<const cqTrackingControl*>(root->m_Tracking);
+    ASSERT_NE(lines, nullptr);
+    ASSERT_TRUE(lines->Shown());
+    ASSERT_GT(lines->m_Tracks[0].segments, 0u) << "the trial struck the cue ball";
+    const auto tracked = rewind();
+    EXPECT_EQ(tracked.size(), reference.size()) << "ticks of the rewind";
+    for (size_t i = 0; i < std::min(tracked.size(), reference.size()); ++i)
+        ASSERT_EQ(tracked[i], reference[i]) << "tick " << i << " of the rewind";
+    // The lines' trial runs again at the table; the replay strikes the shot.
+    EXPECT_EQ(replay(), shot);
+}
