@@ -47,6 +47,16 @@ struct Shown {
     int32_t drawBack;    // the cue's draw-back
 };
 
+// The first picture whose layout shows the shot under way (never the first
+// picture), or shown.size() when no shot was struck.
+size_t FirstMovingFrame(const std::vector<Shown>& shown)
+{
+    size_t moving = 1;
+    while (moving < shown.size() && !(shown[moving].inMatch && shown[moving].simShown > 0))
+        ++moving;
+    return moving;
+}
+
 class WatchingBackend : public plat::HeadlessBackend {
 public:
     using HeadlessBackend::HeadlessBackend;
@@ -275,9 +285,7 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
         unsetenv("CQX_QUICKMATCH");
         ASSERT_EQ(rc, 0);
         const std::vector<Shown>& shown = watched.shown;
-        size_t moving = 1;
-        while (moving < shown.size() && !(shown[moving].inMatch && shown[moving].simShown > 0))
-            ++moving;
+        const size_t moving = FirstMovingFrame(shown);
         ASSERT_LT(moving, shown.size()) << "no shot was struck";
         const Shown& before = shown[moving - 1];
         EXPECT_TRUE(before.stick) << "a still table without the stick at " << before.ms
@@ -314,9 +322,7 @@ TEST_F(SoundFlow, APenMovedDuringAShotPresentsNoFrameOfItsOwn) {
     unsetenv("CQX_QUICKMATCH");
     ASSERT_EQ(rc, 0);
     const std::vector<Shown>& shown = watched.shown;
-    size_t moving = 1;
-    while (moving < shown.size() && !(shown[moving].inMatch && shown[moving].simShown > 0))
-        ++moving;
+    const size_t moving = FirstMovingFrame(shown);
     ASSERT_LT(moving, shown.size()) << "no shot was struck";
     const uint32_t first = shown[moving].ms;
     size_t i = moving;

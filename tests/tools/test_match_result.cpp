@@ -17,6 +17,7 @@
 #include "pool/cqReferee.h"
 #include "tests/gfx/GoldenPicture.h"
 #include "tests/tools/ProgramRun.h"
+#include "tests/view/ControlPixels.h"
 
 namespace {
 
@@ -72,33 +73,6 @@ void LineUpTheEarlyEight(cqPool& held, int room)
         L.pos[1] = 0;
         L.pos[2] = static_cast<int32_t>(std::lround(at[i][1] * 65536));
     }
-}
-
-// White text in the HUD's status corner (a control's prompt), inside the
-// bar's white frame, on the 320 x 240 picture.
-int PromptPixels(const std::vector<uint32_t>& px, int w)
-{
-    int n = 0;
-    for (int y = 3; y < 34; ++y)
-        for (int x = w * 11 / 16; x < w - 3; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * w + x];
-            n += (c >> 16) > 0xC0 && ((c >> 8) & 255) > 0xC0 && (c & 255) > 0xC0;
-        }
-    return n;
-}
-
-// The warm orange of a lit slot in the bottom rows, which the button bar
-// covers (its other slots are grey and green).
-int LitBarPixels(const std::vector<uint32_t>& px, int w, int h)
-{
-    int n = 0;
-    for (int y = h - 20; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * w + x];
-            const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
-            n += r > g + 40 && r > b + 80;
-        }
-    return n;
 }
 
 class MatchResult : public ProgramRun {
@@ -159,7 +133,7 @@ TEST_F(MatchResult, ACareerMatchWonShowsItsResultThenGoesOnToTheMap)
     ASSERT_TRUE(golden::ReadPng(dir + "/after.png", after, w2, h2));
     EXPECT_GT(WhiteBelowTheMiddle(result, w, h), 30) << "the money won is shown under the banner";
     EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
-    EXPECT_EQ(LitBarPixels(result, w, h), 0) << "a lit button under the result";
+    EXPECT_EQ(LitBarPixels(result, w, h, 20), 0) << "a lit button under the result";
     EXPECT_NE(result, after) << "the career goes on by itself";
     const SavedGame g = ReadSavedGame(Home());
     ASSERT_EQ(g.careers.count, 1u);
@@ -247,7 +221,7 @@ TEST_F(MatchResult, AQuickPlayMatchDecidedShowsItsResultWithoutAControl)
         int w = 0, h = 0;
         ASSERT_TRUE(golden::ReadPng(dir + "/result.png", result, w, h));
         EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
-        EXPECT_EQ(LitBarPixels(result, w, h), 0) << "a lit button under the result";
+        EXPECT_EQ(LitBarPixels(result, w, h, 20), 0) << "a lit button under the result";
     }
 }
 

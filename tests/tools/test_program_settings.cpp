@@ -121,6 +121,33 @@ protected:
         return WIFEXITED(status) && WEXITSTATUS(status) == 1;
     }
 
+    // Saves unlike the ones a fresh start writes, so that a fresh one
+    // written over them shows: the careers named, the sound volume 3 with
+    // the welcome pages on, and the first profile "kept". Returns each
+    // file's bytes by name.
+    static std::map<std::string, std::string> WriteKeptSaves(const cqSaveFolders& folders,
+                                                              std::initializer_list<const char*> careerNames) {
+        cqCareerList careers;
+        for (const char* nickname : careerNames)
+            std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "%s", nickname);
+        EXPECT_TRUE(SaveCareers(careers, folders));
+        cqPrefs prefs;
+        uint32_t tag = 0;
+        cqKeyTable keys;
+        LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
+        prefs.soundVolume = 3;
+        prefs.showWelcome = 1;
+        EXPECT_TRUE(SavePrefs(prefs, tag, keys, folders));
+        cqProfiles profiles;
+        LoadPlayers(profiles, folders);
+        std::snprintf(profiles[0].name, kProfileNameSize, "kept");
+        EXPECT_TRUE(SavePlayers(profiles, folders));
+        std::map<std::string, std::string> saved;
+        for (const char* name : {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat"})
+            saved[name] = ReadAll(folders.documents + "/" + name);
+        return saved;
+    }
+
     static inline const std::string kUnset = std::string("\0unset", 6);
     std::string dir;
     std::map<std::string, std::string> env;
@@ -288,27 +315,10 @@ TEST_F(Settings, CareerFileThatCannotBeWrittenAtTheFirstStartIsSaid) {
 TEST_F(Settings, SaveFileThatCannotBeReadIsNamedAndLeftAsItIs) {
     const std::string home = dir + "/home";
     ASSERT_EQ(Run(), 0) << err;
-    // Saves unlike the ones a fresh start writes, so that a fresh one
-    // written over them shows.
-    const cqSaveFolders folders{home, ""};
-    cqCareerList careers;
-    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
-    ASSERT_TRUE(SaveCareers(careers, folders));
-    cqPrefs prefs;
-    uint32_t tag = 0;
-    cqKeyTable keys;
-    LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
-    prefs.soundVolume = 3;
-    ASSERT_TRUE(SavePrefs(prefs, tag, keys, folders));
-    cqProfiles profiles;
-    LoadPlayers(profiles, folders);
-    std::snprintf(profiles[0].name, kProfileNameSize, "kept");
-    ASSERT_TRUE(SavePlayers(profiles, folders));
+    std::map<std::string, std::string> saved = WriteKeptSaves({home, ""}, {"kept"});
     std::ofstream(home + "/cqQPSave.usr", std::ios::binary) << "a held match";
     const char* const names[] = {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat", "cqQPSave.usr"};
-    std::map<std::string, std::string> saved;
-    for (const char* name : names)
-        saved[name] = ReadAll(home + "/" + name);
+    saved["cqQPSave.usr"] = ReadAll(home + "/cqQPSave.usr");
     ASSERT_EQ(saved["cqCareers.dat"].size(), 22152u);
 
     auto unchanged = [&](const std::string& what) {
@@ -365,24 +375,7 @@ TEST_F(Settings, SaveFileThatCannotBeReadAtItsLoadIsNamedAndLeftAsItIs) {
     const std::string home = dir + "/home";
     ASSERT_EQ(Run(), 0) << err;
     const cqSaveFolders folders{home, ""};
-    cqCareerList careers;
-    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "kept");
-    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "also kept");
-    ASSERT_TRUE(SaveCareers(careers, folders));
-    cqPrefs prefs;
-    uint32_t tag = 0;
-    cqKeyTable keys;
-    LoadPrefs(prefs, tag, keys, plat::GXKeyList{}, folders);
-    prefs.soundVolume = 3;
-    prefs.showWelcome = 1;
-    ASSERT_TRUE(SavePrefs(prefs, tag, keys, folders));
-    cqProfiles profiles;
-    LoadPlayers(profiles, folders);
-    std::snprintf(profiles[0].name, kProfileNameSize, "kept");
-    ASSERT_TRUE(SavePlayers(profiles, folders));
-    std::map<std::string, std::string> saved;
-    for (const char* name : {"cqPref.dat", "cqCareers.dat", "cqPlayers.dat"})
-        saved[name] = ReadAll(home + "/" + name);
+    const std::map<std::string, std::string> saved = WriteKeptSaves(folders, {"kept", "also kept"});
 
     // Past the welcome pages, Career Play, New Career, "ACE", Done.
     std::ofstream(dir + "/script.txt")
@@ -409,6 +402,7 @@ TEST_F(Settings, SaveFileThatCannotBeReadAtItsLoadIsNamedAndLeftAsItIs) {
     std::ofstream(dir + "/script.txt") << "wait 100\n";
     EXPECT_EQ(Run(), 0) << err;
     cqCareerList back;
+    cqPrefs prefs;
     ASSERT_EQ(LoadCareers(back, prefs, folders), cqLoadResult::Loaded);
     ASSERT_EQ(back.count, 2u);
     EXPECT_STREQ(back.slots[1].nickname, "also kept");

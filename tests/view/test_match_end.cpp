@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "MatchRig.h"
+#include "tests/view/ControlPixels.h"
 #include "pool/cqReferee.h"
-
 
 namespace {
 
@@ -128,33 +128,6 @@ bool OnTheEarlyEight(MatchRig& rig)
     p.m_Match.m_Player = 0;
     p.SaveUndo();
     return true;
-}
-
-// White text in the HUD's status corner (the control's prompt), inside the
-// bar's white frame; logical pixels of the 320 x 240 picture.
-int PromptPixels(const std::vector<uint32_t>& px, int w)
-{
-    int n = 0;
-    for (int y = 3; y < 34; ++y)
-        for (int x = w * 11 / 16; x < w - 3; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * w + x];
-            n += (c >> 16) > 0xC0 && ((c >> 8) & 255) > 0xC0 && (c & 255) > 0xC0;
-        }
-    return n;
-}
-
-// The lit slot of the button bar is drawn from the pressed image, warm orange
-// where the others are grey and green.
-int LitBarPixels(const std::vector<uint32_t>& px, int w, int h, int barHeight)
-{
-    int n = 0;
-    for (int y = h - barHeight; y < h; ++y)
-        for (int x = 0; x < w; ++x) {
-            const uint32_t c = px[static_cast<size_t>(y) * w + x];
-            const int r = int(c >> 16), g = int((c >> 8) & 255), b = int(c & 255);
-            n += r > g + 40 && r > b + 80;
-        }
-    return n;
 }
 
 // The result frame shows the table as the deciding shot left it (8-Ball
