@@ -575,15 +575,17 @@ void cqPool::AddShotErrors(int breakShot) { ApplyShotErrors(m_Ai.work, DrawShotE
 // then the earlier stroke, so the template stays when it is safe.
 //
 // With fewer draws the stroke that merely had their luck won too often:
-// the break is one decision a rack, so every stroke gets all the draws
-// (about 1900 simulations at most), except that a stroke is left out as
-// soon as the draws it has left cannot lift it past the best so far. The
+// the break is one decision a rack, so every stroke still in the running
+// gets all the draws (about 1900 simulations at most), and a stroke is
+// left out as soon as the draws it has left cannot lift it past the best
+// so far. The
 // work goes some dozens of simulations a frame, bounded by the events
 // simulated; the strokes, draws and choice do not depend on where a frame
 // ends.
 //
 // The search is written for rounds (the best few strokes of a round going
-// on to more draws), but plays one round of all draws: rounds cut the
+// on to more draws). 9-Ball, 6-Ball and 10-Ball play one round of all
+// draws: rounds cut the
 // simulations to a third or a half, yet a short first round keeps strokes
 // whose rare scratches it has not seen yet (16 draws keeping 8: 6-Ball
 // skill-1 choices replayed under fresh errors scratched 50 times in 800

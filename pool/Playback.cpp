@@ -173,9 +173,7 @@ int32_t cqPool::StepPlayback() {
         const uint32_t frame = TimerFrameNow();
         if (frame == m_PlaybackFrameAt) return 0;
         m_PlaybackFrameAt = frame;
-        const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
-        const int32_t elapsed = int32_t(frame - m_PlayClockBase);
-        ticks = m_LastPlayTicks = elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
+        ticks = m_LastPlayTicks = PlayTicksAt(frame);
     } else {
         ticks = GetPlayTicks();
     }

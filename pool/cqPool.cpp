@@ -116,12 +116,16 @@ void cqPool::SetTimeScale(int k) {
     m_TimeScale = static_cast<uint8_t>(1u << k);
 }
 
-uint32_t cqPool::GetPlayTicks() {
+uint32_t cqPool::PlayTicksAt(uint32_t ms) const {
     const uint32_t scale = m_TimeScale ? m_TimeScale : 1;
     // The play clock may start a little after now (a shot waits for the
     // queued audio): before its start it reads 0.
-    const int32_t elapsed = static_cast<int32_t>(AppTime() - m_PlayClockBase);
-    m_LastPlayTicks = elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
+    const int32_t elapsed = static_cast<int32_t>(ms - m_PlayClockBase);
+    return elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
+}
+
+uint32_t cqPool::GetPlayTicks() {
+    m_LastPlayTicks = PlayTicksAt(AppTime());
     return m_LastPlayTicks;
 }
 

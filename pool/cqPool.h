@@ -139,6 +139,9 @@ public:
     uint32_t GetTicks() const;
     void ResetPlayClock();
     void SetTimeScale(int k);
+    // The play clock in ticks of 4 ms (of 4 ms times the time scale) at
+    // the platform time `ms`; GetPlayTicks reads it now and keeps it.
+    uint32_t PlayTicksAt(uint32_t ms) const;
     uint32_t GetPlayTicks();
 
     // ---- physics constants ---------------------------------------------------
