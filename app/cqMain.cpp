@@ -181,7 +181,14 @@ int cqMain::OpenDisplay(uintptr_t window, int shortSide, int longSide, int bitsP
     d.m_Rotate = shortSide < longSide ? 1 : 0;
     if (m_Prefs.rotate180)
         d.m_Rotate += 2;
-    SeedRand(GetTime());
+    // The device's clock counted from its power-on, so its seed differed
+    // from start to start; here the platform gives one that does (a
+    // window), or none, and the clock's time then repeats every run
+    // (headless, on its virtual clock).
+    uint32_t seed = 0;
+    if (!plat::Get().StartSeed(seed))
+        seed = GetTime();
+    SeedRand(seed);
 
     TracePrintf(2, u"Open Display");
     if (d.Init(reinterpret_cast<void*>(window), shortSide, longSide, bitsPerPixel,

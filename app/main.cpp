@@ -1,6 +1,7 @@
 // The program: the game in a window, or headless under a script.
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,63 @@
 #include "base/Trace.h"
 #include "base/ssString.h"
 #include "platform/headless/Headless.h"
+
+namespace {
+
+// A whole number written in decimal digits alone, from `least` to `most`.
+bool ParseWhole(const char* text, uint64_t least, uint64_t most, uint64_t& out) {
+    if (text == nullptr || *text == 0)
+        return false;
+    uint64_t n = 0;
+    for (const char* c = text; *c != 0; ++c) {
+        if (*c < '0' || *c > '9')
+            return false;
+        n = n * 10 + static_cast<uint64_t>(*c - '0');
+        if (n > most)
+            return false;
+    }
+    if (n < least)
+        return false;
+    out = n;
+    return true;
+}
+
+// A setting that is set (an empty one counts as unset).
+const char* Setting(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != 0 ? value : nullptr;
+}
+
+int Refuse(const char* name, const char* value, const std::string& why) {
+    std::fprintf(stderr, "cqx: %s=%s cannot be used: %s\n", name, value, why.c_str());
+    return 2;
+}
+
+constexpr uint64_t kMostCount = 2147483647;
+
+// CQX_READ_FAULT's "NAME:N": the name of a file (the last part of its path,
+// as the fault compares it) and which of its opens for reading fails.
+bool ParseReadFault(const char* text, std::string& name, int& nth, std::string& why) {
+    const char* colon = std::strrchr(text, ':');
+    if (colon == nullptr || colon == text) {
+        why = "NAME:N expected";
+        return false;
+    }
+    name.assign(text, colon);
+    if (name.find_first_of("/\\") != std::string::npos || name == "." || name == "..") {
+        why = "NAME is a file's name, without a folder (" + name + " never opens)";
+        return false;
+    }
+    uint64_t n = 0;
+    if (!ParseWhole(colon + 1, 1, kMostCount, n)) {
+        why = "N is the count of opens, a whole number from 1 to " + std::to_string(kMostCount);
+        return false;
+    }
+    nth = static_cast<int>(n);
+    return true;
+}
+
+}  // namespace
 
 int main() {
     // Under a file-size limit a write that crosses it fails (EFBIG) instead
@@ -24,6 +82,18 @@ int main() {
             std::fprintf(stderr, "cqx: CQX_QUICKMATCH=%s cannot be used: %s\n", quick, error.c_str());
             return 2;
         }
+    }
+
+    if (const char* movie = Setting("CQX_MOVIE")) {
+        uint64_t n = 0;
+        if (!ParseWhole(movie, 0, 7, n))
+            return Refuse("CQX_MOVIE", movie, "a movie from 0 to 7 expected");
+    }
+    if (const char* seed = Setting("CQX_SEED")) {
+        uint64_t n = 0;
+        if (!ParseWhole(seed, 0, 0xFFFFFFFFu, n))
+            return Refuse("CQX_SEED", seed, "a whole number from 0 to 4294967295 expected");
+        plat::FixStartSeed(static_cast<uint32_t>(n));
     }
 
     const char* platform = std::getenv("CQX_PLATFORM");
@@ -41,18 +111,21 @@ int main() {
         }
         if (const char* first = std::getenv("CQX_FIRST_PICTURE"); first != nullptr && *first)
             scripted->RecordFirstPictureTime(first);
-        if (const char* kill = std::getenv("CQX_KILL_AFTER_SAVE"); kill != nullptr && *kill)
-            plat::HeadlessBackend::KillAfterSaves(std::atoi(kill));
+        if (const char* kill = Setting("CQX_KILL_AFTER_SAVE")) {
+            uint64_t n = 0;
+            if (!ParseWhole(kill, 1, kMostCount, n))
+                return Refuse("CQX_KILL_AFTER_SAVE", kill,
+                              "a count of saves from 1 to " + std::to_string(kMostCount) + " expected");
+            plat::HeadlessBackend::KillAfterSaves(static_cast<int>(n));
+        }
         // A test hook: "NAME:N", the Nth open of the file NAME for reading
         // fails with an input/output error, as a failing disk's would.
-        if (const char* fault = std::getenv("CQX_READ_FAULT"); fault != nullptr && *fault) {
-            const char* colon = std::strrchr(fault, ':');
-            const int nth = colon != nullptr ? std::atoi(colon + 1) : 0;
-            if (colon == nullptr || colon == fault || nth <= 0) {
-                std::fprintf(stderr, "cqx: CQX_READ_FAULT=%s cannot be used: NAME:N expected\n", fault);
-                return 2;
-            }
-            plat::FailOpenForReading(std::string(fault, colon), nth, EIO);
+        if (const char* fault = Setting("CQX_READ_FAULT")) {
+            std::string name, why;
+            int nth = 0;
+            if (!ParseReadFault(fault, name, nth, why))
+                return Refuse("CQX_READ_FAULT", fault, why);
+            plat::FailOpenForReading(name, nth, EIO);
         }
         plat::Install(std::move(backend));
     }
@@ -61,6 +134,14 @@ int main() {
     if (const char* trace = std::getenv("CQX_TRACE"); trace != nullptr && *trace == '1') {
         plat::MakeDirectories(plat::ResolvePath(plat::DocumentsFolder()));
         OpenTraceLog(PathToWide(plat::DocumentsFolder()).c_str(), u"cqx", 0);
+        if (const int why = TraceLogError(); why != 0) {
+            const std::string log = plat::ResolvePath(plat::DocumentsFolder() + "/message.log");
+            std::fprintf(stderr, "cqx: the trace log %s cannot be written (%s); the game runs without it\n",
+                         log.c_str(),
+                         why == ELOOP    ? "it is a symbolic link, which is not followed"
+                         : why == EINVAL ? "it is not a regular file"
+                                         : std::strerror(why));
+        }
         TraceOn();
     }
 
@@ -76,6 +157,10 @@ int main() {
         if (code == 0)
             code = 1;
     }
+    // A read fault that never came tested nothing: say so.
+    if (plat::ReadFaultArmed())
+        std::fprintf(stderr, "cqx: CQX_READ_FAULT=%s never came: the file was not opened for reading that often\n",
+                     std::getenv("CQX_READ_FAULT"));
     plat::Uninstall();
     return code;
 }

@@ -1,8 +1,10 @@
 #include "base/Trace.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdarg>
 #include <string>
 
@@ -16,6 +18,7 @@ struct TraceState {
     bool traceOn = false;
     std::string path;        // empty until a log has been opened
     uint32_t flags = 0;
+    int openError = 0;       // why the log could not be opened
 };
 
 TraceState& State() {
@@ -40,6 +43,27 @@ bool WriteUtf16(int fd, const char16_t* text, size_t n) {
     return true;
 }
 
+// Opens the log's own file: never through a symbolic link (O_NOFOLLOW), and
+// only a regular file (a pipe or a device is neither waited on nor written
+// to). -1 with errno set otherwise.
+int OpenLogFile(const std::string& path, int flags) {
+    int fd;
+    do {
+        fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return -1;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    // Writes wait for the disk as usual.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
 UiFeedbackFn g_FeedbackHook = nullptr;
 uint32_t g_FeedbackContext = 0;
 
@@ -62,7 +86,7 @@ void WriteTraceLine(const char16_t* text) {
     if (!s.logEnabled || s.path.empty() || text == nullptr)
         return;
     // The file must exist: only an opened log is appended to.
-    const int fd = ::open(s.path.c_str(), O_RDWR | O_CLOEXEC);
+    const int fd = OpenLogFile(s.path, O_RDWR);
     if (fd < 0)
         return;
     ::lseek(fd, 0, SEEK_END);
@@ -75,8 +99,13 @@ void OpenTraceLog(const char16_t* folder, const char16_t* title, uint32_t flags)
     TraceState& s = State();
     s.flags = flags;
     s.path = plat::ResolvePath(PathFromWide(folder) + "/message.log");
-    const int fd = ::open(s.path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
+    s.openError = 0;
+    // Emptied only once it is known to be the log's own regular file.
+    const int fd = OpenLogFile(s.path, O_RDWR | O_CREAT);
+    if (fd < 0 || ::ftruncate(fd, 0) != 0) {
+        s.openError = errno;
+        if (fd >= 0)
+            ::close(fd);
         s.logEnabled = false;
         return;
     }
@@ -107,6 +136,8 @@ void TraceAbort(const char16_t* format, ...) {
 }
 
 bool TraceEnabled() { return State().traceOn && State().logEnabled; }
+
+int TraceLogError() { return State().openError; }
 
 void TraceReset() { State() = TraceState{}; }
 

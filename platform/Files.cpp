@@ -161,6 +161,8 @@ void FailOpenForReading(const std::string& name, int nth, int error) {
     g_OpenFault = OpenFault{name, name.empty() ? 0 : nth, error};
 }
 
+bool ReadFaultArmed() { return g_OpenFault.left > 0; }
+
 int OpenRegularFile(const std::string& path, int flags, unsigned mode) {
     if (OpenFaultHits(path, flags)) {
         errno = g_OpenFault.error;
@@ -224,14 +226,16 @@ void (*g_FileSavedHook)() = nullptr;
 
 void SetFileSavedHook(void (*hook)()) { g_FileSavedHook = hook; }
 
-bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
-    if (path.empty() || (data == nullptr && size > 0))
-        return false;
+namespace {
+// Writes the bytes as the whole file `path` through "<path>.tmp", renamed
+// over it; flushed to the disk first when `durable`. False (errno set) when
+// a step fails: the old file is then untouched and no temporary is left.
+bool ReplaceThroughTemp(const std::string& path, const void* data, size_t size, bool durable) {
     const std::string temp = path + ".tmp";
     // The temporary file is made anew each time: whatever is at its name (a
     // stray one from a killed run, a pipe, a link) is removed, never opened
     // or followed, and the new file is created by this open alone. Anything
-    // that comes back in between makes the save fail as a full disk does.
+    // that comes back in between makes the write fail as a full disk does.
     if (::unlink(temp.c_str()) != 0 && errno != ENOENT)
         return false;  // a folder in the way is left alone
     int fd;
@@ -240,13 +244,24 @@ bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, data, size) && ::fsync(fd) == 0;
+    bool ok = WriteAll(fd, data, size) && (!durable || ::fsync(fd) == 0);
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temp.c_str(), path.c_str()) == 0;
     if (!ok) {
+        const int why = errno;
         ::unlink(temp.c_str());
+        errno = why;
         return false;
     }
+    return true;
+}
+}  // namespace
+
+bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
+    if (path.empty() || (data == nullptr && size > 0))
+        return false;
+    if (!ReplaceThroughTemp(path, data, size, true))
+        return false;
     // The new file is in place; a folder that cannot be flushed (some file
     // systems refuse) does not undo that.
     SyncFolderOf(path);
@@ -378,29 +393,27 @@ void InstanceLock::Release() {
 
 // ---------------------------------------------------------------------------
 
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height) {
-    if (pixels == nullptr || width <= 0 || height <= 0)
-        return false;
-    const std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (f == nullptr)
-        return false;
+namespace {
+void AppendPngBytes(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void FlushPngBytes(png_structp) {}
+
+// The PNG file of the picture, in memory; false when libpng fails.
+bool EncodePng(const uint32_t* pixels, int width, int height, std::vector<uint8_t>& out) {
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
     if (png == nullptr || info == nullptr) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(tmp.c_str());
         return false;
     }
     std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        std::fclose(f);
-        std::remove(tmp.c_str());
         return false;
     }
-    png_init_io(png, f);
+    png_set_write_fn(png, &out, AppendPngBytes, FlushPngBytes);
     png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8,
                  PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
@@ -416,11 +429,37 @@ bool WritePng(const std::string& path, const uint32_t* pixels, int width, int he
     }
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
-    if (std::fclose(f) != 0) {
-        std::remove(tmp.c_str());
+    return true;
+}
+}  // namespace
+
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* why) {
+    auto fail = [why](const std::string& reason) {
+        if (why != nullptr)
+            *why = reason;
         return false;
+    };
+    if (pixels == nullptr || width <= 0 || height <= 0)
+        return fail("there is no picture");
+    if (path.empty())
+        return fail("no file is named");
+    // The picture replaces a regular file only. A device, a pipe, a socket,
+    // a folder or a symbolic link at that name is left as it is: renaming
+    // over it would put the picture where the thing was (a device node
+    // swapped for a PNG file).
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        return fail(S_ISDIR(st.st_mode)   ? "it is a folder"
+                    : S_ISLNK(st.st_mode) ? "it is a symbolic link"
+                                          : "it is not a regular file");
     }
-    return std::rename(tmp.c_str(), path.c_str()) == 0;
+    std::vector<uint8_t> bytes;
+    if (!EncodePng(pixels, width, height, bytes))
+        return fail("the picture cannot be encoded");
+    if (!ReplaceThroughTemp(path, bytes.data(), bytes.size(), false))
+        return fail(std::strerror(errno));
+    return true;
 }
 
 // ---------------------------------------------------------------------------

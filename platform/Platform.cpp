@@ -13,6 +13,26 @@ Backend::Backend(const DeviceProfile& profile) : m_Profile(profile) {
 
 Backend::~Backend() = default;
 
+namespace {
+bool g_SeedFixed = false;
+uint32_t g_FixedSeed = 0;
+}  // namespace
+
+void FixStartSeed(uint32_t seed) {
+    g_SeedFixed = true;
+    g_FixedSeed = seed;
+}
+
+void UnfixStartSeed() { g_SeedFixed = false; }
+
+bool Backend::StartSeed(uint32_t& seed) {
+    if (g_SeedFixed) {
+        seed = g_FixedSeed;
+        return true;
+    }
+    return NativeSeed(seed);
+}
+
 // ---------------------------------------------------------------------------
 // Window
 

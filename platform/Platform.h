@@ -156,6 +156,14 @@ public:
     virtual uint32_t GetTickCount() = 0;
     virtual void Sleep(uint32_t ms) = 0;
 
+    // The seed of the game's random numbers for this start: the one fixed
+    // by FixStartSeed when there is one, else the backend's own. A window
+    // draws its own from the system's random source, so that no two starts
+    // toss and rack alike; the headless backend has none (false), and the
+    // game then seeds from its clock, which the virtual clock makes the same
+    // at every run.
+    bool StartSeed(uint32_t& seed);
+
     // Keys. Returns 0x80 when the key is held (bit 7, as the device reports).
     uint32_t GetAsyncKeyState(uint32_t vk) const;
     // A desktop key (device key code, arrows as the player sees them)
@@ -232,6 +240,8 @@ protected:
     // Opens the native window; false when it cannot be had.
     virtual bool OpenWindow(const std::string& /*title*/) { return true; }
     virtual void OnShow(bool /*show*/) {}
+    // The backend's own start seed (StartSeed); none by default.
+    virtual bool NativeSeed(uint32_t& /*seed*/) { return false; }
     virtual void OnScreenKeptOn(bool /*on*/) {}
 
     // Key state as the native side sees it (device key codes).
@@ -285,6 +295,11 @@ void Install(std::unique_ptr<Backend> backend);
 void Uninstall();
 std::unique_ptr<Backend> CreateBackendFromEnvironment();
 
+// A seed every start takes instead of the backend's own (CQX_SEED), so that
+// runs repeat in a window too; Unfix lets the backends choose again.
+void FixStartSeed(uint32_t seed);
+void UnfixStartSeed();
+
 // Device profile from CQX_SCREEN (e.g. "240x320", "320x240x12"), CQX_ZOOM,
 // CQX_ALNUM and CQX_RAWFB.
 DeviceProfile ProfileFromEnvironment();
@@ -320,6 +335,8 @@ int OpenRegularFile(const std::string& path, int flags, unsigned mode = 0644);
 // errno value `error`; every other open goes on as usual. An empty name or
 // nth 0 or less disarms it.
 void FailOpenForReading(const std::string& name, int nth, int error);
+// True while an armed read fault has not yet failed its open.
+bool ReadFaultArmed();
 // Writes `size` bytes as the whole file `path`, durably: to "<path>.tmp"
 // (made anew: whatever is at that name, a stray file, a pipe or a link, is
 // removed first, never written through), flushed to the disk,
@@ -359,8 +376,12 @@ private:
 // to the front (the window backend polls it).
 bool RaiseRequested();
 
-// Writes 0x00RRGGBB pixels as a PNG file.
-bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height);
+// Writes 0x00RRGGBB pixels as the PNG file `path`, made beside it and
+// renamed over it. Only a regular file is replaced: anything else at that
+// name (a device, a pipe, a folder, a symbolic link) is refused and left as
+// it is. False when it cannot be written, with the reason in `why`.
+bool WritePng(const std::string& path, const uint32_t* pixels, int width, int height,
+              std::string* why = nullptr);
 
 // Threads.
 class Mutex {

@@ -248,10 +248,14 @@ bool HeadlessBackend::RunCommand() {
     case Command::Shot: {
         int w = 0, h = 0;
         const std::vector<uint32_t> pic = UprightPicture(w, h);
-        if (WritePng(c.file, pic.data(), w, h))
+        std::string why;
+        if (WritePng(c.file, pic.data(), w, h, &why)) {
             m_Shots.push_back(c.file);
-        else
+        } else {
+            std::fprintf(stderr, "cqx: shot %s: the picture cannot be written there: %s\n",
+                         c.file.c_str(), why.c_str());
             m_ShotFailed = true;
+        }
         break;
     }
     case Command::Quit:

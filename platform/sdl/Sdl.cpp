@@ -4,6 +4,9 @@
 
 #include "platform/sdl/SdlApi.h"
 
+#include <sys/random.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -88,6 +91,21 @@ public:
     }
 
 protected:
+    // The device seeded its random numbers from its clock, the time since it
+    // was switched on, which differs from start to start. The window's clock
+    // starts with the program, so each start takes its seed from the
+    // system's random source instead, or from the wall clock without one.
+    bool NativeSeed(uint32_t& seed) override {
+        if (::getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed))
+            return true;
+        const auto now = std::chrono::system_clock::now().time_since_epoch();
+        const uint64_t ns = static_cast<uint64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(now).count());
+        const uint64_t mixed = (ns ^ (static_cast<uint64_t>(::getpid()) << 32)) * 0x9E3779B97F4A7C15ull;
+        seed = static_cast<uint32_t>(mixed >> 32);
+        return true;
+    }
+
     bool Start() {
         if (m_Started)
             return true;

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -14,9 +15,11 @@
 #include "app/WinMain.h"
 #include "app/cqMain.h"
 #include "base/Trace.h"
+#include "base/ssRand.h"
 #include "base/ssString.h"
 #include "gfx/ssDisplayS16.h"
 #include "platform/headless/Headless.h"
+#include "platform/sdl/Sdl.h"
 
 namespace {
 
@@ -135,6 +138,44 @@ TEST_F(StartupSteps, GameObjectAndKeyInputFromInitToShutdown) {
         app.Shutdown();
         EXPECT_FALSE(p.GXInputOpen());
     }
+}
+
+// The application object seeds its random numbers from the platform: the
+// starts in a window deal apart (the toss, the racks, the computer's
+// errors), and two headless starts alike, so that a script repeats its
+// pictures. The window's starts need no display: the seed comes before
+// anything is shown.
+TEST_F(StartupSteps, WindowStartsSeedApartAndHeadlessStartsAlike) {
+    auto stateAfterAStart = [this](std::unique_ptr<plat::Backend> backend) {
+        plat::Install(std::move(backend));
+        GlobalRand().Seed(1);
+        uint32_t state = 0;
+        {
+            cqMain app;
+            app.m_DocumentsFolder = FromUtf8(dir + "/home");
+            EXPECT_EQ(app.Init(1, 240, 320, 16, FromUtf8(CQX_TEST_DATA), 0, 320, 240), 0);
+            state = GlobalRand().State();
+            app.Shutdown();
+        }
+        plat::Uninstall();
+        return state;
+    };
+    // SDL's drivers that show and play nothing, so that a desktop running
+    // the tests is left alone.
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A seed from a clock started with the program takes a handful of
+    // values (the milliseconds the start takes): eight starts in a row show
+    // it in a repeat.
+    std::set<uint32_t> window;
+    for (int start = 0; start < 8; ++start)
+        window.insert(stateAfterAStart(plat::CreateSdlBackend(plat::DeviceProfile{})));
+    unsetenv("SDL_VIDEODRIVER");
+    unsetenv("SDL_AUDIODRIVER");
+    EXPECT_EQ(window.size(), 8u) << "window starts dealt alike";
+    const uint32_t headless1 = stateAfterAStart(std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{}));
+    const uint32_t headless2 = stateAfterAStart(std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{}));
+    EXPECT_EQ(headless1, headless2);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -172,6 +173,15 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         {"CQX_SCRIPT", "@", "is a folder"},
         {"CQX_QUICKMATCH", "snooker", "CQX_QUICKMATCH=snooker cannot be used: unknown game"},
         {"CQX_QUICKMATCH", "9-ball:robot", "CQX_QUICKMATCH=9-ball:robot cannot be used: unknown opponent"},
+        {"CQX_MOVIE", "8", "CQX_MOVIE=8 cannot be used: a movie from 0 to 7 expected"},
+        {"CQX_MOVIE", "1x", "CQX_MOVIE=1x cannot be used: a movie from 0 to 7 expected"},
+        {"CQX_SEED", "-1", "CQX_SEED=-1 cannot be used: a whole number from 0 to 4294967295 expected"},
+        {"CQX_SEED", "4294967296", "CQX_SEED=4294967296 cannot be used: a whole number"},
+        {"CQX_KILL_AFTER_SAVE", "0", "CQX_KILL_AFTER_SAVE=0 cannot be used: a count of saves from 1"},
+        {"CQX_KILL_AFTER_SAVE", "2x", "CQX_KILL_AFTER_SAVE=2x cannot be used: a count of saves from 1"},
+        {"CQX_READ_FAULT", "cqPref.dat:1abc", "CQX_READ_FAULT=cqPref.dat:1abc cannot be used: N is the count"},
+        {"CQX_READ_FAULT", "cqPref.dat:4294967297", "CQX_READ_FAULT=cqPref.dat:4294967297 cannot be used: N is"},
+        {"CQX_READ_FAULT", "@/home/cqPref.dat:1", "cannot be used: NAME is a file's name, without a folder"},
     };
     const auto start = env;
     for (const Case& c : cases) {
@@ -554,6 +564,123 @@ TEST_F(Settings, BackslashSpellingOfTheDocumentsFolderLocksWhereTheSavesGo) {
     for (const char* f : {"cqx.lock", "cqPref.dat", "cqPlayers.dat", "cqCareers.dat"})
         EXPECT_TRUE(fs::exists(saves + "/" + f)) << f;
     EXPECT_FALSE(fs::exists(dir + "/docs\\cqx"));
+}
+
+// A read fault that never comes tests nothing: the run says so at its end.
+TEST_F(Settings, ReadFaultThatNeverComesIsSaid) {
+    env["CQX_READ_FAULT"] = "cqPref.dat:50";
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_NE(err.find("cqx: CQX_READ_FAULT=cqPref.dat:50 never came"), std::string::npos) << err;
+    // One that comes is not said to have missed.
+    env["CQX_READ_FAULT"] = "CQPREF.DAT:1";
+    Run();
+    EXPECT_NE(err.find("cqPref.dat cannot be read (Input/output error)"), std::string::npos) << err;
+    EXPECT_EQ(err.find("never came"), std::string::npos) << err;
+}
+
+// A script's picture named as something other than a regular file (a pipe,
+// a device, a folder, a symbolic link) is refused with a message and the
+// thing left as it is, never replaced by a PNG file; a regular file is
+// replaced, through a temporary name that is made anew even when a link
+// lies there.
+TEST_F(Settings, PictureNamedAsSomethingOtherThanARegularFileIsRefused) {
+    const std::string at = dir + "/shots";
+    fs::create_directories(at + "/folder");
+    ASSERT_EQ(::mkfifo((at + "/fifo").c_str(), 0644), 0);
+    std::ofstream(dir + "/outside") << "outside";
+    fs::create_symlink(dir + "/outside", at + "/link");
+    // A device node of its own, in the test's folder (the null device's
+    // numbers); making one needs root, as replacing one did.
+    const bool device = ::geteuid() == 0 && ::mknod((at + "/device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    std::ofstream(at + "/plain.png") << "old";
+    fs::create_symlink(dir + "/outside", at + "/plain.png.tmp");
+    std::string script = "wait 200\n";
+    for (const char* name : {"fifo", "link", "folder", "device", "plain.png"})
+        if (device || std::string(name) != "device")
+            script += "shot " + at + "/" + name + "\n";
+    std::ofstream(dir + "/script.txt") << script;
+    EXPECT_EQ(Run(), 1) << err;
+    struct Refused {
+        const char* name;
+        const char* why;
+        bool (*still)(const fs::file_status&);
+    } const refused[] = {
+        {"fifo", "it is not a regular file", [](const fs::file_status& st) { return fs::is_fifo(st); }},
+        {"link", "it is a symbolic link", [](const fs::file_status& st) { return fs::is_symlink(st); }},
+        {"folder", "it is a folder", [](const fs::file_status& st) { return fs::is_directory(st); }},
+        {"device", "it is not a regular file", [](const fs::file_status& st) { return fs::is_character_file(st); }},
+    };
+    for (const Refused& r : refused) {
+        if (!device && std::string(r.name) == "device")
+            continue;
+        const std::string path = at + "/" + r.name;
+        EXPECT_NE(err.find("cqx: shot " + path + ": the picture cannot be written there: " + r.why),
+                  std::string::npos)
+            << err;
+        EXPECT_TRUE(r.still(fs::symlink_status(path))) << r.name << " was replaced";
+    }
+    EXPECT_EQ(ReadAll(dir + "/outside"), "outside");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at + "/plain.png")));
+    EXPECT_EQ(ReadAll(at + "/plain.png").substr(0, 4), "\x89PNG");
+    for (const auto& e : fs::directory_iterator(at))
+        EXPECT_NE(e.path().extension(), ".tmp") << e.path();
+    EXPECT_NE(err.find("cqx: a picture could not be written"), std::string::npos) << err;
+}
+
+// The trace log is never opened through a symbolic link, nor written into
+// a pipe: standard error says the log is not written, the file the link
+// names is untouched, and the game runs and saves as without the log.
+TEST_F(Settings, TraceLogIsNotWrittenThroughALinkOrIntoAPipe) {
+    const std::string home = dir + "/home";
+    const std::string log = home + "/message.log";
+    env["CQX_TRACE"] = "1";
+    for (const bool link : {true, false}) {
+        SCOPED_TRACE(link ? "link" : "pipe");
+        fs::remove_all(home);
+        fs::create_directories(home);
+        std::ofstream(dir + "/outside") << "outside";
+        if (link)
+            fs::create_symlink(dir + "/outside", log);
+        else
+            ASSERT_EQ(::mkfifo(log.c_str(), 0644), 0);
+        EXPECT_EQ(Run(), 0) << err;
+        EXPECT_NE(err.find("cqx: the trace log " + log + " cannot be written (" +
+                           (link ? "it is a symbolic link, which is not followed" : "it is not a regular file") +
+                           "); the game runs without it"),
+                  std::string::npos)
+            << err;
+        EXPECT_EQ(ReadAll(dir + "/outside"), "outside");
+        EXPECT_TRUE(link ? fs::is_symlink(fs::symlink_status(log)) : fs::is_fifo(fs::symlink_status(log)));
+        EXPECT_EQ(fs::file_size(home + "/cqPref.dat"), 140u);
+    }
+}
+
+// CQX_MOVIE in a documents folder with no career plays the movie and ends on
+// the main menu, as a start without the movie shows it: no career map of a
+// career that does not exist. With a career, the movie ends on its map.
+TEST_F(Settings, MovieWithNoCareerEndsOnTheMainMenu) {
+    const std::string home = dir + "/home";
+    // Past the welcome pages of the first start, once.
+    std::ofstream(dir + "/script.txt") << "wait 7000\n";
+    ASSERT_EQ(Run(), 0) << err;
+    std::ofstream(dir + "/script.txt") << "wait 7000\nshot " + dir + "/menu.png\n";
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string menu = ReadAll(dir + "/menu.png");
+    ASSERT_GT(menu.size(), 1000u);
+
+    // The intro movie, cut short by a tap beside the menu's buttons.
+    std::ofstream(dir + "/script.txt") << "wait 6500\ntap 2 2\nwait 500\nshot " + dir + "/after.png\n";
+    env["CQX_MOVIE"] = "0";
+    ASSERT_EQ(Run(), 0) << err;
+    EXPECT_TRUE(ReadAll(dir + "/after.png") == menu) << "not the main menu after the movie";
+
+    cqCareerList careers;
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "ACE");
+    ASSERT_TRUE(SaveCareers(careers, cqSaveFolders{home, ""}));
+    ASSERT_EQ(Run(), 0) << err;
+    const std::string map = ReadAll(dir + "/after.png");
+    ASSERT_GT(map.size(), 1000u);
+    EXPECT_FALSE(map == menu) << "no career map after the movie";
 }
 
 }  // namespace

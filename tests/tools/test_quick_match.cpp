@@ -69,11 +69,12 @@ protected:
         dir = tmpl;
     }
     void TearDown() override { fs::remove_all(dir); }
-    int Run(const std::string& name, const std::string& script, const std::string& match = "9-ball")
+    int Run(const std::string& name, const std::string& script, const std::string& match = "9-ball",
+            const std::string& env = "")
     {
         const std::string path = dir + "/" + name + ".txt";
         std::ofstream(path) << script;
-        const std::string cmd = "CQX_PLATFORM=headless CQX_QUICKMATCH=" + match + " CQX_HOME='" + dir + "/home-" +
+        const std::string cmd = env + " CQX_PLATFORM=headless CQX_QUICKMATCH=" + match + " CQX_HOME='" + dir + "/home-" +
                                 name + "' CQX_DATA='" CQX_TEST_DATA "' CQX_SCRIPT='" + path + "' '" CQX_PROGRAM
                                 "' >'" + dir + "/" + name + ".log' 2>&1";
         return std::system(cmd.c_str());
@@ -147,6 +148,26 @@ TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
         ASSERT_TRUE(Load(dir + "/b/" + name, y));
         EXPECT_EQ(x.rgb, y.rgb) << name;
     }
+}
+
+// Headless, the toss and the rack are the same at every run of a script, so
+// its pictures repeat; CQX_SEED deals them anew, alike at every run again.
+TEST_F(QuickMatch, TossAndRackRepeatHeadlessAndFollowTheSeed)
+{
+    auto table = [this](const std::string& name, const std::string& env) {
+        fs::create_directories(dir + "/" + name);
+        const std::string out = dir + "/" + name + "/table.png";
+        EXPECT_EQ(Run(name, "wait 9000\nshot " + out + "\n", "10-ball", env), 0) << name;
+        Picture p;
+        EXPECT_TRUE(Load(out, p)) << name;
+        return p.rgb;
+    };
+    const std::vector<uint8_t> first = table("a", "");
+    ASSERT_FALSE(first.empty());
+    EXPECT_TRUE(table("b", "") == first) << "two headless runs dealt apart";
+    const std::vector<uint8_t> seeded = table("c", "CQX_SEED=1");
+    EXPECT_TRUE(table("d", "CQX_SEED=1") == seeded) << "two runs of one seed dealt apart";
+    EXPECT_FALSE(seeded == first) << "the seed changed nothing";
 }
 
 // Practice by keys alone: the stroke key (the Game API B key, backspace on
