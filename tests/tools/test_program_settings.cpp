@@ -619,7 +619,7 @@ TEST_F(Settings, PictureNamedAsSomethingOtherThanARegularFileIsRefused) {
             << err;
         EXPECT_TRUE(r.still(fs::symlink_status(path))) << r.name << " was replaced";
     }
-    EXPECT_EQ(ReadAll(dir + "/outside"), "outside");
+    EXPECT_TRUE(ReadAll(dir + "/outside") == "outside") << "written through a link";
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(at + "/plain.png")));
     EXPECT_EQ(ReadAll(at + "/plain.png").substr(0, 4), "\x89PNG");
     for (const auto& e : fs::directory_iterator(at))
@@ -649,7 +649,7 @@ TEST_F(Settings, TraceLogIsNotWrittenThroughALinkOrIntoAPipe) {
                            "); the game runs without it"),
                   std::string::npos)
             << err;
-        EXPECT_EQ(ReadAll(dir + "/outside"), "outside");
+        EXPECT_TRUE(ReadAll(dir + "/outside") == "outside") << "written through the link";
         EXPECT_TRUE(link ? fs::is_symlink(fs::symlink_status(log)) : fs::is_fifo(fs::symlink_status(log)));
         EXPECT_EQ(fs::file_size(home + "/cqPref.dat"), 140u);
     }

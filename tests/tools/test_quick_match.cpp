@@ -157,7 +157,9 @@ TEST_F(QuickMatch, TossAndRackRepeatHeadlessAndFollowTheSeed)
     auto table = [this](const std::string& name, const std::string& env) {
         fs::create_directories(dir + "/" + name);
         const std::string out = dir + "/" + name + "/table.png";
-        EXPECT_EQ(Run(name, "wait 9000\nshot " + out + "\n", "10-ball", env), 0) << name;
+        // The toss's winner at the table, the rack seen beyond the cue ball
+        // (or already broken by the computer).
+        EXPECT_EQ(Run(name, "wait 12000\nshot " + out + "\n", "10-ball", env), 0) << name;
         Picture p;
         EXPECT_TRUE(Load(out, p)) << name;
         return p.rgb;
