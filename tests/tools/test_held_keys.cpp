@@ -3,7 +3,8 @@
 // never answers or leaves the screen that its own action opened. Enter in
 // the "Delete Career" question answers only through an icon the player
 // chose (with the arrows, or tapped); 3 and 9 answer it as ever, and an OK
-// box still closes on Enter. Each run is checked by the careers it saved
+// box still closes on Enter. A key held while the menus come up does
+// nothing in them. Each run is checked by the careers it saved
 // and by its pictures.
 #include <cstdio>
 #include <string>
@@ -173,6 +174,23 @@ TEST_F(HeldKeys, AnOkBoxClosesOnEnter)
                                "press o", "press k", "press enter", "wait 100", "press 3", "wait 100"});
     ASSERT_EQ(RunLines(lines), 0) << Read("out.txt");
     EXPECT_EQ(Careers(), (std::vector<std::string>{"ok"}));
+}
+
+// A key held while the title images give way to the menus went down before
+// them: held on past a second there, it neither repeats nor acts on its
+// release; the welcome page is as if no key had been touched.
+TEST_F(HeldKeys, AKeyHeldWhileTheMenusComeUpDoesNothingThere)
+{
+    ASSERT_EQ(RunLines({"wait 8100", "shot untouched.png"}), 0) << Read("out.txt");
+    const std::vector<uint32_t> untouched = Shot("untouched.png");
+    for (const char* key : {"enter", "escape", "down"}) {
+        SCOPED_TRACE(key);
+        const std::string k = key;
+        std::system(("rm -rf " + Home()).c_str());   // a first start again
+        ASSERT_EQ(RunLines({"wait 5000", "down " + k, "wait 3000", "up " + k, "wait 100", "shot held.png"}), 0)
+            << Read("out.txt");
+        EXPECT_TRUE(Shot("held.png") == untouched);
+    }
 }
 
 }  // namespace
