@@ -364,6 +364,9 @@ void ssDlgMan::NextScreen()
         m_Screen = 1;
 }
 
+// Held keys become repeated key-ups, and a key acts only while the dialog
+// it went down in is on top: a key whose action opens another screen or box,
+// or goes back to one, does nothing more until it is released.
 void ssDlgMan::FilterKey(ssEvent& ev)
 {
     const uint32_t key = ev.wParam;

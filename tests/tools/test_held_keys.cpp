@@ -165,6 +165,34 @@ TEST_F(HeldKeys, EscapeHeldOnTheNicknameScreenGoesBackOneScreen)
     EXPECT_EQ(g.careers.slots[0].gameTypeIndex, 1) << "8 Ball, as chosen before the nickname screen";
 }
 
+// The nickname screen shows the words Done and Cancel without the 3 and 9
+// balls (3 and 9 type there); a tap on a word works it as the ball did.
+TEST_F(HeldKeys, TheNicknameScreensWordsWorkWithoutTheirBalls)
+{
+    const struct {
+        const char* word;
+        int x;
+        std::vector<std::string> after;
+        std::vector<std::string> careers;
+    } cases[] = {
+        // Done keeps "Ab39" (3 and 9 typed), and 3 makes the career.
+        {"Done", 280, {"press 3"}, {"ab39"}},
+        // Cancel leaves the nickname as it was; Nickname (Enter) types anew.
+        {"Cancel", 62, {"press enter", "wait 100", "press c", "press d", "press enter", "wait 100", "press 3"}, {"cd"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.word);
+        std::system(("rm -rf " + Home()).c_str());
+        std::vector<std::string> lines = kToCareers;
+        lines.insert(lines.end(), {"press enter", "wait 100", "press a", "press b", "press 3", "press 9",
+                                   "tap " + std::to_string(c.x) + " 222", "wait 100"});
+        lines.insert(lines.end(), c.after.begin(), c.after.end());
+        lines.push_back("wait 100");
+        ASSERT_EQ(RunLines(lines), 0) << Read("out.txt");
+        EXPECT_EQ(Careers(), c.careers);
+    }
+}
+
 // An OK box closes on Enter: Start with no career asks for one; Enter
 // closes the box and the next Enter works New Career.
 TEST_F(HeldKeys, AnOkBoxClosesOnEnter)
