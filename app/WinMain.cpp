@@ -118,12 +118,13 @@ void ReportInitFailure(int code, const cqMain& app, const std::string& program) 
     }
 }
 
-void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam) {
+void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam, uint32_t& lParam) {
     plat::Backend& p = plat::Get();
     for (int i = 0; i < 32; ++i) {
         if (p.GetAsyncKeyState(keys[i]) & 0x80) {
             message = ssMsgKeyDown;
             wParam = keys[i];
+            lParam = ssKeyWasDown | 1u;
         }
     }
 }
@@ -154,7 +155,7 @@ intptr_t WndProc(uint32_t message, uint32_t wParam, uint32_t lParam) {
     case plat::kMsgTimer:
         if (app != nullptr && app->m_Active) {
             ev = {ssMsgTick, wParam, lParam, 0};
-            PollKeyTable(app->m_KeyTable.keys, ev.message, ev.wParam);
+            PollKeyTable(app->m_KeyTable.keys, ev.message, ev.wParam, ev.lParam);
         }
         break;
     case plat::kMsgMouseMove:

@@ -41,8 +41,8 @@ int PumpMessage();
 intptr_t WndProc(uint32_t message, uint32_t wParam, uint32_t lParam);
 
 // Polls the key table on a tick: the last held key in table order turns the
-// tick into a key-down for it.
-void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam);
+// tick into a key-down for it, its lParam marked `ssKeyWasDown`.
+void PollKeyTable(const uint8_t keys[32], uint32_t& message, uint32_t& wParam, uint32_t& lParam);
 
 // Marks the application object as fully started (Init has returned), so that
 // the window procedure hands it events; and clears it again at shut-down.

@@ -191,7 +191,8 @@ intptr_t cqDlgNickname::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t 
             OnCancel();
             return 0;
         }
-        // '9' on the keys is the previous menu, as everywhere else.
+        // The keyboard's own back key (Escape on the computer's keys)
+        // cancels the screen.
         if (code == ssNotifyKeyboardBack && id == 2) {
             OnCancel();
             return 0;
@@ -203,6 +204,12 @@ intptr_t cqDlgNickname::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t 
 void cqDlgNickname::OnInitDialog()
 {
     SetSoftKeyButtons(9, 14);
+    // 3 and 9 type their digits here, so the 3 and 9 balls that stand for
+    // those keys are not shown: the words "Done" and "Cancel" beside their
+    // places work as the icons do when tapped, and Enter and Escape do the
+    // same from the keys.
+    GetChild(9)->Show(0);
+    GetChild(14)->Show(0);
     m_Keyboard->Activate();
 }
 

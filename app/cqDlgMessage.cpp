@@ -70,6 +70,9 @@ bool cqDlgMessage::Create(ssDisplay* display, ssInput* input)
     m_YesLabel = static_cast<ssStatic*>(GetChild(5));
     m_TextBox = static_cast<ssStatic*>(GetChild(6));
     m_Accept = static_cast<ssPicture*>(GetChild(4));
+    // The arrow keys go between the two icons (No on the left).
+    m_Back->m_Right = m_Accept;
+    m_Accept->m_Left = m_Back;
     return true;
 }
 
@@ -136,5 +139,27 @@ intptr_t cqDlgMessage::OnMessage(uint32_t message, uintptr_t wParam, uintptr_t l
             return 0;
         }
     }
+    if (message == ssMsgKeyUp && OnKey(wParam))
+        return 0;
     return ssDialog::OnMessage(message, wParam, lParam);
+}
+
+bool cqDlgMessage::OnKey(uintptr_t key)
+{
+    // A question is answered only by an icon the player chose (or by 3 and
+    // 9): Enter works the icon the arrows or the stylus reached, and with
+    // none chosen it does nothing, so no Enter meant for the screen below
+    // answers it. An OK box closes on Enter as it is.
+    const bool question = m_Back->IsVisible();
+    const bool chosen = m_FocusChild != nullptr && m_FocusChild->IsVisible();
+    if (!question || chosen)
+        return false;
+    if (key == ssKeyEnter)
+        return true;
+    // Left chooses the icon on the left (No), Right the one on the right.
+    if (key == ssKeyLeft || key == ssKeyRight) {
+        GiveFocus(key == ssKeyLeft ? static_cast<ssWindow*>(m_Back) : static_cast<ssWindow*>(m_Accept));
+        return true;
+    }
+    return false;
 }

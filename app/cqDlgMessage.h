@@ -24,6 +24,8 @@ public:
     virtual void OnInitDialog();
     virtual void OnNo();
     virtual void OnYes();
+    // The keys of a Yes/No box with no icon chosen: true when taken.
+    bool OnKey(uintptr_t key);
     // SetContent, then pushed on the manager, which takes ownership.
     void ShowMessage(ssDlgMan* manager, const char16_t* caption, const char16_t* text, int buttons);
 

@@ -22,6 +22,11 @@ enum ssEventMessage : uint32_t {
     ssMsgStylusUp = 514,
 };
 
+// The lParam bit of a key-down that a frame tick makes for a key still held
+// (the platform's previous-key-state bit): the key went down before, so this
+// is no new press. A press from the platform has it clear.
+constexpr uint32_t ssKeyWasDown = 0x40000000;
+
 // Game-flow states.
 enum cqAppState : uint32_t {
     cqStateNone = 0,

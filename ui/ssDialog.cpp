@@ -168,8 +168,10 @@ ssWindow* ssDialog::SoftKeyOfLabel(const ssWindow* label) const
     const ssRect& l = label->m_Screen;
     ssWindow* nearest = nullptr;
     int nearestGap = 4 * m_Unit;
+    // A hidden icon's word still works it, where a screen shows the word
+    // alone.
     for (ssWindow* icon : {m_AcceptButton, m_BackButton}) {
-        if (icon == nullptr || icon == label || !icon->IsVisible())
+        if (icon == nullptr || icon == label)
             continue;
         const ssRect& i = icon->m_Screen;
         // On the icon's line, no more than a few units to its side, and
@@ -193,7 +195,7 @@ int ssDialog::OnStylusUp(uint32_t keys, ssPoint p)
     // from the word, so the keys go on from there.
     if (!dragging && pressed != nullptr && HitTest(p) && ChildUnderPoint(p) == pressed) {
         if (ssWindow* icon = SoftKeyOfLabel(pressed)) {
-            if (m_FocusChild != icon)
+            if (m_FocusChild != icon && icon->IsVisible())
                 GiveFocus(icon);
             icon->Activate();
             UiFeedback(2);
@@ -289,6 +291,7 @@ int ssDlgMan::PushDialog(ssDialog* dialog, uint32_t parameter)
         m_Stack.push_back(dialog);
     dialog->m_PushParam = parameter;
     m_Top = static_cast<int>(slot);
+    NextScreen();
     dialog->InitDialog();
     return 0;
 }
@@ -301,6 +304,14 @@ ssDialog* ssDlgMan::PopTop()
     m_Stack[static_cast<size_t>(m_Top)] = nullptr;
     m_Deferred.push_back(popped);
     --m_Top;
+    NextScreen();
+    if (m_Top < 0) {
+        // The menus are left: the keys held now are released elsewhere, and
+        // a key still held when they come back went down before them.
+        m_KeysDown.clear();
+        m_RepeatState = 0;
+        m_LastRepeat = 0;
+    }
     if (m_Top >= 0) {
         ssDialog* top = m_Stack[static_cast<size_t>(m_Top)];
         top->Invalidate();
@@ -346,48 +357,101 @@ void ssDlgMan::DeleteDeferred()
     }
 }
 
+void ssDlgMan::NextScreen()
+{
+    // 0 stays the mark of a key that went down in no screen.
+    if (++m_Screen == 0)
+        m_Screen = 1;
+}
+
+// Held keys become repeated key-ups, and a key acts only while the dialog
+// it went down in is on top: a key whose action opens another screen or box,
+// or goes back to one, does nothing more until it is released.
+void ssDlgMan::FilterKey(ssEvent& ev)
+{
+    const uint32_t key = ev.wParam;
+    auto held = std::find_if(m_KeysDown.begin(), m_KeysDown.end(), [key](const KeyHeld& k) { return k.key == key; });
+    const bool here = held != m_KeysDown.end() && held->screen == m_Screen;
+
+    if (ev.message == ssMsgKeyUp) {
+        if (held != m_KeysDown.end())
+            m_KeysDown.erase(held);
+        if (key == m_RepeatKey && m_RepeatState != 0) {
+            // A release just after a repeat adds nothing.
+            if (ev.time - m_LastRepeat < m_FastInterval && m_RepeatState > 1)
+                ev.message = ssMsgNone;
+            m_RepeatState = 0;
+            m_LastRepeat = 0;
+        }
+        // A key that went down in another screen, or where the menus did
+        // not see it, does nothing here.
+        if (!here)
+            ev.message = ssMsgNone;
+        return;
+    }
+
+    // A key-down: a press, or a frame tick of a key still held. A press is
+    // new unless the key is down already in this screen (the ticks of
+    // tests and of other hosts carry no mark); a press of a key noted down
+    // in another screen means its release was missed.
+    const bool tick = (ev.lParam & ssKeyWasDown) != 0;
+    if (held == m_KeysDown.end() || (!here && !tick)) {
+        if (tick) {
+            // Held since before the menus saw it: nothing until released.
+            m_KeysDown.push_back({key, 0});
+            ev.message = ssMsgNone;
+            return;
+        }
+        if (held != m_KeysDown.end())
+            held->screen = m_Screen;
+        else
+            m_KeysDown.push_back({key, m_Screen});
+        m_RepeatKey = key;
+        m_RepeatState = 0;
+    } else if (!here || key != m_RepeatKey) {
+        // Held from another screen, or not the key that went down last.
+        ev.message = ssMsgNone;
+        return;
+    }
+    switch (m_RepeatState) {
+    case 0:
+        m_LastRepeat = ev.time;
+        m_FirstRepeat = ev.time + m_FirstDelay;
+        m_FastTime = ev.time + m_FastAfter;
+        m_RepeatState = 1;
+        break;
+    case 1:
+        if (ev.time > m_FirstRepeat) {
+            m_RepeatState = 2;
+            ev.message = ssMsgKeyUp;
+            m_LastRepeat = ev.time;
+        }
+        break;
+    case 2:
+        if (ev.time - m_LastRepeat > m_RepeatInterval) {
+            ev.message = ssMsgKeyUp;
+            m_LastRepeat = ev.time;
+        }
+        if (ev.time > m_FastTime)
+            m_RepeatState = 3;
+        break;
+    default:
+        if (ev.time - m_LastRepeat > m_FastInterval) {
+            ev.message = ssMsgKeyUp;
+            m_LastRepeat = ev.time;
+        }
+        break;
+    }
+}
+
 int ssDlgMan::DispatchInput(ssEvent& ev)
 {
     if (m_Top < 0) {
         DeleteDeferred();
         return -1;
     }
-    if (ev.message == ssMsgKeyDown) {
-        switch (m_RepeatState) {
-        case 0:
-            m_LastRepeat = ev.time;
-            m_FirstRepeat = ev.time + m_FirstDelay;
-            m_FastTime = ev.time + m_FastAfter;
-            m_RepeatState = 1;
-            break;
-        case 1:
-            if (ev.time > m_FirstRepeat) {
-                m_RepeatState = 2;
-                ev.message = ssMsgKeyUp;
-                m_LastRepeat = ev.time;
-            }
-            break;
-        case 2:
-            if (ev.time - m_LastRepeat > m_RepeatInterval) {
-                ev.message = ssMsgKeyUp;
-                m_LastRepeat = ev.time;
-            }
-            if (ev.time > m_FastTime)
-                m_RepeatState = 3;
-            break;
-        default:
-            if (ev.time - m_LastRepeat > m_FastInterval) {
-                ev.message = ssMsgKeyUp;
-                m_LastRepeat = ev.time;
-            }
-            break;
-        }
-    } else if (ev.message == ssMsgKeyUp) {
-        if (ev.time - m_LastRepeat < m_FastInterval && m_RepeatState > 1)
-            ev.message = ssMsgNone;
-        m_RepeatState = 0;
-        m_LastRepeat = 0;
-    }
+    if (ev.message == ssMsgKeyDown || ev.message == ssMsgKeyUp)
+        FilterKey(ev);
     if (ev.message != ssMsgNone && m_Top >= 0) {
         m_Stack[static_cast<size_t>(m_Top)]->OnMessage(ev.message, ev.wParam, ev.lParam);
         while (CheckClose()) {

@@ -43,9 +43,12 @@ public:
     ssWindow* m_AcceptButton = nullptr;
     ssDlgMan* m_Owner = nullptr;
 
+protected:
+    // The window takes the focus from the focused child.
+    void GiveFocus(ssWindow* w);
+
 private:
     void FocusVertical(bool up);
-    void GiveFocus(ssWindow* w);
 };
 
 class ssDlgMan {
@@ -74,7 +77,8 @@ public:
     }
     size_t DeferredCount() const { return m_Deferred.size(); }
 
-    // Key repeat.
+    // Key repeat, of the key that went down last.
+    uint32_t m_RepeatKey = 0;
     uint32_t m_RepeatState = 0;
     uint32_t m_FirstDelay = 1000;
     uint32_t m_FastAfter = 2000;
@@ -85,6 +89,22 @@ public:
     uint32_t m_FirstRepeat = 0;
 
 private:
+    // Whether a key event acts: a key acts and repeats only in the screen it
+    // went down in. The event is made message 0 when it does not act, and
+    // a held key's key-down becomes a key-up when it repeats.
+    void FilterKey(ssEvent& ev);
+    void NextScreen();
+
+    // The keys down and the screen each went down in (0: none this manager
+    // saw, as for a key held while the menus come up).
+    struct KeyHeld {
+        uint32_t key;
+        uint32_t screen;
+    };
+    std::vector<KeyHeld> m_KeysDown;
+    // Names the dialog on top: it changes with every push and pop.
+    uint32_t m_Screen = 1;
+
     // Slots are kept (the stack never shrinks), so a dialog pushed while
     // another is being pushed never moves what the outer push refers to:
     // everything is addressed by index.

@@ -1,6 +1,7 @@
 // The toolkit at its edges: a scroll bar's thumb at both ends of its track,
-// the focus when a dialog is left by '9', dimmed colours on a 12-bit screen
-// and the exact times of key repeat and release.
+// the focus when a dialog is left by '9', dimmed colours on a 12-bit screen,
+// the exact times of key repeat and release, and the screen a held key acts
+// in.
 #include "tests/ui/UiTestKit.h"
 #include "ui/ssControls.h"
 #include "ui/ssScrollBar.h"
@@ -205,4 +206,51 @@ TEST_F(Ui, KeyRepeatAndReleaseAtTheirExactEdges)
         });
         EXPECT_EQ(got, want);
     }
+}
+
+// A key acts, and repeats, only in the screen it went down in: once its
+// action opens another screen, its repeats and its release do nothing
+// there; a key already held when the menus see it (its press went
+// elsewhere: the ticks mark it as down before) does nothing until it is
+// released, and the next press of it acts at once.
+TEST_F(Ui, AHeldKeyActsOnlyInTheScreenItWentDownIn)
+{
+    std::vector<std::pair<uint32_t, uint32_t>> acts;  // (dialog id, key)
+    RecordingDialog* second = nullptr;
+    auto record = [&](RecordingDialog& self, uint32_t m, uintptr_t w, uintptr_t) {
+        if (m == ssMsgKeyUp && w < 256)
+            acts.push_back({self.m_Id, static_cast<uint32_t>(w)});
+    };
+    RecordingDialog* first = PushPlain(1);
+    first->onMessage = [&](RecordingDialog& self, uint32_t m, uintptr_t w, uintptr_t l) {
+        record(self, m, w, l);
+        // '5' opens the second screen.
+        if (m == ssMsgKeyUp && w == '5' && second == nullptr) {
+            second = PushPlain(2);
+            second->onMessage = record;
+            self.m_Owner->PushDialog(second, 0);
+        }
+    };
+    man->PushDialog(first, 0);
+    auto hold = [&](uint32_t key, bool pressHere, uint32_t ms) {
+        if (pressHere) {
+            Event(ssMsgKeyDown, key, 1);
+            now += 32;
+        }
+        for (uint32_t t = 0; t < ms; t += 32, now += 32)
+            Event(ssMsgKeyDown, key, ssKeyWasDown | 1);
+        Event(ssMsgKeyUp, key, 0xC0000001u);
+        now += 32;
+    };
+    now = 5000;
+    hold('5', true, 3000);
+    EXPECT_EQ(acts, (std::vector<std::pair<uint32_t, uint32_t>>{{1, '5'}}))
+        << "the first repeat opened the second screen; nothing more";
+    ASSERT_EQ(man->TopDialog(), second);
+
+    acts.clear();
+    hold('6', false, 3000);
+    EXPECT_TRUE(acts.empty()) << "a key held before the menus saw it";
+    Press('6');
+    EXPECT_EQ(acts, (std::vector<std::pair<uint32_t, uint32_t>>{{2, '6'}}));
 }

@@ -328,7 +328,9 @@ TEST_F(Ui, ADialogPushedWhileAnotherIsBeingPushedKeepsTheStackWhole)
     EXPECT_EQ(outer->m_Result, ssResultRunning);
     for (int i = 0; i < 41; ++i)
         man->At(40 - i)->m_Result = ssResultCancel;
-    Event(ssMsgKeyUp, 'X', 0);
+    // Any event dispatched closes them (a release alone whose press the
+    // manager never saw is no event for the screen).
+    Event(ssMsgKeyDown, 'X', 0);
     EXPECT_EQ(man->Count(), 0);
     EXPECT_EQ(deleted, 41) << "more than 32 closed in one event are all deleted";
 }
