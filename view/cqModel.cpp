@@ -100,6 +100,25 @@ bool cqModel::HasFaces() const
     return false;
 }
 
+bool cqPartsHaveShape(const cqMeshPart* parts, size_t count)
+{
+    for (size_t p = 0; p < count; ++p) {
+        if (parts[p].faceCount == 0 || parts[p].vertices == nullptr)
+            continue;
+        for (uint32_t i = 0; i < parts[p].vertexCount; ++i) {
+            const ssVertex& v = parts[p].vertices[i];
+            if (v.x != 0 || v.y != 0 || v.z != 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+bool cqModel::HasShape() const
+{
+    return !m_Parts.empty() && cqPartsHaveShape(m_Parts.data(), m_Parts.size());
+}
+
 void cqModel::Free()
 {
     m_Parts.clear();

@@ -70,6 +70,9 @@ public:
     void Free();
 
     bool Loaded() const { return m_PartCount != 0; }
+    // Some point of the file's parts away from the origin: a table whose
+    // points are all zero is nowhere to be seen.
+    bool HasShape() const { return Loaded() && cqPartsHaveShape(m_Parts, kFileParts); }
 
     // ---- State ----------------------------------------------------------------
     ssDisplay* m_Display = nullptr;
