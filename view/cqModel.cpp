@@ -100,23 +100,24 @@ bool cqModel::HasFaces() const
     return false;
 }
 
-bool cqPartsHaveShape(const cqMeshPart* parts, size_t count)
+bool cqPartHasShape(const cqMeshPart& part)
 {
-    for (size_t p = 0; p < count; ++p) {
-        if (parts[p].faceCount == 0 || parts[p].vertices == nullptr)
-            continue;
-        for (uint32_t i = 0; i < parts[p].vertexCount; ++i) {
-            const ssVertex& v = parts[p].vertices[i];
-            if (v.x != 0 || v.y != 0 || v.z != 0)
-                return true;
-        }
+    if (part.faceCount == 0 || part.vertices == nullptr)
+        return false;
+    for (uint32_t i = 0; i < part.vertexCount; ++i) {
+        const ssVertex& v = part.vertices[i];
+        if (v.x != 0 || v.y != 0 || v.z != 0)
+            return true;
     }
     return false;
 }
 
 bool cqModel::HasShape() const
 {
-    return !m_Parts.empty() && cqPartsHaveShape(m_Parts.data(), m_Parts.size());
+    for (const cqModelPart& part : m_Parts)
+        if (cqPartHasShape(part))
+            return true;
+    return false;
 }
 
 void cqModel::Free()

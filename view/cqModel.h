@@ -24,9 +24,9 @@ struct cqMeshPart {
     void* faces = nullptr;
 };
 
-// True when some part with faces has a point away from the origin: a
-// model whose points are all zero draws nothing, faces or not.
-bool cqPartsHaveShape(const cqMeshPart* parts, size_t count);
+// True when the part has faces and a point away from the origin: a model
+// whose points are all zero draws nothing, faces or not.
+bool cqPartHasShape(const cqMeshPart& part);
 
 // A part of the stick, with the display buffer of its own vertices.
 struct cqModelPart : cqMeshPart {
