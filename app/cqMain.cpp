@@ -1,8 +1,6 @@
 #include "app/cqMain.h"
 
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "app/Backlight.h"
 #include "app/cqMenus.h"
@@ -267,14 +265,19 @@ bool cqMain::LoadPrefs() {
     // match: the held file itself says whether there is one to offer (one
     // that cannot be read now is offered, and named when it is chosen).
     if (result == cqLoadResult::Refused || result == cqLoadResult::Missing) {
-        std::vector<uint8_t> stream(kGameStreamSize);
+        uint8_t stream[kGameStreamSize];
         cqMatchSetup setup;
-        std::string unreadable;
-        const bool held = LoadQuickPlayFile(stream.data(), setup, cqSaveFolders{SaveFolders().documents, std::string()},
-                                            &unreadable);
-        if ((held && CheckHeldMatch(setup, stream.data()) == nullptr) || !unreadable.empty()) {
+        std::string unreadable, damage;
+        const bool held = LoadQuickPlayFile(stream, setup, cqSaveFolders{SaveFolders().documents, std::string()},
+                                            &unreadable, &damage);
+        const char* refused = held ? CheckHeldMatch(setup, stream) : nullptr;
+        if ((held && refused == nullptr) || !unreadable.empty()) {
             m_Prefs.qpSaved = 1;
             SavePrefs();
+        } else if (held || !damage.empty()) {
+            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
+                         kQuickPlayFileName, SaveFolders().documents.c_str(),
+                         held ? (std::string("its game is refused: ") + refused).c_str() : damage.c_str());
         }
     }
     return true;
