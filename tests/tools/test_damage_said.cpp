@@ -123,6 +123,25 @@ TEST_F(DamageSaid, DamagedPreferencesAreNamedAndTheHeldMatchStaysOffered)
     }
 }
 
+// Preferences taken as the defaults beside a held file that is damaged:
+// both are named at the start, and no match is offered.
+TEST_F(DamageSaid, DamagedPreferencesBesideADamagedHeldFileNameBoth)
+{
+    HoldMatch();
+    WriteAll(File(kPrefFileName), "");
+    WriteAll(File(kQuickPlayFileName), held.substr(0, 1000));
+    EXPECT_EQ(Run("wait 100\n"), 0);
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " is damaged: it is cut short to 0 of 140 bytes"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("cqx: the held match cannot be resumed: cqQPSave.usr in " + Home() +
+                       " is damaged: it is cut short to 1000 of 2892 bytes; it is given up"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(HeldAtTheEnd());
+}
+
 // A held match whose file is damaged is named and given up, and the press
 // of Quick Play goes on to the set-up screen, as one whose file is gone
 // does: the picture after that first press is the set-up screen that a
