@@ -84,37 +84,42 @@ void cqDlgMainMenu::OnQuickPlay()
     if (m_App == nullptr)
         return;
     cqMain& app = *m_App;
-    if (!app.m_Prefs.qpSaved) {
-        auto* qp = new cqDlgQuickPlay;
-        qp->m_App = m_App;
-        cqOpenScreen(*this, qp);
-        app.m_StateAfterMovie = cqStateMenus;
-        Invalidate();
-        return;
+    if (app.m_Prefs.qpSaved) {
+        // The held match stays offered until the resumed match ends, is
+        // quit or is held again (cqMain::EndHeldQuickPlay), so that a crash
+        // during it loses nothing that was held. One that cannot be read
+        // now is named, said on the screen, and stays offered: the error
+        // may pass, and the match in it is not lost. A save that is damaged
+        // is named and offered no more, and one that is gone is offered no
+        // more: either way the press goes on to the set-up screen.
+        std::string unreadable, damage;
+        if (app.ResumeQuickPlayGame(&unreadable, &damage)) {
+            TracePrintf(2, u"Resuming the held quick-play match");
+            app.m_StartMode = 1;
+            app.m_StartModeRequest = 2;
+            app.m_State = cqStateAllocate;
+            app.m_AfterMatch = 0;
+            if (m_Owner != nullptr)
+                m_Owner->PopAll();
+            return;
+        }
+        if (!unreadable.empty()) {
+            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s cannot be read (%s); it stays held\n",
+                         kQuickPlayFileName, unreadable.c_str());
+            cqShowOkBox(m_Owner, m_Display, m_Input, u"Saved Game",
+                        u"The saved game cannot be read now. It is kept: try again later.");
+            Invalidate();
+            return;
+        }
+        if (!damage.empty())
+            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
+                         kQuickPlayFileName, app.SaveFolders().documents.c_str(), damage.c_str());
+        app.m_Prefs.qpSaved = 0;
     }
-    // The held match stays offered until the resumed match ends, is quit
-    // or is held again (cqMain::EndHeldQuickPlay), so that a crash during
-    // it loses nothing that was held; a save that is gone or damaged is
-    // offered no more. One that cannot be read now is named and stays
-    // offered: the error may pass, and the match in it is not lost.
-    std::string unreadable;
-    if (app.ResumeQuickPlayGame(&unreadable)) {
-        TracePrintf(2, u"Resuming the held quick-play match");
-        app.m_StartMode = 1;
-        app.m_StartModeRequest = 2;
-        app.m_State = cqStateAllocate;
-        app.m_AfterMatch = 0;
-        if (m_Owner != nullptr)
-            m_Owner->PopAll();
-        return;
-    }
-    if (!unreadable.empty()) {
-        std::fprintf(stderr, "cqx: the held match cannot be resumed: %s cannot be read (%s); it stays held\n",
-                     kQuickPlayFileName, unreadable.c_str());
-        Invalidate();
-        return;
-    }
-    app.m_Prefs.qpSaved = 0;
+    auto* qp = new cqDlgQuickPlay;
+    qp->m_App = m_App;
+    cqOpenScreen(*this, qp);
+    app.m_StateAfterMovie = cqStateMenus;
     Invalidate();
 }
 

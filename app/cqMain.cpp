@@ -256,15 +256,47 @@ bool cqMain::NoteUnreadable(const char* file, cqLoadResult result, const cqLoadN
     return false;
 }
 
+// Damage a load found and met is said on standard error.
+static void SayDamage(const char* file, const std::string& folder, const cqLoadNotes& notes) {
+    if (!notes.damage.empty())
+        std::fprintf(stderr, "cqx: %s in %s is damaged: %s\n", file, folder.c_str(), notes.damage.c_str());
+}
+
 bool cqMain::LoadPrefs() {
     cqLoadNotes notes;
-    return NoteUnreadable(kPrefFileName,
-                          ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders(), &notes), notes);
+    const cqLoadResult result = ::LoadPrefs(m_Prefs, m_PrefsTag, m_KeyTable, m_GXKeys, SaveFolders(), &notes);
+    if (!NoteUnreadable(kPrefFileName, result, notes))
+        return false;
+    SayDamage(kPrefFileName, SaveFolders().documents, notes);
+    // Preferences taken as the defaults know nothing of a held quick-play
+    // match: the held file itself says whether there is one to offer (one
+    // that cannot be read now is offered, and named when it is chosen).
+    if (result == cqLoadResult::Refused || result == cqLoadResult::Missing) {
+        uint8_t stream[kGameStreamSize];
+        cqMatchSetup setup;
+        std::string unreadable, damage;
+        const bool held = LoadQuickPlayFile(stream, setup, cqSaveFolders{SaveFolders().documents, std::string()},
+                                            &unreadable, &damage);
+        const char* refused = held ? CheckHeldMatch(setup, stream) : nullptr;
+        if ((held && refused == nullptr) || !unreadable.empty()) {
+            m_Prefs.qpSaved = 1;
+            SavePrefs();
+        } else if (held || !damage.empty()) {
+            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
+                         kQuickPlayFileName, SaveFolders().documents.c_str(),
+                         held ? (std::string("its game is refused: ") + refused).c_str() : damage.c_str());
+        }
+    }
+    return true;
 }
 
 bool cqMain::LoadPlayers() {
     cqLoadNotes notes;
-    return NoteUnreadable(kPlayersFileName, ::LoadPlayers(m_Profiles, SaveFolders(), &notes), notes);
+    const cqLoadResult result = ::LoadPlayers(m_Profiles, SaveFolders(), &notes);
+    if (!NoteUnreadable(kPlayersFileName, result, notes))
+        return false;
+    SayDamage(kPlayersFileName, SaveFolders().documents, notes);
+    return true;
 }
 
 // A save file that cannot be written is said on standard error and kept
@@ -289,9 +321,7 @@ bool cqMain::LoadCareers() {
     // The empty file a first start writes is a save like those at the end.
     if (notes.unwritten)
         NoteSaveFailure(kCareerFileName);
-    if (!notes.damage.empty())
-        std::fprintf(stderr, "cqx: %s in %s is damaged: %s\n", kCareerFileName,
-                     SaveFolders().documents.c_str(), notes.damage.c_str());
+    SayDamage(kCareerFileName, SaveFolders().documents, notes);
     return true;
 }
 

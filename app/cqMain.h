@@ -211,8 +211,9 @@ public:
     // The quick-play save: its set-up into m_Setup, its stream into the
     // game object and made live. False, nothing changed, when there is no
     // usable save; when the file is there but cannot be read (which says
-    // nothing of the match in it), `unreadable`, when given, receives why.
-    bool ResumeQuickPlayGame(std::string* unreadable = nullptr);
+    // nothing of the match in it), `unreadable`, when given, receives why;
+    // when it is there but damaged, `damage`, when given, says how.
+    bool ResumeQuickPlayGame(std::string* unreadable = nullptr, std::string* damage = nullptr);
     // Why a held match (its set-up and stream) cannot be resumed, or null
     // when it can: the set-up must point inside the game and the stream
     // pass its checks on the table of the set-up's own room.

@@ -369,16 +369,22 @@ bool cqMain::ResumeCareerGame() {
     return false;
 }
 
-bool cqMain::ResumeQuickPlayGame(std::string* unreadable) {
+bool cqMain::ResumeQuickPlayGame(std::string* unreadable, std::string* damage) {
     if (Pool == nullptr) return false;
     std::vector<uint8_t> stream(kGameStreamSize);
     cqMatchSetup setup;
     if (!LoadQuickPlayFile(stream.data(), setup, cqSaveFolders{SaveFolders().documents, std::string()},
-                           unreadable))
+                           unreadable, damage))
         return false;
     const cqMatchSetup saved = m_Setup;
     m_Setup = setup;
     if (!LoadGameStream(stream.data())) {
+        if (damage != nullptr) {
+            int32_t halfWidth = 0, halfLength = 0;
+            RoomTableSize(setup.room, halfWidth, halfLength);
+            const char* why = cqCheckGameStream(stream.data(), halfWidth, halfLength);
+            *damage = std::string("its game is refused: ") + (why != nullptr ? why : "it cannot be laid out");
+        }
         m_Setup = saved;
         return false;
     }

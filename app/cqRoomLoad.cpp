@@ -122,6 +122,13 @@ public:
                      missing ? "missing" : "damaged");
     }
 
+    // A member read whole whose content is damaged (a model whose points
+    // are all at the origin).
+    void Damaged(const char16_t* member)
+    {
+        std::fprintf(stderr, "cqx: %s: %s is damaged\n", m_Name.c_str(), PathFromWide(member).c_str());
+    }
+
     // A member read whole that holds nothing to use.
     void Empty(const char16_t* member)
     {
@@ -198,6 +205,10 @@ void cqMain::LoadRoom(int room)
     if (!m_Table->Load(u"Table.cqo", u"Rooms", ark.c_str())) {
         report.Failed(u"Table.cqo");
         whole = false;
+    } else if (!m_Table->HasShape()) {
+        // Every point at the origin: a table nowhere to be seen.
+        report.Damaged(u"Table.cqo");
+        whole = false;
     }
     m_Table->InitDiamonds();
 
@@ -217,6 +228,9 @@ void cqMain::LoadRoom(int room)
     } else if (!m_Stick->HasFaces()) {
         // Read whole but nothing to draw: a match without a cue all the same.
         report.Empty(u"Stick.cqo");
+        whole = false;
+    } else if (!m_Stick->HasShape()) {
+        report.Damaged(u"Stick.cqo");
         whole = false;
     }
     p.m_CueModel = m_Stick;

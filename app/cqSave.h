@@ -259,7 +259,7 @@ enum class cqLoadResult {
 // What a load has to tell beyond its result.
 struct cqLoadNotes {
     std::string unreadable;  // Unreadable: why, in the system's words
-    std::string damage;      // careers: the damage found and how it was met
+    std::string damage;      // the damage found and how it was met; empty when none
     bool unwritten = false;  // the file a load writes at once could not be written
 };
 
@@ -271,8 +271,12 @@ struct cqLoadNotes {
 // what the file holds, or other than the slots that hold careers: a slot
 // in use is never all zero, one beyond the count always is) is damage: the
 // list is then every slot that holds a career and arrived whole, in order,
-// and `notes->damage` says so. `notes`, when given, also says why a file
-// could not be read and whether the empty file could not be written.
+// and `notes->damage` says so. So is a first word other than 0xAA55 in a
+// file read as the current form, and a size other than 22152: a file whose
+// first word and size are both off is read in the form whose records bear
+// the career mark (bytes 27 and 30 set to 1), the current form when in
+// doubt. `notes`, when given, also says why a file could not be read and
+// whether the empty file could not be written.
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
                          cqLoadNotes* notes = nullptr);
 // Writes the file; false (traced) when it cannot be written.
@@ -282,14 +286,17 @@ bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders);
 // A missing file gives the defaults, a file of another version the default
 // preferences and keys, a file with a wrong tag keeps the preferences but
 // takes the default keys; each of these, and every repaired file, is saved
-// at once. `gx` is the Game API's default key list.
+// at once, and `notes->damage` says what was damaged and how it was met.
+// `gx` is the Game API's default key list.
 cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys,
                        const plat::GXKeyList& gx, const cqSaveFolders& folders,
                        cqLoadNotes* notes = nullptr);
 bool SavePrefs(const cqPrefs& prefs, uint32_t tag, const cqKeyTable& keys,
                const cqSaveFolders& folders);
 
-// Player profiles: defaults when the file is in neither folder.
+// Player profiles: defaults when the file is in neither folder. Records
+// past the end of a short file stay at their defaults, fields out of range
+// are set right, and `notes->damage` says so.
 cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders,
                          cqLoadNotes* notes = nullptr);
 bool SavePlayers(const cqProfiles& profiles, const cqSaveFolders& folders);
@@ -303,9 +310,10 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup,
 // range; `stream` (776 bytes) and `setup` are untouched otherwise. With an
 // empty program folder only the documents folder is read. A file that is
 // there but cannot be opened or read is neither missing nor damaged: then
-// `unreadable`, when given, receives why (the system's words).
+// `unreadable`, when given, receives why (the system's words). A file that
+// is there and refused is damaged: then `damage`, when given, says how.
 bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders,
-                       std::string* unreadable = nullptr);
+                       std::string* unreadable = nullptr, std::string* damage = nullptr);
 
 // The first of the four save files that is in the documents folder but
 // cannot be opened or read to its end, with why (`why`, the system's

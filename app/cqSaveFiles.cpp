@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -123,14 +124,64 @@ namespace {
 
 // A slot holds a career when anything before its reserved tail is set: an
 // unused slot is written as zero, and a career never is (its rating alone
-// is not).
-bool SlotHoldsCareer(const uint8_t* slot) {
-    return std::any_of(slot, slot + kCareerUsedSize, [](uint8_t b) { return b != 0; });
+// is not). An older record holds one when anything in it is set.
+bool SlotHoldsCareer(const uint8_t* slot, size_t used = kCareerUsedSize) {
+    return std::any_of(slot, slot + used, [](uint8_t b) { return b != 0; });
+}
+
+// Every career, of either form, is made with its two reserved bytes at 27
+// and 30 set to 1, and nothing changes them: where a file's form is in
+// doubt, the form whose records bear this mark is the file's.
+bool BearsCareerMark(const uint8_t* record) { return record[27] == 1 && record[30] == 1; }
+
+// The whole records of each form in `n` bytes, at most sixteen.
+uint32_t WholeSlots(size_t n) {
+    uint32_t whole = 0;
+    // A record cut short is whole when everything before its reserved tail
+    // arrived.
+    while (whole < kMaxCareers && 8 + static_cast<size_t>(whole) * kCareerSize + kCareerUsedSize <= n) ++whole;
+    return whole;
+}
+uint32_t WholeOldRecords(size_t n) {
+    return n < 4 ? 0 : static_cast<uint32_t>(std::min<size_t>((n - 4) / kOldCareerSize, kMaxCareers));
 }
 
 std::string CountDamage(uint32_t counted, uint32_t kept) {
     return "it counts " + std::to_string(counted) + " careers where it holds " + std::to_string(kept) +
            " whole; those " + std::to_string(kept) + " are kept";
+}
+
+void AddDamage(std::string& damage, const std::string& part) {
+    if (!damage.empty()) damage += "; ";
+    damage += part;
+}
+
+// A file's size other than the `expected`, in words.
+std::string SizeDamage(uint64_t size, size_t expected) {
+    return size < expected ? "it is cut short to " + std::to_string(size) + " of " + std::to_string(expected) + " bytes"
+                           : "it is " + std::to_string(size - expected) + " bytes longer than " +
+                                 std::to_string(expected);
+}
+
+// A file of the older form as it was written: a count of at least one
+// career and exactly that many records. (The current form is never of
+// such a size: 22152 is no multiple of 868 past the count.)
+bool IsWholeOldFile(uint32_t first, uint64_t size) {
+    return first >= 1 && first <= kMaxCareers && size == 4 + static_cast<uint64_t>(first) * kOldCareerSize;
+}
+
+// A file whose first word is not 0xAA55 and whose size is not 22152 is
+// read in the form whose whole records bear more career marks; when
+// neither has more, in the older form if it is an older file as written,
+// else in the current form (the form this game writes: an older file is
+// converted at the first save). So a current file cut to an older file's
+// size is not taken for one.
+bool DoubtfulFileIsOldForm(const uint8_t* d, size_t n, uint32_t first, uint64_t size) {
+    uint32_t current = 0, old = 0;
+    const uint32_t slots = WholeSlots(n), records = WholeOldRecords(n);
+    for (uint32_t i = 0; i < slots; ++i) current += BearsCareerMark(d + 8 + static_cast<size_t>(i) * kCareerSize);
+    for (uint32_t i = 0; i < records; ++i) old += BearsCareerMark(d + 4 + static_cast<size_t>(i) * kOldCareerSize);
+    return old > current || (old == current && IsWholeOldFile(first, size));
 }
 
 }  // namespace
@@ -157,21 +208,31 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
     bool repaired = false;
     cqLoadResult result = cqLoadResult::Loaded;
     std::string damage;
+    const uint32_t first = n >= 4 ? Get32(d) : 0;
 
-    if (n < 4) {
-        // Not even a first word: nothing in it can be a career.
-        result = cqLoadResult::Refused;
-    } else if (Get32(d) == kCareerFileMagic || file.size == kCareerFileSize) {
-        // The current form. A file of exactly the current size can never be
-        // the older form (22148 is no multiple of 868): a damaged first
-        // word is repaired, not taken as a count.
-        repaired |= Get32(d) != kCareerFileMagic;
+    // The form: the first word says it, else a file of the current size is
+    // of the current form, else the records decide.
+    const bool oldForm = n >= 4 && first != kCareerFileMagic && file.size != kCareerFileSize &&
+                         DoubtfulFileIsOldForm(d, n, first, file.size);
+
+    if (!oldForm) {
+        // A file of exactly the current size whose first word is damaged is
+        // repaired, not taken as a count.
+        if (n < 4 || first != kCareerFileMagic) {
+            repaired = true;
+            if (n >= 4) {
+                char word[64];
+                std::snprintf(word, sizeof word, "its first word is 0x%X where 0xAA55 belongs", first);
+                AddDamage(damage, word);
+            }
+        }
+        if (file.size != kCareerFileSize) {
+            repaired = true;
+            AddDamage(damage, SizeDamage(file.size, kCareerFileSize));
+        }
+        if (n < 4) result = cqLoadResult::Refused;  // not even a first word
         const uint32_t counted = n >= 8 ? Get32(d + 4) : 0;
-        // The slots that arrived whole: a record cut short is whole when
-        // everything before its reserved tail arrived.
-        uint32_t whole = 0;
-        while (whole < kMaxCareers && 8 + static_cast<size_t>(whole) * kCareerSize + kCareerUsedSize <= n)
-            ++whole;
+        const uint32_t whole = WholeSlots(n);
         // The count is right when the slots that hold careers are exactly
         // the first `counted` ones, all of them in the file.
         bool countWrong = counted > whole;
@@ -186,20 +247,34 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
         }
         if (countWrong) {
             repaired = true;
-            damage = CountDamage(counted, careers.count);
+            AddDamage(damage, CountDamage(counted, careers.count));
+        } else if (!damage.empty()) {
+            AddDamage(damage, careers.count == 0 ? std::string("no career in it is whole")
+                                                 : "the " + std::to_string(careers.count) +
+                                                       " careers it counts are whole and kept");
         }
-        repaired |= file.size != kCareerFileSize;
     } else {
         // The older form: the count, then that many 868-byte records.
-        const uint32_t counted = Get32(d);
         repaired = true;  // the next save writes the current form
-        const uint32_t whole = static_cast<uint32_t>(std::min<size_t>((n - 4) / kOldCareerSize, kMaxCareers));
-        const uint32_t count = std::min(counted, whole);
-        for (uint32_t i = 0; i < count; ++i) {
-            ConvertOldCareer(d + 4 + static_cast<size_t>(i) * kOldCareerSize, careers.slots[i]);
-            careers.count = i + 1;
+        const uint32_t whole = WholeOldRecords(n);
+        // As in the current form, the count is right when the records that
+        // hold careers are exactly the first `first` ones.
+        bool countWrong = first > whole;
+        for (uint32_t i = 0; i < whole && !countWrong; ++i)
+            countWrong = SlotHoldsCareer(d + 4 + static_cast<size_t>(i) * kOldCareerSize, kOldCareerSize) !=
+                         (i < first);
+        for (uint32_t i = 0; i < (countWrong ? whole : first); ++i) {
+            const uint8_t* record = d + 4 + static_cast<size_t>(i) * kOldCareerSize;
+            if (countWrong && !SlotHoldsCareer(record, kOldCareerSize)) continue;
+            ConvertOldCareer(record, careers.slots[careers.count++]);
         }
-        if (counted > whole) damage = CountDamage(counted, careers.count);
+        if (countWrong)
+            AddDamage(damage, CountDamage(first, careers.count));
+        else if (!IsWholeOldFile(first, file.size))
+            AddDamage(damage, "it is " + std::to_string(file.size) + " bytes long where its " +
+                                  std::to_string(first) + " careers of the older form take " +
+                                  std::to_string(4 + static_cast<uint64_t>(first) * kOldCareerSize) +
+                                  "; those " + std::to_string(first) + " are kept");
     }
 
     for (uint32_t i = 0; i < careers.count; ++i) repaired |= RepairCareer(careers.slots[i]);
@@ -252,7 +327,17 @@ cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const pl
 
     // Preferences cut short are as foreign as another version: their
     // missing part would be whatever was in memory.
+    std::string damage;
+    if (file.size != kPrefFileSize) AddDamage(damage, SizeDamage(file.size, kPrefFileSize));
     if (n < kPrefsSize || Get16(d) != kPrefsVersion) {
+        if (n >= 2 && Get16(d) != kPrefsVersion) {
+            char version[64];
+            std::snprintf(version, sizeof version, "its version is 0x%04X where 0x%04X belongs", Get16(d),
+                          kPrefsVersion);
+            AddDamage(damage, version);
+        }
+        AddDamage(damage, "the default preferences and keys are used");
+        if (notes != nullptr) notes->damage = damage;
         SetDefaultPrefs(prefs, keys, gx);
         tag = kPrefTag;
         SavePrefs(prefs, tag, keys, folders);
@@ -263,9 +348,13 @@ cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const pl
     DecodePrefs(d, read);
     const bool fieldsRepaired = RepairPrefs(read);
     prefs = read;
+    if (fieldsRepaired) AddDamage(damage, "preferences out of range are set right");
 
     if (n < kPrefsSize + 4 || (Get32(d + kPrefsSize) & kPrefTagMask) != kPrefTag) {
         // A wrong tag keeps the preferences but not the keys.
+        if (n >= kPrefsSize + 4) AddDamage(damage, "the tag of its keys is wrong");
+        AddDamage(damage, "the default keys are used");
+        if (notes != nullptr) notes->damage = damage;
         tag = kPrefTag;
         SavePrefs(prefs, tag, keys, folders);
         return cqLoadResult::Repaired;
@@ -273,6 +362,8 @@ cqLoadResult LoadPrefs(cqPrefs& prefs, uint32_t& tag, cqKeyTable& keys, const pl
 
     tag = Get32(d + kPrefsSize);
     if (n >= kPrefFileSize) DecodeKeyTable(d + kPrefsSize + 4, keys);  // else the default keys stay
+    else AddDamage(damage, "the default keys are used");
+    if (notes != nullptr) notes->damage = damage;
     // Anything set right, or a file of the wrong size, is written back whole.
     if (!fieldsRepaired && n == kPrefFileSize && file.size == kPrefFileSize) return cqLoadResult::Loaded;
     SavePrefs(prefs, tag, keys, folders);
@@ -305,12 +396,20 @@ cqLoadResult LoadPlayers(cqProfiles& profiles, const cqSaveFolders& folders, cqL
 
     // Whole records only; a short file leaves the rest at their defaults.
     const size_t whole = std::min<size_t>(file.data.size() / kProfileSize, kProfileCount);
-    bool repaired = file.size != kPlayersFileSize;
+    std::string damage;
+    if (file.size != kPlayersFileSize) {
+        AddDamage(damage, SizeDamage(file.size, kPlayersFileSize));
+        if (whole < kProfileCount)
+            AddDamage(damage, "the profiles from number " + std::to_string(whole + 1) + " on are the defaults");
+    }
+    std::string set;
     for (size_t i = 0; i < whole; ++i) {
         DecodeProfile(file.data.data() + i * kProfileSize, profiles[i]);
-        repaired |= RepairProfile(profiles[i]);
+        if (RepairProfile(profiles[i])) set += (set.empty() ? "" : ", ") + std::to_string(i + 1);
     }
-    return repaired ? cqLoadResult::Repaired : cqLoadResult::Loaded;
+    if (!set.empty()) AddDamage(damage, "profiles " + set + " are set right");
+    if (notes != nullptr) notes->damage = damage;
+    return damage.empty() ? cqLoadResult::Loaded : cqLoadResult::Repaired;
 }
 
 bool SavePlayers(const cqProfiles& profiles, const cqSaveFolders& folders) {
@@ -335,22 +434,32 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup, const c
 }
 
 bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders,
-                       std::string* unreadable) {
+                       std::string* unreadable, std::string* damage) {
     FileBytes file;
     const Found found = ReadSaveFile(folders, kQuickPlayFileName, kQuickPlayFileSize, file);
     if (found == Found::Unreadable && unreadable != nullptr) *unreadable = std::strerror(file.error);
     if (found != Found::Read) return false;
-    if (file.data.size() < kQuickPlayFileSize || Get32(file.data.data()) != kQuickPlayMagic) return false;
+    const auto refuse = [damage](const std::string& why) {
+        if (damage != nullptr) *damage = why;
+        return false;
+    };
+    if (file.data.size() < kQuickPlayFileSize) return refuse(SizeDamage(file.size, kQuickPlayFileSize));
+    if (Get32(file.data.data()) != kQuickPlayMagic) {
+        char word[64];
+        std::snprintf(word, sizeof word, "its first word is 0x%X where 0x%X belongs", Get32(file.data.data()),
+                      kQuickPlayMagic);
+        return refuse(word);
+    }
     const uint8_t* body = file.data.data() + 4;
     cqMatchSetup read;
     DecodeMatchSetup(body + kQuickPlaySetupOffset, read);
-    if (!IsValidMatchSetup(read)) return false;
+    if (!IsValidMatchSetup(read)) return refuse("its set-up is out of range");
     // The stream's trailer names the players again; they must be in the
     // roster too.
     const uint8_t* trailer = body + kQuickPlayStreamOffset + 712;
     if (Get16(trailer) == 0xAA55 &&
         (Get16(trailer + 2) > kRosterLastIndex || Get16(trailer + 4) > kRosterLastIndex))
-        return false;
+        return refuse("its players are not in the roster");
     std::memcpy(stream, body + kQuickPlayStreamOffset, kGameStreamSize);
     setup = read;
     return true;

@@ -100,6 +100,26 @@ bool cqModel::HasFaces() const
     return false;
 }
 
+bool cqPartHasShape(const cqMeshPart& part)
+{
+    if (part.faceCount == 0 || part.vertices == nullptr)
+        return false;
+    for (uint32_t i = 0; i < part.vertexCount; ++i) {
+        const ssVertex& v = part.vertices[i];
+        if (v.x != 0 || v.y != 0 || v.z != 0)
+            return true;
+    }
+    return false;
+}
+
+bool cqModel::HasShape() const
+{
+    for (const cqModelPart& part : m_Parts)
+        if (cqPartHasShape(part))
+            return true;
+    return false;
+}
+
 void cqModel::Free()
 {
     m_Parts.clear();

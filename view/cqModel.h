@@ -24,6 +24,10 @@ struct cqMeshPart {
     void* faces = nullptr;
 };
 
+// True when the part has faces and a point away from the origin: a model
+// whose points are all zero draws nothing, faces or not.
+bool cqPartHasShape(const cqMeshPart& part);
+
 // A part of the stick, with the display buffer of its own vertices.
 struct cqModelPart : cqMeshPart {
     ssVertexBuffer* buffer = nullptr;
@@ -47,6 +51,8 @@ public:
     // True when some part has a face to draw: a file read whole may still
     // hold no part, or only parts without faces, and so draw nothing.
     bool HasFaces() const;
+    // HasFaces, and some point of them away from the origin.
+    bool HasShape() const;
 
     ssDisplay* m_Display = nullptr;
     ssTexture* m_Textures[4] = {};

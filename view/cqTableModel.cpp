@@ -132,9 +132,12 @@ bool cqTableModel::BuildFromFile(const cqo::FileView& file, std::string& error)
         return false;
     }
     std::memcpy(m_Header, file.header, sizeof m_Header);
+    m_HasShape = false;
     for (int p = 0; p < kFileParts; ++p) {
         ReadFaces(p, file.parts[p], m_Parts[p]);
         ConvertVertices(p, file.parts[p], m_Parts[p]);
+        // Before the pocket quads join the welded pool.
+        m_HasShape = m_HasShape || cqPartHasShape(m_Parts[p]);
     }
     m_PartCount = kFileParts;
     DuplicatePart();

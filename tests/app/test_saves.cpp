@@ -723,8 +723,8 @@ TEST(SaveFiles, DamagedCareerFilesAreRepaired) {
         {"count only", [](Bytes& b) { b.resize(8); }, cqLoadResult::Repaired, 0},
         {"two bytes", [](Bytes& b) { b.resize(2); }, cqLoadResult::Refused, 0},
         {"too long", [](Bytes& b) { b.resize(30000, 0x5A); }, cqLoadResult::Repaired, 16},
-        {"old form claiming a huge count", [](Bytes& b) { b.resize(3000); Set32(b, 0, 0x7FFFFFFF); },
-         cqLoadResult::Repaired, 3},
+        {"first word huge, cut in the third slot",
+         [](Bytes& b) { b.resize(3000); Set32(b, 0, 0x7FFFFFFF); }, cqLoadResult::Repaired, 2},
     };
     for (const Case& c : cases) {
         Bytes file = good;
@@ -811,7 +811,11 @@ TEST(SaveFiles, CareerCountThatCannotBeRightListsTheWholeCareers) {
         {"count 9, cut in the third career",
          [](Bytes& b) { Set32(b, 4, 9); b.resize(8 + 2 * kCareerSize + 500); }, {0, 1}, true},
         {"old form counting more than it holds",
-         [](Bytes& b) { b.assign(4 + 2 * kOldCareerSize, 0x21); Set32(b, 0, 40); }, {-1, -1}, true},
+         [](Bytes& b) {
+             b = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/old-careers/cqCareers.dat");
+             Set32(b, 0, 40);
+         },
+         {-1, -1}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -833,12 +837,159 @@ TEST(SaveFiles, CareerCountThatCannotBeRightListsTheWholeCareers) {
         for (size_t i = c.kept.size(); i < kMaxCareers; ++i)
             EXPECT_EQ(Encoded(back.slots[i]), Encoded(cqCareer{})) << i;
         if (c.said) {
-            EXPECT_EQ(notes.damage, "it counts " + std::to_string(U32(file, c.what[0] == 'o' ? 0 : 4)) +
-                                        " careers where it holds " + std::to_string(c.kept.size()) +
-                                        " whole; those " + std::to_string(c.kept.size()) + " are kept");
+            // The count is said last, after any damage to the first word or the size.
+            const std::string count = "it counts " + std::to_string(U32(file, c.what[0] == 'o' ? 0 : 4)) +
+                                      " careers where it holds " + std::to_string(c.kept.size()) + " whole; those " +
+                                      std::to_string(c.kept.size()) + " are kept";
+            EXPECT_TRUE(notes.damage.size() >= count.size() &&
+                        notes.damage.compare(notes.damage.size() - count.size(), count.size(), count) == 0)
+                << notes.damage;
         } else {
             EXPECT_EQ(notes.damage, "");
         }
+    }
+}
+
+// A careers file with two kinds of damage at once: a first word other
+// than 0xAA55 and a size other than 22152. Every career that arrived whole
+// is kept and listed, as saved and in order, none is made up out of bytes
+// read as the other form, the damage is said, and a career made afterwards
+// is saved beside them.
+TEST(SaveFiles, DoubleDamageKeepsEveryWholeCareer) {
+    SaveFolders f;
+    cqCareerList list;
+    for (int i = 0; i < 3; ++i) list.slots[i] = SampleCareer(i + 1);
+    list.slots[1].matchOnHold = 0;  // two held matches and a career without one
+    list.count = 3;
+    Bytes good(kCareerFileSize);
+    EncodeCareerFile(list, good.data());
+    // A career as kept: everything before its reserved tail, which a cut
+    // in the tail takes.
+    const auto used = [](const cqCareer& c) {
+        Bytes b = Encoded(c);
+        b.resize(kCareerUsedSize);
+        return b;
+    };
+
+    const struct {
+        const char* what;
+        uint32_t first;
+    } words[] = {{"first word zeroed", 0}, {"one bit of the first word flipped", 0xAA55 ^ 0x10},
+                 {"high bit of the first word flipped", 0xAA55 | 0x80000000u},
+                 {"first word set large", 0x7FFFFFFF}, {"first word of all ones", 0xFFFFFFFF},
+                 {"first word set to an older count", 3}};
+    struct Size {
+        std::string what;
+        size_t size;
+        std::vector<int> kept;
+    };
+    std::vector<Size> sizes = {
+        {"cut short after the careers", 8 + 3 * kCareerSize + 100, {0, 1, 2}},
+        {"cut in the unused slots", 8 + 9 * kCareerSize + 7, {0, 1, 2}},
+        {"cut in the third career's reserved tail", 8 + 2 * kCareerSize + 900, {0, 1, 2}},
+        {"cut in the third career", 8 + 2 * kCareerSize + 500, {0, 1}},
+        {"cut in the first career", 8 + 300, {}},
+        {"4 KiB added", kCareerFileSize + 4096, {0, 1, 2}},
+        {"one byte added", kCareerFileSize + 1, {0, 1, 2}},
+        {"cut to an older file's size", 4 + 3 * kOldCareerSize, {0, 1}},
+    };
+    for (size_t n = 0; n <= 7; ++n) sizes.push_back({"cut to " + std::to_string(n) + " bytes", n, {}});
+
+    for (const auto& w : words) {
+        for (const Size& sz : sizes) {
+            SCOPED_TRACE(std::string(w.what) + ", " + sz.what);
+            Bytes file = good;
+            Set32(file, 0, w.first);
+            file.resize(sz.size, 0x5A);
+            WriteFile(f.Doc("cqCareers.dat"), file);
+
+            cqCareerList back;
+            cqPrefs prefs;
+            SetDefaultPrefsOnly(prefs);
+            cqLoadNotes notes;
+            const cqLoadResult result = LoadCareers(back, prefs, f.folders, &notes);
+            EXPECT_EQ(result, sz.size < 4 ? cqLoadResult::Refused : cqLoadResult::Repaired);
+            ASSERT_EQ(back.count, sz.kept.size());
+            for (size_t i = 0; i < sz.kept.size(); ++i)
+                EXPECT_EQ(used(back.slots[i]), used(list.slots[sz.kept[i]])) << i;
+            for (size_t i = sz.kept.size(); i < kMaxCareers; ++i)
+                EXPECT_EQ(Encoded(back.slots[i]), Encoded(cqCareer{})) << i;
+            // Named: the size always, the first word whenever there is one.
+            EXPECT_NE(notes.damage.find(sz.size < kCareerFileSize ? "cut short to " + std::to_string(sz.size)
+                                                                  : "bytes longer than 22152"),
+                      std::string::npos)
+                << notes.damage;
+            if (sz.size >= 4) {
+                char word[32];
+                std::snprintf(word, sizeof word, "its first word is 0x%X", w.first);
+                EXPECT_NE(notes.damage.find(word), std::string::npos) << notes.damage;
+            }
+
+            // A career made now is saved beside the ones kept.
+            cqCareer* made = back.NewCareer();
+            ASSERT_NE(made, nullptr);
+            std::snprintf(made->nickname, sizeof made->nickname, "newcomer");
+            ASSERT_TRUE(SaveCareers(back, f.folders));
+            cqCareerList again;
+            EXPECT_EQ(LoadCareers(again, prefs, f.folders), cqLoadResult::Loaded);
+            ASSERT_EQ(again.count, sz.kept.size() + 1);
+            for (size_t i = 0; i < sz.kept.size(); ++i)
+                EXPECT_EQ(used(again.slots[i]), used(list.slots[sz.kept[i]])) << i;
+            EXPECT_STREQ(again.slots[sz.kept.size()].nickname, "newcomer");
+            if (HasFailure()) return;  // one failing row tells enough
+        }
+    }
+}
+
+// Older files: as written they are read silently; damaged, each record that
+// arrived whole is kept and the damage is said, and nothing of them is
+// read as the current form.
+TEST(SaveFiles, DamagedOlderCareerFilesKeepTheirWholeRecords) {
+    SaveFolders f;
+    const Bytes old = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/old-careers/cqCareers.dat");
+    ASSERT_EQ(old.size(), 4 + 2 * kOldCareerSize);
+    cqCareerList reference;
+    {
+        cqSaveFolders fixture{std::string(CQX_TEST_FIXTURES) + "/saves/old-careers", ""};
+        cqPrefs prefs;
+        SetDefaultPrefsOnly(prefs);
+        cqLoadNotes notes;
+        ASSERT_EQ(LoadCareers(reference, prefs, fixture, &notes), cqLoadResult::Repaired);
+        ASSERT_EQ(reference.count, 2u);
+        EXPECT_STREQ(reference.slots[0].nickname, "old timer");
+        EXPECT_EQ(notes.damage, "");
+    }
+    const struct {
+        const char* what;
+        uint32_t first;
+        size_t size;
+        size_t kept;
+        const char* said;
+    } cases[] = {
+        {"count 40", 40, old.size(), 2, "it counts 40 careers where it holds 2 whole; those 2 are kept"},
+        {"count zeroed", 0, old.size(), 2, "it counts 0 careers where it holds 2 whole; those 2 are kept"},
+        {"count 1", 1, old.size(), 2, "it counts 1 careers where it holds 2 whole; those 2 are kept"},
+        {"cut in the second record", 2, old.size() - 100, 1,
+         "it counts 2 careers where it holds 1 whole; those 1 are kept"},
+        {"count 40, cut in the second record", 40, old.size() - 100, 1,
+         "it counts 40 careers where it holds 1 whole; those 1 are kept"},
+        {"zero bytes added", 2, old.size() + 300, 2,
+         "it is 2040 bytes long where its 2 careers of the older form take 1740; those 2 are kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = old;
+        Set32(file, 0, c.first);
+        file.resize(c.size, 0);
+        WriteFile(f.Doc("cqCareers.dat"), file);
+        cqCareerList back;
+        cqPrefs prefs;
+        SetDefaultPrefsOnly(prefs);
+        cqLoadNotes notes;
+        EXPECT_EQ(LoadCareers(back, prefs, f.folders, &notes), cqLoadResult::Repaired);
+        ASSERT_EQ(back.count, c.kept);
+        for (size_t i = 0; i < c.kept; ++i) EXPECT_EQ(Encoded(back.slots[i]), Encoded(reference.slots[i])) << i;
+        EXPECT_EQ(notes.damage, c.said);
     }
 }
 

@@ -3,6 +3,7 @@
 // or cue to play with, the run ends with the code of damaged data instead
 // of a match in an empty room (a cue model with nothing to draw is no cue);
 // a damaged image, music, movie or soundtrack is named and the game goes on.
+// A table or cue model whose points all lie at the origin is damaged too.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "base/ArkFormat.h"
+#include "view/cqoFormat.h"
 #include "tests/tools/ProgramRun.h"
 
 namespace {
@@ -77,6 +79,31 @@ std::string WithoutParts(std::string ark, const char* name)
     return ark;
 }
 
+// The archive with every point of the model `name` moved to the origin:
+// the file stays whole, its faces with it.
+std::string AllPointsZero(std::string ark, const char* name)
+{
+    const size_t at = EntryOf(ark, name);
+    if (at == 0)
+        return ark;
+    const ssArkEntry e = DecodeArkEntry(reinterpret_cast<const uint8_t*>(ark.data()) + at);
+    EXPECT_LE(size_t{e.offset} + e.size, ark.size());
+    if (size_t{e.offset} + e.size > ark.size())
+        return ark;
+    auto* model = reinterpret_cast<uint8_t*>(ark.data()) + e.offset;
+    cqo::FileView file;
+    std::string why;
+    EXPECT_TRUE(cqo::Parse(model, e.size, file, why)) << name << ": " << why;
+    size_t points = 0;
+    for (const cqo::PartView& part : file.parts) {
+        auto* v = const_cast<uint8_t*>(part.vertices);
+        for (uint32_t i = 0; i < part.vertexCount; ++i, ++points)
+            std::fill_n(v + i * cqo::kVertexBytes, 12, uint8_t{0});  // x, y, z
+    }
+    EXPECT_GT(points, 0u) << name;
+    return ark;
+}
+
 using DamagedData = ProgramRun;
 
 TEST_F(DamagedData, DamagedArchiveOrMemberIsNamedAndTheGameGoesOnOnlyWhole)
@@ -112,6 +139,9 @@ TEST_F(DamagedData, DamagedArchiveOrMemberIsNamedAndTheGameGoesOnOnlyWhole)
         {"Rooms/Kelvane.ark", Spoilt(room, "Stick.cqo", false), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
         // A cue model read whole with nothing in it is no cue either.
         {"Rooms/Kelvane.ark", WithoutParts(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is empty", 254},
+        // Nor is a model whose points are all at the origin, table or cue.
+        {"Rooms/Kelvane.ark", AllPointsZero(room, "Table.cqo"), match, "cqx: Rooms/Kelvane.ark: Table.cqo is damaged", 254},
+        {"Rooms/Kelvane.ark", AllPointsZero(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
         {"Rooms/Kelvane.ark", Spoilt(room, "Floor.tga", false), match, "cqx: Rooms/Kelvane.ark: Floor.tga is damaged", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Table.tga", true), match, "cqx: Rooms/Kelvane.ark: Table.tga is missing", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Kelvane.ogg", false), match, "cqx: Rooms/Kelvane.ark: Kelvane.ogg cannot be played", 0},

@@ -158,7 +158,9 @@ TEST_F(MenuScreens, FirstRunShowsTheWelcomePagesThenTheMainMenu)
     display.reset(app->m_Display.release());
 }
 
-TEST_F(MenuScreens, QuickPlayResumeWithoutAUsableSaveClearsTheFlagOnly)
+// A held match whose file is gone or damaged is offered no more, and the
+// press of Quick Play that finds it so goes on to the set-up screen.
+TEST_F(MenuScreens, QuickPlayResumeWithoutAUsableSaveClearsTheFlagAndOpensTheSetUp)
 {
     if (!HaveData())
         GTEST_SKIP() << "no data folder";
@@ -176,9 +178,11 @@ TEST_F(MenuScreens, QuickPlayResumeWithoutAUsableSaveClearsTheFlagOnly)
         TapWindow(menu->GetChild(3));
         EXPECT_EQ(app->m_Prefs.qpSaved, 0);
         EXPECT_EQ(app->m_State, cqStateMenus);
+        EXPECT_EQ(StackIds(), (std::vector<uint32_t>{cqDlgMainMenuId, cqDlgQuickPlayId}));
+        Press(ssKeyBack);
         EXPECT_EQ(StackIds(), std::vector<uint32_t>{cqDlgMainMenuId});
     }
-    // The second press opens the set-up.
+    // A press with no held match opens the set-up as well.
     TapWindow(menu->GetChild(3));
     EXPECT_EQ(TopId(), cqDlgQuickPlayId);
 }

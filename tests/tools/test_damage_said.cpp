@@ -1,0 +1,308 @@
+// Damaged save files met by the real program: each is named on standard
+// error, nothing whole in it is lost, and the held Quick Play match follows
+// its own file: offered while that file holds a match, given up (named)
+// when it is damaged, and a press of Quick Play that cannot resume it goes
+// on to the set-up screen, or says on the screen why it stays held.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/cqSave.h"
+#include "tests/tools/ProgramRun.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void Put32(std::string& b, size_t at, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + i] = static_cast<char>(v >> (8 * i));
+}
+
+// Quick Play from the main menu as a run starts: the welcome pages (shown
+// while the preferences say so) are passed with 3 and 9, which do nothing
+// on the main menu, then the focus goes down from Career Play to Quick Play.
+const char* const kToMainMenu = "wait 6500\npress 3\npress 9\nwait 300\n";
+const char* const kChooseQuickPlay = "press down\npress enter\nwait 1000\n";
+
+class DamageSaid : public ProgramRun {
+protected:
+    std::string File(const char* name) const { return Home() + "/" + name; }
+
+    // A held Quick Play match: a 9-Ball match started and left open when
+    // the run ends, which holds it.
+    void HoldMatch()
+    {
+        ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
+        held = ReadAll(File(kQuickPlayFileName));
+        prefs = ReadAll(File(kPrefFileName));
+        ASSERT_EQ(held.size(), kQuickPlayFileSize);
+        ASSERT_EQ(prefs.size(), kPrefFileSize);
+        ASSERT_EQ(prefs[21], 1);
+    }
+    // The held match as HoldMatch left it.
+    void Restore()
+    {
+        WriteAll(File(kQuickPlayFileName), held);
+        WriteAll(File(kPrefFileName), prefs);
+    }
+    // A match is held at the end of the run: the resumed one, held again
+    // as the run ended on the table.
+    bool HeldAtTheEnd() { return ReadAll(File(kPrefFileName))[21] == 1; }
+    // The trace log (16-bit characters) as 8-bit text; the run needs CQX_TRACE=1.
+    std::string Log()
+    {
+        std::string log = Read("home/message.log");
+        log.erase(std::remove(log.begin(), log.end(), '\0'), log.end());
+        return log;
+    }
+
+    std::string held, prefs;
+};
+
+// Damaged preferences are named, and the held match is still offered:
+// Quick Play resumes it, whatever the damage did to the preferences' flag.
+TEST_F(DamageSaid, DamagedPreferencesAreNamedAndTheHeldMatchStaysOffered)
+{
+    HoldMatch();
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* said;
+    } cases[] = {
+        {"cut in the preferences", [](std::string& b) { b.resize(50); },
+         "is damaged: it is cut short to 50 of 140 bytes; the default preferences and keys are used"},
+        {"empty", [](std::string& b) { b.clear(); },
+         "is damaged: it is cut short to 0 of 140 bytes; the default preferences and keys are used"},
+        {"another version", [](std::string& b) { b[0] = 0x0F; },
+         "is damaged: its version is 0x160F where 0x1610 belongs; the default preferences and keys are used"},
+        {"the flag itself wiped with the version", [](std::string& b) { b[1] = 0; b[21] = 0; },
+         "is damaged: its version is 0x0010 where 0x1610 belongs; the default preferences and keys are used"},
+        {"cut in the tag", [](std::string& b) { b.resize(106); },
+         "is damaged: it is cut short to 106 of 140 bytes; the default keys are used"},
+        {"wrong tag", [](std::string& b) { b[107] = 0x12; },
+         "is damaged: the tag of its keys is wrong; the default keys are used"},
+        {"cut in the keys", [](std::string& b) { b.resize(120); },
+         "is damaged: it is cut short to 120 of 140 bytes; the default keys are used"},
+        {"too long", [](std::string& b) { b.resize(300, 'x'); }, "is damaged: it is 160 bytes longer than 140"},
+        {"a field out of range", [](std::string& b) { b[5] = 16; },
+         "is damaged: preferences out of range are set right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        std::string bytes = prefs;
+        c.damage(bytes);
+        WriteAll(File(kPrefFileName), bytes);
+        EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
+        const std::string out = Read("out.txt");
+        EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " " + c.said), std::string::npos) << out;
+        // The resumed match is held again as the run ends.
+        EXPECT_TRUE(HeldAtTheEnd()) << "the held match was not offered";
+        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
+            << "the held match was not resumed";
+    }
+}
+
+// Preferences taken as the defaults beside a held file that is damaged:
+// both are named at the start, and no match is offered.
+TEST_F(DamageSaid, DamagedPreferencesBesideADamagedHeldFileNameBoth)
+{
+    HoldMatch();
+    WriteAll(File(kPrefFileName), "");
+    WriteAll(File(kQuickPlayFileName), held.substr(0, 1000));
+    EXPECT_EQ(Run("wait 100\n"), 0);
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " is damaged: it is cut short to 0 of 140 bytes"),
+              std::string::npos)
+        << out;
+    EXPECT_NE(out.find("cqx: the held match cannot be resumed: cqQPSave.usr in " + Home() +
+                       " is damaged: it is cut short to 1000 of 2892 bytes; it is given up"),
+              std::string::npos)
+        << out;
+    EXPECT_FALSE(HeldAtTheEnd());
+}
+
+// A held match whose file is damaged is named and given up, and the press
+// of Quick Play goes on to the set-up screen, as one whose file is gone
+// does: the picture after that first press is the set-up screen that a
+// second press, the offer ended, opens.
+TEST_F(DamageSaid, DamagedOrMissingHeldFileIsGivenUpAndQuickPlayGoesOnToTheSetUp)
+{
+    HoldMatch();
+    const size_t setup = 4 + 780, trailer = 4 + 4 + 712;
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;  // null: the file is gone
+        const char* said;
+    } cases[] = {
+        {"gone", nullptr, nullptr},
+        {"empty", [](std::string& b) { b.clear(); }, "it is cut short to 0 of 2892 bytes"},
+        {"cut short", [](std::string& b) { b.resize(2000); }, "it is cut short to 2000 of 2892 bytes"},
+        {"first word zeroed", [](std::string& b) { Put32(b, 0, 0); }, "its first word is 0x0 where 0x101010 belongs"},
+        {"set-up's room 9", [setup](std::string& b) { b[setup + 18] = 9; }, "its set-up is out of range"},
+        {"set-up's game type 6", [setup](std::string& b) { b[setup + 2] = 6; }, "its set-up is out of range"},
+        {"trailer's players past the roster",
+         [trailer](std::string& b) { b[trailer + 2] = b[trailer + 3] = static_cast<char>(0xFF); },
+         "its players are not in the roster"},
+        {"game stream wiped", [](std::string& b) { std::fill_n(b.begin() + 8, 712, static_cast<char>(0xFF)); },
+         "its game is refused: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        ASSERT_EQ(static_cast<uint8_t>(held[trailer]), 0x55);  // the trailer's marker, 0xAA55
+        ASSERT_EQ(static_cast<uint8_t>(held[trailer + 1]), 0xAA);
+        if (c.damage) {
+            std::string bytes = held;
+            c.damage(bytes);
+            WriteAll(File(kQuickPlayFileName), bytes);
+        } else {
+            fs::remove(File(kQuickPlayFileName));
+        }
+        // Quick Play, then back to the menu and Quick Play again.
+        EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay + "shot first.png\npress escape\nwait 1000\n" +
+                      "shot menu.png\npress enter\nwait 1000\nshot second.png\n"),
+                  0);
+        const std::string out = Read("out.txt");
+        const std::string second = Read("second.png"), menu = Read("menu.png");
+        ASSERT_FALSE(second.empty()) << "no picture of the set-up screen";
+        ASSERT_FALSE(menu.empty()) << "no picture of the main menu";
+        EXPECT_NE(second, menu) << "the second press did not open the set-up screen";
+        EXPECT_EQ(Read("first.png"), second) << "the first press did not go on to the set-up screen";
+        EXPECT_FALSE(HeldAtTheEnd()) << "the damaged match is still offered";
+        if (c.said != nullptr) {
+            EXPECT_NE(out.find("cqx: the held match cannot be resumed: cqQPSave.usr in " + Home() +
+                               " is damaged: " + c.said),
+                      std::string::npos)
+                << out;
+            EXPECT_NE(out.find("; it is given up"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out.find("held match"), std::string::npos) << out;
+        }
+        fs::remove(dir + "/first.png");
+        fs::remove(dir + "/second.png");
+        fs::remove(dir + "/menu.png");
+    }
+}
+
+// A held match whose file cannot be read when Quick Play is chosen (the
+// armed fault fails its second open; the first is the start's look): the
+// screen says so in a box, and once the box is closed the menu is as it was
+// and the match stays held.
+TEST_F(DamageSaid, HeldFileThatCannotBeReadIsSaidOnTheScreen)
+{
+    HoldMatch();
+    EXPECT_EQ(Run(std::string(kToMainMenu) + "press down\nwait 300\nshot menu.png\npress enter\nwait 1000\n" +
+                      "shot box.png\npress enter\nwait 1000\nshot closed.png\n",
+                  "CQX_READ_FAULT=cqQPSave.usr:2"),
+              0);
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: the held match cannot be resumed: cqQPSave.usr cannot be read (Input/output error); "
+                       "it stays held"),
+              std::string::npos)
+        << out;
+    const std::string menu = Read("menu.png"), box = Read("box.png"), closed = Read("closed.png");
+    ASSERT_FALSE(menu.empty()) << "no picture of the main menu";
+    ASSERT_FALSE(box.empty()) << "no picture after the press";
+    EXPECT_NE(box, menu) << "the press changed nothing on the screen";
+    EXPECT_EQ(closed, menu) << "the box did not close back to the menu";
+    EXPECT_EQ(ReadAll(File(kQuickPlayFileName)), held) << "the held match was written over";
+    EXPECT_TRUE(HeldAtTheEnd()) << "the held match is no more offered";
+}
+
+// Damaged profiles are named as they are repaired.
+TEST_F(DamageSaid, DamagedProfilesAreNamed)
+{
+    cqProfiles profiles;
+    for (size_t i = 0; i < kProfileCount; ++i) {
+        SetDefaultProfile(profiles[i]);
+        std::snprintf(profiles[i].name, sizeof profiles[i].name, "p%zu", i);
+    }
+    std::string good(kPlayersFileSize, '\0');
+    EncodePlayersFile(profiles, reinterpret_cast<uint8_t*>(good.data()));
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+        const char* said;
+    } cases[] = {
+        {"empty", [](std::string& b) { b.clear(); },
+         "it is cut short to 0 of 2480 bytes; the profiles from number 1 on are the defaults"},
+        {"one byte", [](std::string& b) { b.resize(1); },
+         "it is cut short to 1 of 2480 bytes; the profiles from number 1 on are the defaults"},
+        {"cut in a record", [](std::string& b) { b.resize(5 * 80 + 40); },
+         "it is cut short to 440 of 2480 bytes; the profiles from number 6 on are the defaults"},
+        {"cut at a record's end", [](std::string& b) { b.resize(30 * 80); },
+         "it is cut short to 2400 of 2480 bytes; the profiles from number 31 on are the defaults"},
+        {"too long", [](std::string& b) { b.resize(2480 + 100, 'x'); }, "it is 100 bytes longer than 2480"},
+        {"a name without its end", [](std::string& b) { std::fill_n(b.begin() + 80, 64, 'n'); },
+         "profiles 2 are set right"},
+        {"roster indexes past the roster",
+         [](std::string& b) { b[2 * 80 + 70] = static_cast<char>(200); b[7 * 80 + 70] = static_cast<char>(161); },
+         "profiles 3, 8 are set right"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::create_directories(Home());
+        std::string bytes = good;
+        c.damage(bytes);
+        WriteAll(File(kPlayersFileName), bytes);
+        EXPECT_EQ(Run("wait 100\n"), 0);
+        const std::string out = Read("out.txt");
+        EXPECT_NE(out.find("cqx: cqPlayers.dat in " + Home() + " is damaged: " + c.said + "\n"), std::string::npos)
+            << out;
+    }
+}
+
+// A careers file cut short with every career whole, or cut to its first
+// bytes, is named; the careers that arrived whole are listed and kept.
+TEST_F(DamageSaid, CareersFileCutShortIsNamed)
+{
+    cqCareerList list;
+    std::snprintf(list.NewCareer()->nickname, kCareerNameSize, "kept");
+    std::snprintf(list.NewCareer()->nickname, kCareerNameSize, "also kept");
+    std::string good(kCareerFileSize, '\0');
+    EncodeCareerFile(list, reinterpret_cast<uint8_t*>(good.data()));
+    struct Case {
+        size_t size;
+        std::string said;
+    };
+    std::vector<Case> cases = {
+        {8 + 2 * kCareerSize + 10, "the 2 careers it counts are whole and kept"},
+        {8 + 7 * kCareerSize, "the 2 careers it counts are whole and kept"},
+        {kCareerFileSize - 1, "the 2 careers it counts are whole and kept"},
+    };
+    for (size_t n = 0; n <= 7; ++n) cases.push_back({n, "no career in it is whole"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        fs::create_directories(Home());
+        WriteAll(File(kCareerFileName), good.substr(0, c.size));
+        EXPECT_EQ(Run("wait 100\n"), 0);
+        const std::string out = Read("out.txt");
+        EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() + " is damaged: it is cut short to " +
+                           std::to_string(c.size) + " of 22152 bytes; " + c.said + "\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+}  // namespace
