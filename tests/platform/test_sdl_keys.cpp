@@ -1,5 +1,6 @@
 // The window's key map, without a window: each key of the computer's
-// keyboard that the README names, as the SDL backend hands it to the game.
+// keyboard that the SDL backend maps (those the README names, with Tab, the
+// keypad's digits and Enter), as it hands them to the game.
 // The expected codes are the device's key codes, written out here: the
 // letters as the capitals, the digits (the keypad's too) as themselves,
 // Enter, Escape, Space, Backspace and the arrows as the device sends them,
@@ -8,6 +9,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
