@@ -87,6 +87,9 @@ TEST(SdlKeys, TheWindowsKeyEventsReachTheGameAsDeviceKeys)
     auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
     plat::HeadlessBackend& h = *b;
     plat::Install(std::move(b));
+    struct Uninstall {
+        ~Uninstall() { plat::Uninstall(); }
+    } uninstall;
     // The arrows as the player sees them: the picture upright.
     h.SetUprightRotation(0);
     constexpr uint32_t kEndOfInput = 0x7FFF;
@@ -132,7 +135,6 @@ TEST(SdlKeys, TheWindowsKeyEventsReachTheGameAsDeviceKeys)
     ASSERT_EQ(suspend.size(), 1u);
     EXPECT_EQ(suspend[0].message, static_cast<uint32_t>(plat::kMsgKeyUp));
     EXPECT_EQ(suspend[0].wParam, static_cast<uint32_t>(plat::kVkSuspend));
-    plat::Uninstall();
 }
 
 }  // namespace
