@@ -9,6 +9,7 @@
 #include "base/ssRand.h"
 #include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
+#include "pool/cqReferee.h"
 #include "app/cqAimControl.h"
 #include "app/cqControls.h"
 #include "app/cqMatchScreen.h"
@@ -927,6 +928,13 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
         // the English, the view, a shot or a flight under way), drawn again
         // over the menu.
         m_PendingTurnStart = 0;
+        if (overBefore && MenuResignedTheMatch()) {
+            // The rack resigned in the menu decided the match: its result
+            // is shown as a match decided on the table is, over the table
+            // as the player left it.
+            ShowStick(false);
+            return MatchDecided(event, false);
+        }
         if (TurnPosition() != m_MenuTurnPosition)
             BeginTurn();
         else
@@ -1039,6 +1047,18 @@ uint32_t cqGameControl::HandleEvent(const ssEvent& event)
             return MatchDecided(ev, overBefore);
     }
     return 0;
+}
+
+bool cqGameControl::MenuResignedTheMatch() const
+{
+    // A hold ends a match short of the race and Quit Match gives it away
+    // (its own result kind): only a resigned rack leaves the loser's
+    // resignation with a player at the race.
+    const cqMatchState& m = m_Game->m_Match;
+    const bool resigned = m.m_ResultKind == cqResultGameOver &&
+                          (m.m_ResultReason == cqReasonResigns || m.m_ResultReason == cqReasonResigns + 1);
+    return !(m_MenuTurnPosition.flags & kFlagMatchOver) && resigned &&
+           (m.m_Games[0] == m.m_Race || m.m_Games[1] == m.m_Race);
 }
 
 uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)

@@ -190,9 +190,13 @@ public:
     uint32_t MatchOver();
     // The match was decided in this event: its last frame (the final score
     // and the winner's banner) is drawn and stays up until the player
-    // presses a key or the stylus, or a while has passed. A match left by
-    // a hold or a resignation (over before the event) ends at once.
+    // presses a key or the stylus, or a while has passed; so is a match
+    // decided by the rack resigned in the in-game menu. A match held or
+    // quit (over before the event) ends at once.
     uint32_t MatchDecided(const ssEvent& ev, bool overBefore);
+    // Back from the in-game menu with the match over: the match was decided
+    // by the rack resigned there (not held, nor quit).
+    bool MenuResignedTheMatch() const;
     // An event while the final result is shown: 1 once it is dismissed.
     uint32_t ResultEvent(const ssEvent& ev);
     // Under the banner of a decided career match: the money it won or lost.

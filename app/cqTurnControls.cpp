@@ -144,7 +144,6 @@ uint32_t cqComputerControl::Update(const ssEvent&)
         // The stroke is struck on the frame that shows the stick meeting the
         // ball, so that the next frame shows the ball moving; the stick
         // leaves with that frame (the root hides it once this one is shown).
-        m_State = 5;
         [[fallthrough]];
     case 5:
         p.SaveUndo();

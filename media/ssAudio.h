@@ -152,7 +152,6 @@ public:
 
     std::atomic<uint8_t> m_StreamPlaying{0};
     std::atomic<uint8_t> m_StreamingActive{0};
-    std::atomic<uint32_t> m_StopCountdown{0};
 
     std::vector<ssVoice> m_Voices;
 

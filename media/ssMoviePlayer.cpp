@@ -111,8 +111,10 @@ int ssMoviePlayer::Open(const char16_t* name, const char16_t* folder, const char
         // picture still plays, and the file is named.
         if (m_Soundtrack->Open(track.c_str(), folder, archive) != 0) {
             std::string where = folder != nullptr ? PathFromWide(folder) : std::string(".");
-            if (archive != nullptr)
-                where += "/" + PathFromWide(archive);
+            if (archive != nullptr) {
+                where += '/';
+                where += PathFromWide(archive);
+            }
             std::fprintf(stderr, "cqx: %s: %s cannot be played; the movie is silent\n", where.c_str(),
                          PathFromWide(track.c_str()).c_str());
         }

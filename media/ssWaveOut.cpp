@@ -484,7 +484,6 @@ void ssWaveOut::StopStreaming() {
         {
             std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
             m_StreamingActive = 0;
-            m_StopCountdown = 0;
             plat::WaveOutGetPosition(m_Handle, from);
             fade = FadeOutQueued();
         }
@@ -515,11 +514,8 @@ void ssWaveOut::OnWaveDone(plat::WaveOutDevice*, uint32_t message, uintptr_t,
     // the device reports its end here too.
     if (d == nullptr || !d->IsRingHeader(header))
         return;
-    if (d->m_Handle == nullptr || !d->m_StreamingActive) {
-        if (d->m_StopCountdown > 0)
-            --d->m_StopCountdown;
+    if (d->m_Handle == nullptr || !d->m_StreamingActive)
         return;
-    }
     // Written even when none was filled ahead: the old contents play again.
     d->WriteRingBuffer();
 }

@@ -142,11 +142,12 @@ int cqPool::ResignGame() {
 
 void cqPool::RackAfterResign() {
     cqMatchState& m = m_Match;
-    NewRack(m_GameType);
     if (m.m_Games[0] == m.m_Race || m.m_Games[1] == m.m_Race) {
         m.m_Flags |= cqFlagMatchOver;
         SendLinkEvent(cqLinkMatchEnded);
+        return;
     }
+    NewRack(m_GameType);
 }
 
 int cqPool::ResignMatch() {

@@ -275,8 +275,9 @@ public:
     int CanMiscall() const;
     int MiscallShot();
     int ResignGame();
-    // What the in-game menu does after a resigned rack: a new rack of the
-    // game, and the end of the match when either player reached the race.
+    // What the in-game menu does after a resigned rack: the end of the
+    // match when either player reached the race (the table stays as the
+    // resigning player left it, for the result), else a new rack.
     void RackAfterResign();
     int ResignMatch();
     int NewGame();

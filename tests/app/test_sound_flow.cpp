@@ -261,9 +261,9 @@ TEST_F(SoundFlow, TheBreakPlaysAtNormalSpeedInStepWithItsSound) {
 }
 
 // The stroke's last picture before the ball moves shows the stick (the
-// computer's meeting the ball, at the end of its stroke), never a still
-// table without it; the frame timer's next frame shows the ball moving,
-// and the strike is heard with it.
+// computer's meeting the ball, at the end of its stroke, on that frame
+// alone), never a still table without it; the frame timer's next frame
+// shows the ball moving, and the strike is heard with it.
 TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
     struct Stroke {
         const char* what;
@@ -292,6 +292,13 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
                                   << " ms, before the ball moves at " << shown[moving].ms << " ms";
         if (stroke.computer) {
             EXPECT_EQ(before.drawBack, 0x10000) << "the stick is not at the ball";
+            // The stick meets the ball on that one frame: the frame before
+            // it still shows the stroke coming through.
+            ASSERT_GE(moving, 2u);
+            const Shown& earlier = shown[moving - 2];
+            EXPECT_FALSE(earlier.stick && earlier.drawBack == 0x10000)
+                << "the stick rests on the ball at " << earlier.ms << " ms and " << before.ms
+                << " ms: the stroke was struck a frame late";
         }
         EXPECT_LE(shown[moving].ms - before.ms, 32u);
         EXPECT_FALSE(shown[moving].stick) << "the stick stays on with the ball moving";

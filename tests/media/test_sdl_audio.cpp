@@ -55,12 +55,12 @@ TEST(SdlAudio, RingRunsOnTheCallbackThreadAndStopsCleanly) {
             ASSERT_LT(std::chrono::steady_clock::now(), hang) << "the ring stopped";
             std::this_thread::sleep_for(std::chrono::milliseconds(8));
         }
-        // The stop waits for the reports of the last two buffers; its
-        // time-out is stretched so that only a hang could reach it, and the
-        // count down to zero shows the reports, not the time-out, ended it.
+        // The stop waits until the device has played the fade-out of what
+        // it held; its time-out is stretched so that only a hang could
+        // reach it.
         dev.m_StopTries = 60000;
         dev.StopStreaming();
-        EXPECT_EQ(dev.m_StopCountdown, 0u);
+        EXPECT_EQ(dev.m_StreamPlaying, 0);
         EXPECT_EQ(dev.m_Written, 0u);
         // And again.
         dev.StartStreaming();

@@ -306,7 +306,6 @@ TEST_F(Device, StopAndStartClearTheCountersAndTheVoices) {
     const uint32_t before = h->GetTickCount();
     dev->StopStreaming();
     EXPECT_LE(h->GetTickCount() - before, dev->m_StopSleepMs);  // ended with the fade
-    EXPECT_EQ(dev->m_StopCountdown, 0u);
     EXPECT_EQ(dev->m_Written, 0u);
     EXPECT_EQ(dev->m_BytesWritten, 0u);
     EXPECT_TRUE(dev->m_Voices.empty());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ShotRun.h"
@@ -60,26 +61,32 @@ TEST_F(BreakThinking, StatusLineSaysThinkingWhileTheComputerThinksOutItsBreak)
     for (int i = 0; i < kShots; ++i)
         script += "shot s" + std::to_string(i) + ".png\nwait 50\n";
     ASSERT_EQ(Run(script, "CQX_QUICKMATCH=9-ball"), 0) << Read("out.txt");
-    int first = -1, last = -1;
+    // Every picture is there, at the screen's size: one missing or of
+    // another size fails the test.
+    std::vector<std::vector<uint32_t>> pics;
     for (int i = 0; i < kShots; ++i) {
-        const std::vector<uint32_t> pic = Shot("s" + std::to_string(i) + ".png");
-        if (pic.size() != 320u * 240u)
-            return;
-        if (ComputerToShoot(pic) && Lit(StatusLine(pic)) > 0) {
+        const std::string name = "s" + std::to_string(i) + ".png";
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        ASSERT_TRUE(uitest::ReadPng(dir + "/" + name, pic, w, h)) << "no picture " << name;
+        ASSERT_EQ(w, 320) << name;
+        ASSERT_EQ(h, 240) << name;
+        pics.push_back(std::move(pic));
+    }
+    int first = -1, last = -1;
+    for (int i = 0; i < kShots; ++i)
+        if (ComputerToShoot(pics[i]) && Lit(StatusLine(pics[i])) > 0) {
             if (first < 0)
                 first = i;
             last = i;
         }
-    }
     ASSERT_GE(first, 0) << "no picture of the computer's turn says anything on the status line";
     // The word, as reviewed.
-    uitest::CheckGolden(StatusLine(Shot("s" + std::to_string(first) + ".png")), kStatusX1 - kStatusX0,
-                        kStatusY1 - kStatusY0, "e2e-break-thinking");
+    uitest::CheckGolden(StatusLine(pics[first]), kStatusX1 - kStatusX0, kStatusY1 - kStatusY0,
+                        "e2e-break-thinking");
     // It stays while the think goes on, then the stroke: the word is gone.
     for (int i = first; i <= last; ++i)
-        EXPECT_EQ(StatusLine(Shot("s" + std::to_string(i) + ".png")),
-                  StatusLine(Shot("s" + std::to_string(first) + ".png")))
-            << i;
+        EXPECT_EQ(StatusLine(pics[i]), StatusLine(pics[first])) << i;
     ASSERT_LT(last + 1, kShots) << "the think never ended within the shots";
-    EXPECT_EQ(Lit(StatusLine(Shot("s" + std::to_string(last + 1) + ".png"))), 0);
+    EXPECT_EQ(Lit(StatusLine(pics[last + 1])), 0);
 }

@@ -2,7 +2,8 @@
 // 9 is resumed and the 9 potted. The last shot's result stays on the screen
 // (the winner's banner, the score and the money the match won) before the
 // career goes on; a program closed while it is shown keeps the finished
-// match's result and holds no match.
+// match's result and holds no match. A match decided by resigning its last
+// rack in the in-game menu shows its result the same way.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "pool/cqReferee.h"
 #include "tests/gfx/GoldenPicture.h"
 #include "tests/tools/ProgramRun.h"
+#include "tests/ui/UiTestKit.h"
 #include "tests/view/ControlPixels.h"
 
 namespace {
@@ -223,6 +225,91 @@ TEST_F(MatchResult, AQuickPlayMatchDecidedShowsItsResultWithoutAControl)
         EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
         EXPECT_EQ(LitBarPixels(result, w, h, 20), 0) << "a lit button under the result";
     }
+}
+
+// Strong red (the banner's text) in the middle of a picture: nothing else
+// on the table or in the menus is that red there.
+int BannerRed(const std::vector<uint32_t>& px, int w, int h)
+{
+    int n = 0;
+    for (int y = h / 4; y < h * 3 / 4; ++y)
+        for (int x = w / 4; x < w * 3 / 4; ++x) {
+            const uint32_t c = px[static_cast<size_t>(y) * w + x];
+            n += (c >> 16) >= 192 && ((c >> 8) & 255) < 64 && (c & 255) < 64;
+        }
+    return n;
+}
+
+// The in-game menu opened with the menu key and its Resign tapped: player
+// 1, to shoot in a race of 1, resigns the rack and with it the match. The
+// result is shown as for a match decided on the table: the table as the
+// player left it (no new rack), the banner and the final score, no prompt,
+// the bar blank; after a while the program goes on by itself.
+constexpr const char* kResignTheRack = "press escape\nwait 300\ntap 160 84\nwait 1000\nshot result.png\n"
+                                       "wait 6000\nshot after.png\n";
+
+class ResignedMatch : public MatchResult {
+protected:
+    // The result frame's checks; `golden` names its reviewed picture.
+    void CheckResultFrame(const std::string& golden)
+    {
+        std::vector<uint32_t> result, after;
+        int w = 0, h = 0, w2 = 0, h2 = 0;
+        ASSERT_TRUE(golden::ReadPng(dir + "/result.png", result, w, h)) << "no picture result.png";
+        ASSERT_TRUE(golden::ReadPng(dir + "/after.png", after, w2, h2)) << "no picture after.png";
+        ASSERT_EQ(w, 320);
+        ASSERT_EQ(h, 240);
+        EXPECT_GT(BannerRed(result, w, h), 20) << "no result banner: the match went straight on";
+        EXPECT_EQ(PromptPixels(result, w), 0) << "a control's prompt over the result";
+        EXPECT_EQ(LitBarPixels(result, w, h, 20), 0) << "a lit button under the result";
+        EXPECT_TRUE(result != after) << "the result stays up";
+        uitest::CheckGolden(result, w, h, "e2e-" + golden);
+    }
+};
+
+TEST_F(ResignedMatch, QuickPlayResignedOnTheDecidingRackShowsItsResult)
+{
+    // A two-player 9-Ball match held by closing the window, then set on
+    // the 9 with a race of 1.
+    ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
+    const cqSaveFolders folders{Home(), ""};
+    uint8_t stream[kGameStreamSize];
+    cqMatchSetup setup;
+    ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
+    cqPool held;
+    LineUpTheNine(held, setup.room);
+    setup.race = 1;
+    held.SaveGameState(stream, setup.player1, setup.player2);
+    ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+    // Resumed from the main menu, then resigned.
+    ASSERT_EQ(Run(std::string("wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n") + kResignTheRack,
+                  "CQX_TRACE=1"),
+              0)
+        << Read("out.txt");
+    ASSERT_NE(Log().find("Match over: games 0-1"), std::string::npos) << Log();
+    CheckResultFrame("quick-play-resigned");
+    EXPECT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 0) << "the decided match is still offered";
+}
+
+TEST_F(ResignedMatch, ACareerMatchResignedOnTheDecidingRackShowsItsResultAndTheMoneyLost)
+{
+    WriteCareerOnTheNine();
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_EQ(Run(std::string("wait 6500\ntap 235 222\ntap 235 222\ntap 150 88\nwait 100\n"
+                              "tap 100 95\nwait 100\npress 3\nwait 6000\n") +
+                      kResignTheRack,
+                  "CQX_TRACE=1"),
+              0)
+        << Read("out.txt");
+    ASSERT_NE(Log().find("Match over: games 0-1"), std::string::npos) << Log();
+    CheckResultFrame("career-resigned");
+    const SavedGame g = ReadSavedGame(Home());
+    ASSERT_EQ(g.careers.count, 1u);
+    const cqCareer& c = g.careers.slots[0];
+    EXPECT_EQ(c.matchOnHold, 0);
+    EXPECT_EQ(c.matchesPlayed, 4);
+    EXPECT_EQ(c.matchesWon, 1);
+    EXPECT_EQ(c.money, 350);
 }
 
 }  // namespace

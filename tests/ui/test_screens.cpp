@@ -393,12 +393,14 @@ TEST_F(MenuScreens, ResigningTheDecidingRackEndsTheMatch)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.games1);
         Match(c.mode, 0, c.race, 0, c.games1);
-        pool.m_Layout[1].state = 16;   // a ball off the table: the new rack brings it back
+        // A ball off the table: a new rack brings it back, but a decided
+        // match keeps the table as it was left for its result.
+        pool.m_Layout[1].state = 16;
         GameMenu(cqGameMenuQuickPlay);
         TapWindow(Top()->GetChild(4));
         EXPECT_EQ(app->m_State, cqStateInMatch);
         EXPECT_EQ((pool.m_Match.m_Flags & cqFlagMatchOver) != 0, c.over);
-        EXPECT_NE(pool.m_Layout[1].state, 16);
+        EXPECT_EQ(pool.m_Layout[1].state == 16, c.over);
     }
 }
 

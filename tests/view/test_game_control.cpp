@@ -863,10 +863,11 @@ TEST_F(Match, NothingStrikesOrRewindsWhileAShotPlays)
 }
 
 // In practice the tracking key switches the lines on only while the shot
-// is set up. Pressed during the shot, its rewind or its replay it does
-// nothing: the lines stay off and the running shot plays out as struck (a
-// trial run then would strike the ring the playback reads afresh). The
-// shot's own end is the replay's with no key pressed.
+// is set up. Pressed during the shot, its rewind or its replay (the
+// replay's pre-stroke, the cue swinging to the ball again, as well as the
+// replayed shot) it does nothing: the lines stay off and the running shot
+// plays out as struck (a trial run then would strike the ring the playback
+// reads afresh). The shot's own end is the replay's with no key pressed.
 TEST_F(Match, TheTrackingKeyDoesNothingWhileAShotItsRewindOrItsReplayRuns)
 {
     Open(cqPlayPractice);
@@ -910,6 +911,28 @@ TEST_F(Match, TheTrackingKeyDoesNothingWhileAShotItsRewindOrItsReplayRuns)
     replay();
     pressTrackingDuring("the replay");
     const auto replayed = Layout();
+    // The replay's pre-stroke: the computer-turn control swings the cue
+    // and strokes the shot again; no shot runs yet.
+    undo();
+    ASSERT_TRUE(PlayOut());
+    ASSERT_EQ(Layout(), rack);
+    Send(cqMsgCommand, cqCmdReplay);
+    Tick(4);
+    ASSERT_EQ(root->m_ReplayRunning, 1);
+    ASSERT_EQ(root->m_ShotPhase, 0) << "the pre-stroke is over";
+    ASSERT_EQ(root->CurrentChild(), static_cast<cqControl*>(root->m_Computer));
+    ASSERT_TRUE(root->IsBlocked());
+    Send(ssMsgKeyDown, kT);
+    Tick();
+    Send(ssMsgKeyUp, kT);
+    EXPECT_EQ(root->m_TrackingEnabled, 0) << "the key switched the lines on during the replay's pre-stroke";
+    EXPECT_EQ(root->m_TrackingRefresh, 0);
+    for (int i = 0; i < 400 && !root->m_ShotPhase; ++i)
+        Tick();
+    ASSERT_EQ(root->m_ShotPhase, 1);
+    ASSERT_TRUE(PlayOut());
+    EXPECT_EQ(root->m_TrackingEnabled, 0);
+    const auto preStroked = Layout();
 
     // The same shot with no key: rewound and replayed.
     undo();
@@ -921,6 +944,7 @@ TEST_F(Match, TheTrackingKeyDoesNothingWhileAShotItsRewindOrItsReplayRuns)
     ASSERT_NE(untouched, rack);
     EXPECT_EQ(shot, untouched) << "the key restruck the shot";
     EXPECT_EQ(replayed, untouched) << "the key restruck the replay";
+    EXPECT_EQ(preStroked, untouched) << "the key in the pre-stroke changed the replayed shot";
 
     // Back at the table the key works again.
     ASSERT_TRUE(UntilAim());

@@ -1,7 +1,7 @@
 // The end of a match played out: the deciding shot's frame, with the final
 // score and the winner's banner, is drawn and stays on the screen before the
-// root control reports the match over; a hold or a resignation still ends
-// the match at the next event.
+// root control reports the match over; a hold or a match quit still ends
+// at the next event.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "MatchRig.h"
+#include "app/cqMain.h"
 #include "tests/view/ControlPixels.h"
 #include "pool/cqReferee.h"
 
@@ -216,9 +217,72 @@ TEST(MatchEnd, TheResultClosesByItselfAfterAWhile)
     EXPECT_LT(closedAfter, 800) << "a result left unanswered still ends the match";
 }
 
+bool OpenTheMenu(cqMain*, int) { return true; }
+
+// Back at the table from the in-game menu with the match over. A rack
+// resigned there that decides the match shows its result as a match
+// decided on the table does: the table as the player left it (no new
+// rack, no stick), the banner, no prompt, the bar blank, until a key goes
+// on. A hold or Quit Match ends the match at the first event.
+TEST(MatchEnd, AMatchDecidedByARackResignedInTheMenuShowsItsResult)
+{
+    enum class Menu { Resign, Hold, Quit };
+    for (const Menu what : {Menu::Resign, Menu::Hold, Menu::Quit}) {
+        SCOPED_TRACE(what == Menu::Resign ? "resign" : what == Menu::Hold ? "hold" : "quit");
+        cqMain app;
+        MatchRig rig;
+        if (!OnTheNine(rig))
+            return;
+        cqPool& p = *rig.pool;
+        rig.root->m_App = &app;
+        ASSERT_TRUE(rig.ReachAim());
+        const cqGameMenuOpener keep = g_GameMenuOpener;
+        g_GameMenuOpener = OpenTheMenu;
+        rig.Press(MatchRig::kMenu);
+        g_GameMenuOpener = keep;
+        ASSERT_EQ(app.m_State, cqStateMenus);
+        cqBallLayout before[16];
+        std::copy(std::begin(p.m_Layout), std::end(p.m_Layout), before);
+        // What the menu's buttons do to the game.
+        switch (what) {
+        case Menu::Resign:
+            ASSERT_EQ(p.ResignGame(), 1);
+            p.RackAfterResign();
+            break;
+        case Menu::Hold: p.m_Match.m_Flags |= cqFlagMatchOver; break;
+        case Menu::Quit: p.ResignMatch(); break;
+        }
+        ASSERT_NE(p.m_Match.m_Flags & cqFlagMatchOver, 0);
+        app.m_State = cqStateInMatch;
+        const uint32_t first = rig.Send(ssMsgTick, 1001, 0, 32);
+        if (what != Menu::Resign) {
+            EXPECT_EQ(cqCtlKind(first), cqCtlMatchOver);
+            EXPECT_FALSE(rig.root->ResultShown());
+            continue;
+        }
+        EXPECT_EQ(first, 0u) << "the match closed with no result shown";
+        EXPECT_TRUE(rig.root->ResultShown());
+        EXPECT_EQ(p.m_Match.m_Games[1], 1);
+        for (int b = 0; b < 16; ++b) {
+            EXPECT_EQ(p.m_Layout[b].state, before[b].state) << "ball " << b;
+            EXPECT_EQ(p.m_Layout[b].pos[0], before[b].pos[0]) << "ball " << b;
+            EXPECT_EQ(p.m_Layout[b].pos[2], before[b].pos[2]) << "ball " << b;
+        }
+        EXPECT_EQ(p.m_Scene.stickVisible, 0) << "the stick over the result";
+        int w = 0, h = 0;
+        const std::vector<uint32_t> shown = rig.scene.Upright(w, h);
+        EXPECT_EQ(PromptPixels(shown, w), 0) << "a control's prompt over the result";
+        EXPECT_EQ(LitBarPixels(shown, w, h, rig.root->m_BarHeight), 0) << "a lit button under the result";
+        EXPECT_GT(BannerTextPixels(rig.scene.display), 20) << "the banner is on the screen";
+        for (int i = 0; i < 30; ++i)
+            ASSERT_EQ(rig.Send(ssMsgTick, 1001, 0, 32), 0u);
+        EXPECT_EQ(cqCtlKind(rig.Send(ssMsgKeyDown, MatchRig::kEnter, 0, 8)), cqCtlMatchOver);
+    }
+}
+
 TEST(MatchEnd, AMatchOverBeforeTheEventEndsAtOnce)
 {
-    // A hold (or a resignation) sets the flag outside the control: the next
+    // A hold (or Quit Match) sets the flag outside the control: the next
     // event ends the match, with no result shown.
     MatchRig rig;
     if (!rig.Open(cqPlayTwoPlayers, cqGameNineBall))
