@@ -74,8 +74,9 @@ protected:
             shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch, false, 0, 0});
             return;
         }
-        // The game object keeps the application's clock.
-        const uint32_t toPlatform = GetTickCount() - g_App->GetTime();
+        // The game object keeps the application's clock: the platform's
+        // less the clock's start.
+        const uint32_t toPlatform = g_App->m_Clock ? g_App->m_Clock->m_Start : GetTickCount() - g_App->GetTime();
         shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
                          pool->m_SimTime, inMatch, pool->m_Scene.stickVisible != 0, pool->m_Match.drawBack,
                          pool->m_PlaybackFrameAt + toPlatform});
@@ -86,12 +87,19 @@ protected:
 // `overdue` ms past the frame timer's next tick, and the pointer moves
 // meanwhile (no button held), so that its move is handled before the
 // overdue tick, and the computer's stroke, struck on whatever event comes
-// first, falls in a handler that runs while a tick is overdue.
+// first, falls in a handler that runs while a tick is overdue. With
+// `running` the clock also moves on while it is read, as a real one does:
+// a millisecond every third reading.
 class LateBackend : public WatchingBackend {
 public:
-    LateBackend(const plat::DeviceProfile& profile, uint32_t overdue)
-        : WatchingBackend(profile), m_Overdue(overdue) {}
+    LateBackend(const plat::DeviceProfile& profile, uint32_t overdue, bool running)
+        : WatchingBackend(profile), m_Overdue(overdue), m_Running(running) {}
     uint32_t beat = 0;  // a time the timer's ticks fall due on
+    uint32_t GetTickCount() override {
+        if (m_Running && ++m_Reads % 3 == 0)
+            AdvanceClock(1);
+        return WatchingBackend::GetTickCount();
+    }
 
 protected:
     void Present(const uint16_t* frame) override {
@@ -106,6 +114,8 @@ protected:
 
 private:
     uint32_t m_Overdue;
+    bool m_Running;
+    uint32_t m_Reads = 0;
 };
 
 class SoundFlow : public ::testing::Test {
@@ -345,10 +355,15 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
 // nor the balls stepping back, and the strike is heard at the time of the
 // frame that first shows the ball move.
 TEST_F(SoundFlow, ALateLoopWithThePointerMovingKeepsTheBreakOnTheTimersFrames) {
-    for (const uint32_t overdue : {7u, 25u}) {
-        SCOPED_TRACE(testing::Message() << "each tick overdue by " << overdue << " ms");
+    const struct {
+        uint32_t overdue;
+        bool running;
+    } loops[] = {{7, false}, {25, false}, {13, true}};
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(testing::Message() << "each tick overdue by " << loop.overdue << " ms"
+                                        << (loop.running ? ", the clock running while read" : ""));
         setenv("CQX_QUICKMATCH", "9-ball", 1);
-        auto b = std::make_unique<LateBackend>(plat::DeviceProfile{}, overdue);
+        auto b = std::make_unique<LateBackend>(plat::DeviceProfile{}, loop.overdue, loop.running);
         LateBackend& watched = *b;
         const int rc = Run("wait 50000\n", std::move(b));
         unsetenv("CQX_QUICKMATCH");
