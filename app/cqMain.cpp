@@ -43,7 +43,9 @@ cqMain::~cqMain() {
 // ---------------------------------------------------------------------------
 // Start-up and shut-down
 
-// The frame timer's next tick on the application clock.
+// The frame timer's next tick on the application clock: the platform's time
+// less the clock's start, with no reading of the running clock (two readings
+// a millisecond apart would put the tick off the timer's beat).
 bool cqMain::PoolClock::GetFrameTimer(uint32_t& next, uint32_t& periodMs) {
     if (!plat::HasBackend())
         return false;
@@ -51,7 +53,7 @@ bool cqMain::PoolClock::GetFrameTimer(uint32_t& next, uint32_t& periodMs) {
     uint32_t due = 0;
     if (!p.NextTimerTick(due, periodMs))
         return false;
-    next = app->GetTime() + (due - p.GetTickCount());
+    next = app->m_Clock ? due - app->m_Clock->m_Start : app->GetTime() + (due - p.GetTickCount());
     return true;
 }
 

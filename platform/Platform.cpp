@@ -98,8 +98,12 @@ void Backend::CheckTimer() {
 bool Backend::NextTimerTick(uint32_t& due, uint32_t& periodMs) {
     if (m_TimerPeriod == 0)
         return false;
-    const uint32_t now = GetTickCount();
-    due = m_TimerPending || static_cast<int32_t>(now - m_TimerDue) >= 0 ? now : m_TimerDue;
+    // Always a time on the timer's beat, never the time of asking: a handler
+    // that runs while a tick is overdue (input goes first) or waits in the
+    // queue is told when that tick was due, in the past. A queued tick was
+    // due a period before the next one, the timer having moved on when it
+    // was posted (to a new beat if it had fallen a period behind).
+    due = m_TimerPending ? m_TimerDue - m_TimerPeriod : m_TimerDue;
     periodMs = m_TimerPeriod;
     return true;
 }

@@ -148,8 +148,9 @@ public:
     void SetTimer(uint32_t id, uint32_t periodMs);
     void KillTimer(uint32_t id);
     bool TimerRunning() const { return m_TimerPeriod != 0; }
-    // When the timer's next message is due (now when one waits in the
-    // queue) and its period; false with no timer running.
+    // When the timer's next message is due and its period; false with no
+    // timer running. A message overdue or waiting in the queue was due in
+    // the past: the answer is that time, on the timer's beat.
     bool NextTimerTick(uint32_t& due, uint32_t& periodMs);
 
     // Time: milliseconds, wrapping at 32 bits.

@@ -169,11 +169,12 @@ int32_t cqPool::StepPlayback() {
         // With a frame timer each of its frames shows the play time it falls
         // on, once: an event between two of them (a stylus move, a key)
         // shows nothing new, so that a contact is first shown by the frame
-        // its sound was timed for.
+        // its sound was timed for. Nor is a frame ever shown after a later
+        // one.
         const uint32_t frame = TimerFrameNow();
-        if (frame == m_PlaybackFrameAt) return 0;
+        if (int32_t(frame - m_PlaybackFrameAt) <= 0) return 0;
         m_PlaybackFrameAt = frame;
-        ticks = m_LastPlayTicks = PlayTicksAt(frame);
+        ticks = PlayTicksAt(frame);
     } else {
         ticks = GetPlayTicks();
     }

@@ -106,7 +106,6 @@ uint32_t cqPool::GetTicks() const { return (AppTime() - m_ClockBase) >> 2; }
 
 void cqPool::ResetPlayClock() {
     m_PlayClockBase = AppTime();
-    m_LastPlayTicks = 0;
 }
 
 void cqPool::SetTimeScale(int k) {
@@ -124,10 +123,7 @@ uint32_t cqPool::PlayTicksAt(uint32_t ms) const {
     return elapsed > 0 ? uint32_t(elapsed) / (4u * scale) : 0;
 }
 
-uint32_t cqPool::GetPlayTicks() {
-    m_LastPlayTicks = PlayTicksAt(AppTime());
-    return m_LastPlayTicks;
-}
+uint32_t cqPool::GetPlayTicks() { return PlayTicksAt(AppTime()); }
 
 // ---------------------------------------------------------------------------
 // Physics constants.

@@ -132,7 +132,6 @@ public:
     uint32_t m_ClockBase = 0;
     uint32_t m_PlayClockBase = 0;
     uint8_t m_TimeScale = 1;
-    uint32_t m_LastPlayTicks = 0;
 
     uint32_t AppTime() const;
     void InitClock();
@@ -140,7 +139,7 @@ public:
     void ResetPlayClock();
     void SetTimeScale(int k);
     // The play clock in ticks of 4 ms (of 4 ms times the time scale) at
-    // the platform time `ms`; GetPlayTicks reads it now and keeps it.
+    // the platform time `ms`; GetPlayTicks reads it now.
     uint32_t PlayTicksAt(uint32_t ms) const;
     uint32_t GetPlayTicks();
 

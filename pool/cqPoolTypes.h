@@ -134,7 +134,8 @@ public:
     virtual ~cqClockSource() {}
     virtual uint32_t GetTime() { return 0; }
     // The frame timer: a time (on this clock) at which a frame is shown, the
-    // next one from now, and the period; false when frames keep no timer.
+    // next one due (past while that one is overdue), and the period; false
+    // when frames keep no timer.
     virtual bool GetFrameTimer(uint32_t& /*next*/, uint32_t& /*periodMs*/) { return false; }
 };
 

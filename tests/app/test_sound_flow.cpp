@@ -45,6 +45,7 @@ struct Shown {
     bool inMatch;        // the match's table is on screen
     bool stick;          // the cue stick is drawn
     int32_t drawBack;    // the cue's draw-back
+    uint32_t timerFrame; // the frame timer's frame the playback last showed (the platform's clock)
 };
 
 // The first picture whose layout shows the shot under way (never the first
@@ -70,12 +71,51 @@ protected:
             g_App->Audio()->SetMusicPaused(true);  // the effects alone
         const bool inMatch = g_App != nullptr && g_App->m_State == cqStateInMatch;
         if (pool == nullptr) {
-            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch, false, 0});
+            shown.push_back({GetTickCount(), 0, 0, 0, 0, inMatch, false, 0, 0});
             return;
         }
+        // The game object keeps the application's clock: the platform's
+        // less the clock's start.
+        const uint32_t toPlatform = g_App->m_Clock ? g_App->m_Clock->m_Start : GetTickCount() - g_App->GetTime();
         shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
-                         pool->m_SimTime, inMatch, pool->m_Scene.stickVisible != 0, pool->m_Match.drawBack});
+                         pool->m_SimTime, inMatch, pool->m_Scene.stickVisible != 0, pool->m_Match.drawBack,
+                         pool->m_PlaybackFrameAt + toPlatform});
     }
+};
+
+// A loop that runs late, as on a slow device: each picture takes until
+// `overdue` ms past the frame timer's next tick, and the pointer moves
+// meanwhile (no button held), so that its move is handled before the
+// overdue tick, and the computer's stroke, struck on whatever event comes
+// first, falls in a handler that runs while a tick is overdue. With
+// `running` the clock also moves on while it is read, as a real one does:
+// a millisecond every third reading.
+class LateBackend : public WatchingBackend {
+public:
+    LateBackend(const plat::DeviceProfile& profile, uint32_t overdue, bool running)
+        : WatchingBackend(profile), m_Overdue(overdue), m_Running(running) {}
+    uint32_t beat = 0;  // a time the timer's ticks fall due on
+    uint32_t GetTickCount() override {
+        if (m_Running && ++m_Reads % 3 == 0)
+            AdvanceClock(1);
+        return WatchingBackend::GetTickCount();
+    }
+
+protected:
+    void Present(const uint16_t* frame) override {
+        WatchingBackend::Present(frame);
+        uint32_t due = 0, period = 0;
+        if (!NextTimerTick(due, period) || static_cast<int32_t>(GetTickCount() - due) >= 0)
+            return;
+        beat = due;
+        SetTickCount(due + m_Overdue);
+        PostMessage(plat::kMsgMouseMove, 0, 0);
+    }
+
+private:
+    uint32_t m_Overdue;
+    bool m_Running;
+    uint32_t m_Reads = 0;
 };
 
 class SoundFlow : public ::testing::Test {
@@ -309,6 +349,61 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
                 onset = static_cast<long>(i);
         ASSERT_GE(onset, 0) << "the strike was not heard";
         EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].ms), 10.0);
+        TearDown();
+        SetUp();
+    }
+}
+
+// The computer's break with the loop running late and the pointer moving:
+// the stroke falls in the pointer's handler while a tick is overdue. The
+// stroke's picture shows the stick at the ball and the next picture the ball
+// moving (no still table between them), every picture of the shot shows one
+// of the frame timer's frames, never an earlier one than the picture before
+// nor the balls stepping back, and the strike is heard at the time of the
+// frame that first shows the ball move.
+TEST_F(SoundFlow, ALateLoopWithThePointerMovingKeepsTheBreakOnTheTimersFrames) {
+    const struct {
+        uint32_t overdue;
+        bool running;
+    } loops[] = {{7, false}, {25, false}, {13, true}};
+    for (const auto& loop : loops) {
+        SCOPED_TRACE(testing::Message() << "each tick overdue by " << loop.overdue << " ms"
+                                        << (loop.running ? ", the clock running while read" : ""));
+        setenv("CQX_QUICKMATCH", "9-ball", 1);
+        auto b = std::make_unique<LateBackend>(plat::DeviceProfile{}, loop.overdue, loop.running);
+        LateBackend& watched = *b;
+        const int rc = Run("wait 50000\n", std::move(b));
+        unsetenv("CQX_QUICKMATCH");
+        ASSERT_EQ(rc, 0);
+        const std::vector<Shown>& shown = watched.shown;
+        const size_t moving = FirstMovingFrame(shown);
+        ASSERT_LT(moving, shown.size()) << "no shot was struck";
+        const Shown& before = shown[moving - 1];
+        EXPECT_TRUE(before.stick) << "a still table without the stick at " << before.ms
+                                  << " ms, before the ball moves at " << shown[moving].ms << " ms";
+        EXPECT_EQ(before.drawBack, 0x10000) << "the stick is not at the ball";
+        EXPECT_FALSE(shown[moving].stick) << "the stick stays on with the ball moving";
+        size_t rest = moving;
+        for (; rest < shown.size() && shown[rest].moving; ++rest) {
+            const Shown& f = shown[rest];
+            SCOPED_TRACE(testing::Message() << "the picture at " << f.ms << " ms");
+            EXPECT_EQ((f.timerFrame - watched.beat) % 32, 0u) << "a frame off the timer: " << f.timerFrame;
+            EXPECT_LT(f.ms - f.timerFrame, 32u) << "not the timer's latest frame: " << f.timerFrame;
+            if (rest == moving)
+                continue;
+            EXPECT_GE(static_cast<int32_t>(f.timerFrame - shown[rest - 1].timerFrame), 0)
+                << "an earlier frame than the picture before";
+            EXPECT_GE(f.simShown, shown[rest - 1].simShown) << "the balls step back";
+        }
+        ASSERT_LT(rest, shown.size()) << "the balls never came to rest";
+        EXPECT_GT(rest - moving, 30u);
+        const std::vector<int16_t> left = Left();
+        long onset = -1;
+        for (size_t i = static_cast<size_t>((before.ms - 5) * kRate / 1000); i < left.size() && onset < 0; ++i)
+            if (std::abs(static_cast<int>(left[i])) > 300)
+                onset = static_cast<long>(i);
+        ASSERT_GE(onset, 0) << "the strike was not heard";
+        EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].timerFrame), 10.0);
         TearDown();
         SetUp();
     }

@@ -82,6 +82,32 @@ TEST_F(Headless, TimerIsCoalescedAndNeverPilesUp) {
     EXPECT_EQ(h->GetTickCount(), 532u);
 }
 
+// Asked while a tick is overdue (a handler that runs before it, input going
+// first), the timer answers when that tick fell due, not the time of asking;
+// once the tick is taken, the next one's time, a period on (or a period
+// after the late tick, when it came a whole period late).
+TEST_F(Headless, TheTimersNextTickIsOnItsBeatWhileATickIsOverdue) {
+    h->SetTimer(1001, 32);
+    uint32_t due = 0, period = 0;
+    ASSERT_TRUE(h->NextTimerTick(due, period));
+    EXPECT_EQ(due, 32u);
+    EXPECT_EQ(period, 32u);
+    plat::Msg m;
+    const struct {
+        uint32_t now, overdue, next;
+    } steps[] = {{45, 32, 64}, {64, 64, 96}, {127, 96, 128}, {300, 128, 332}};
+    for (const auto& s : steps) {
+        SCOPED_TRACE(testing::Message() << "at " << s.now << " ms");
+        h->SetTickCount(s.now);
+        ASSERT_TRUE(h->NextTimerTick(due, period));
+        EXPECT_EQ(due, s.overdue);
+        ASSERT_TRUE(h->GetMessage(m));
+        ASSERT_EQ(m.message, plat::kMsgTimer);
+        ASSERT_TRUE(h->NextTimerTick(due, period));
+        EXPECT_EQ(due, s.next);
+    }
+}
+
 TEST_F(Headless, KillTimerDropsAPendingTick) {
     h->SetTimer(1001, 32);
     h->AdvanceClock(40);

@@ -21,7 +21,6 @@ TEST(GameObject, ClockCountsFourMillisecondTicks) {
     EXPECT_EQ(p.GetPlayTicks(), 0u);
     r.clock.now += 400;
     EXPECT_EQ(p.GetPlayTicks(), 100u);
-    EXPECT_EQ(p.m_LastPlayTicks, 100u);
     // Slow motion doubles the tick length per step of k.
     p.SetTimeScale(1);
     EXPECT_EQ(p.GetPlayTicks(), 50u);
