@@ -3,6 +3,7 @@
 // moves and link hooks, and a short self-play run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -825,6 +826,29 @@ TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
     }
 }
 
+// A computer of `skill` about to break a fresh rack of `game`, thinking it
+// out a step at a time as a match does (a step a frame): the events its
+// private table simulated in each step.
+static std::vector<int64_t> ThinkBreakByStep(cqPool& p, int game, int skill, uint32_t seed) {
+    p.ReserveSearchArea();
+    p.m_GameType = uint16_t(game);
+    p.m_Skill = uint16_t(skill);
+    p.m_PlayMode = cqPlayComputer;
+    p.SetMoneyBall(game);
+    SeedRand(seed);
+    p.m_Match.m_Player = 1;
+    p.NewRack(game);
+    p.StartThinking();
+    const cqPool& sim = p.m_SearchArea->sim;
+    std::vector<int64_t> steps;
+    for (int done = 0; !done && steps.size() < 1000;) {
+        const int64_t before = sim.m_EventTotal;
+        done = p.ContinueThinking();
+        steps.push_back(sim.m_EventTotal - before);
+    }
+    return steps;
+}
+
 // The break is thought out within 47 steps (a step a frame: a second and a
 // half) in every game at the lowest and the highest skill, on either table;
 // each step's share of the work is what keeps a frame within its time (the
@@ -856,6 +880,38 @@ TEST(AiBreak, ThinkEndsWithinFortySevenSteps) {
             EXPECT_EQ(p.m_Ai.breakThink, 1);
             EXPECT_LE(p.m_Ai.thinkSteps, 47);
         }
+}
+
+// What keeps a frame within its time while the break is thought out: each
+// step simulates at most 4500 physics events, and at most 60000 events
+// times the balls on the table (an event costs about a prediction a ball),
+// some 10 ms of the frame's 32. The small racks meet the first bound, the
+// full rack the second.
+TEST(AiBreak, EachThinkStepSimulatesABoundedShareOfTheWork) {
+    constexpr int64_t kStepEventsMost = 4500, kStepWorkMost = 60000;
+    for (int game : {cqGameSixBall, cqGameNineBall, cqGameTenBall, cqGameEightBall}) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        const std::vector<int64_t> steps = ThinkBreakByStep(p, game, 12, 5);
+        int balls = 0;
+        for (const cqBallLayout& b : p.m_Layout) balls += b.state != cqStateOffTable ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "game " << game << ", " << balls << " balls");
+        ASSERT_EQ(p.m_Ai.breakThink, 1);
+        ASSERT_EQ(p.m_Ai.thinking, 0) << "the think ended";
+        int64_t total = 0, most = 0;
+        size_t busiest = 0;
+        for (size_t i = 0; i < steps.size(); ++i) {
+            total += steps[i];
+            if (steps[i] > most) {
+                most = steps[i];
+                busiest = i + 1;
+            }
+        }
+        EXPECT_LE(most, kStepEventsMost) << "events in step " << busiest << " of " << steps.size();
+        EXPECT_LE(most * balls, kStepWorkMost) << "events x balls in step " << busiest << " of " << steps.size();
+        // The work was spread over steps, most of them full.
+        EXPECT_GT(total, 4 * most) << "events in all";
+    }
 }
 
 // ---------------------------------------------------------------------------
