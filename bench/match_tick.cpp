@@ -21,8 +21,8 @@
 // and a half), and in thread CPU time the ticks' median, 99th percentile and
 // longest (break_tick_median_us, break_tick_p99_us, break_tick_longest_us;
 // the goal is a p99 within 16 ms), the longest think step alone
-// (break_step_longest_us, ContinueThinking without the frame, timed on the
-// first four racks of a cell) and the simulated shots per break
+// (break_step_longest_us, StartThinking or ContinueThinking without the
+// frame, timed on the first four racks of a cell) and the simulated shots per break
 // (break_sims). The racks a cell are 12 unless the command line says
 // otherwise: --break_racks=N (the worst case of the ticks wants a couple of
 // hundred racks; see --benchmark_filter to run some cells only).
@@ -233,9 +233,11 @@ void BM_BreakThinkTicks(benchmark::State& state)
             SeedRand(rack);
             p.m_Match.m_Player = 1;
             p.NewRack(game);
-            p.StartThinking();
+            double t0 = ThreadSeconds();
+            p.StartThinking();   // which does the first step's share
+            steps.push_back(ThreadSeconds() - t0);
             for (;;) {
-                const double t0 = ThreadSeconds();
+                t0 = ThreadSeconds();
                 const int done = p.ContinueThinking();
                 steps.push_back(ThreadSeconds() - t0);
                 if (done)
