@@ -884,16 +884,16 @@ TEST(AiBreak, ThinkEndsWithinFortySevenSteps) {
 }
 
 // What keeps a frame within its time while the break is thought out: each
-// step simulates at most 4500 physics events, and at most 60000 events
-// times the balls on the table (an event costs about a prediction a ball),
-// some 10 ms of the frame's 32. The small racks meet the first bound, the
-// full rack the second.
+// frame's step (the one that starts the think too) simulates at most 4500
+// physics events, and at most 60000 events times the balls on the table
+// (an event costs about a prediction a ball), some 10 ms of the frame's 32.
+// The small racks meet the first bound, the full rack the second.
 TEST(AiBreak, EachThinkStepSimulatesABoundedShareOfTheWork) {
     constexpr int64_t kStepEventsMost = 4500, kStepWorkMost = 60000;
     for (int game : {cqGameSixBall, cqGameNineBall, cqGameTenBall, cqGameEightBall}) {
         PoolRig r;
         cqPool& p = *r.pool;
-        const std::vector<int64_t> steps = ThinkBreakByFrame(p, game, 12, 5);
+        const std::vector<int64_t> frames = ThinkBreakByFrame(p, game, 12, 5);
         int balls = 0;
         for (const cqBallLayout& b : p.m_Layout) balls += b.state != cqStateOffTable ? 1 : 0;
         SCOPED_TRACE(testing::Message() << "game " << game << ", " << balls << " balls");
@@ -901,16 +901,16 @@ TEST(AiBreak, EachThinkStepSimulatesABoundedShareOfTheWork) {
         ASSERT_EQ(p.m_Ai.thinking, 0) << "the think ended";
         int64_t total = 0, most = 0;
         size_t busiest = 0;
-        for (size_t i = 0; i < steps.size(); ++i) {
-            total += steps[i];
-            if (steps[i] > most) {
-                most = steps[i];
+        for (size_t i = 0; i < frames.size(); ++i) {
+            total += frames[i];
+            if (frames[i] > most) {
+                most = frames[i];
                 busiest = i + 1;
             }
         }
-        EXPECT_LE(most, kStepEventsMost) << "events in frame " << busiest << " of " << steps.size();
-        EXPECT_LE(most * balls, kStepWorkMost) << "events x balls in frame " << busiest << " of " << steps.size();
-        // The work was spread over steps, most of them full.
+        EXPECT_LE(most, kStepEventsMost) << "events in frame " << busiest << " of " << frames.size();
+        EXPECT_LE(most * balls, kStepWorkMost) << "events x balls in frame " << busiest << " of " << frames.size();
+        // The work was spread over the frames.
         EXPECT_GT(total, 4 * most) << "events in all";
     }
 }
