@@ -13,17 +13,26 @@
 //
 // BM_BreakThinkTicks: the computer's break, a think of its own (the break
 // strokes simulated under the arm's error draws), in all six games at
-// skills 1, 6 and 12. Reported: the ticks of a break think, on average and
-// the most any break took (break_ticks, break_ticks_most; the goal is 47,
-// a second and a half), and in thread CPU time the ticks' median, 99th
-// percentile and longest (break_tick_median_us, break_tick_p99_us,
-// break_tick_longest_us; the goal is a p99 within 16 ms), the longest think
-// step alone (break_step_longest_us, ContinueThinking without the frame)
-// and the simulated shots per break (break_sims).
+// skills 1, 6 and 12 on either table (room 0, the small table; room 3, the
+// large one), each rack dealt from its own seed. Reported: the ticks of a
+// break think from the tick that starts it to the one that chooses, on
+// average and the most any break took (break_ticks, break_ticks_most, with
+// the rack that took them, break_ticks_most_rack; the goal is 47, a second
+// and a half), and in thread CPU time the ticks' median, 99th percentile and
+// longest (break_tick_median_us, break_tick_p99_us, break_tick_longest_us;
+// the goal is a p99 within 16 ms), the longest think step alone
+// (break_step_longest_us, StartThinking or ContinueThinking without the
+// frame, timed on the first four racks of a cell) and the simulated shots per break
+// (break_sims). The racks a cell are 12 unless the command line says
+// otherwise: --break_racks=N (the worst case of the ticks wants a couple of
+// hundred racks; see --benchmark_filter to run some cells only).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchData.h"
@@ -42,12 +51,13 @@ namespace {
 
 constexpr int kPositions = 6;
 
-// The generated room with a match of `game` against the computer on it;
-// false (the benchmark skipped) when the data is missing.
-bool OpenComputerMatch(cqTableScene& s, benchmark::State& state, int game)
+// The generated room `room` with a match of `game` against the computer on
+// it; false (the benchmark skipped) when the data is missing.
+bool OpenComputerMatch(cqTableScene& s, benchmark::State& state, int game, int room = 0)
 {
     cqTableScene::Options o;
     o.data = BenchDataFolder();
+    o.room = room;
     std::string err;
     if (!s.Open(o, err)) {
         state.SkipWithError(err.c_str());
@@ -177,22 +187,27 @@ BENCHMARK(BM_MatchTickWhileThinking)
 
 // The ticks of one break think per iteration, through the root control as
 // a match plays it: a new rack, the computer to break.
+constexpr int kStepTimedRacks = 4;
+
 void BM_BreakThinkTicks(benchmark::State& state)
 {
     cqTableScene s;
     const int game = static_cast<int>(state.range(1));
-    if (!OpenComputerMatch(s, state, game))
+    const int room = state.range(2) != 0 ? 3 : 0;
+    if (!OpenComputerMatch(s, state, game, room))
         return;
     cqPool& p = *s.pool;
     p.m_Skill = static_cast<uint16_t>(state.range(0));
     p.m_Match.m_PointGoal = 150;
-    SeedRand(7);
     cqKeyTable keys;
     std::vector<double> ticks, steps;
     int64_t thinks = 0, sims = 0;
     size_t most = 0;
+    uint32_t rack = 0, mostRack = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        ++rack;
+        SeedRand(rack);
         p.m_Match.m_Player = 1;
         p.NewRack(game);
         p.SaveUndo();
@@ -206,20 +221,28 @@ void BM_BreakThinkTicks(benchmark::State& state)
         if (thought) {
             ++thinks;
             sims += p.m_Ai.thinkSimulations;
-            most = std::max(most, ticks.size() - before);
+            if (ticks.size() - before > most) {
+                most = ticks.size() - before;
+                mostRack = rack;
+            }
         }
         delete root;
         p.m_View = &s.view;
-        // The same break's steps alone, without the frame.
-        p.m_Match.m_Player = 1;
-        p.NewRack(game);
-        p.StartThinking();
-        for (;;) {
-            const double t0 = ThreadSeconds();
-            const int done = p.ContinueThinking();
+        if (rack <= kStepTimedRacks) {
+            // The same rack's steps alone, without the frame.
+            SeedRand(rack);
+            p.m_Match.m_Player = 1;
+            p.NewRack(game);
+            double t0 = ThreadSeconds();
+            p.StartThinking();   // which does the first step's share
             steps.push_back(ThreadSeconds() - t0);
-            if (done)
-                break;
+            for (;;) {
+                t0 = ThreadSeconds();
+                const int done = p.ContinueThinking();
+                steps.push_back(ThreadSeconds() - t0);
+                if (done)
+                    break;
+            }
         }
         state.ResumeTiming();
     }
@@ -227,19 +250,58 @@ void BM_BreakThinkTicks(benchmark::State& state)
         state.SkipWithError("the computer never finished a break think");
         return;
     }
+    state.counters["break_racks"] = static_cast<double>(thinks);
     state.counters["break_ticks"] = static_cast<double>(ticks.size()) / static_cast<double>(thinks);
     state.counters["break_ticks_most"] = static_cast<double>(most);
+    state.counters["break_ticks_most_rack"] = static_cast<double>(mostRack);
     state.counters["break_sims"] = static_cast<double>(sims) / static_cast<double>(thinks);
     state.counters["break_tick_median_us"] = Median(ticks) * 1e6;
     state.counters["break_tick_p99_us"] = Quantile(ticks, 0.99) * 1e6;
     state.counters["break_tick_longest_us"] = *std::max_element(ticks.begin(), ticks.end()) * 1e6;
     state.counters["break_step_longest_us"] = *std::max_element(steps.begin(), steps.end()) * 1e6;
 }
-BENCHMARK(BM_BreakThinkTicks)
-    ->ArgsProduct({{1, 6, 12}, benchmark::CreateDenseRange(cqGameStraight, cqGameTenBall, 1)})
-    ->ArgNames({"skill", "game"})
-    ->Iterations(8)->Unit(benchmark::kMillisecond);
+
+// The racks a cell of BM_BreakThinkTicks: --break_racks=N, taken off the
+// command line before the benchmark library reads it.
+int TakeBreakRacks(int& argc, char** argv)
+{
+    int racks = 12;
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const std::string flag = "--break_racks=";
+        if (a.compare(0, flag.size(), flag) == 0) {
+            char* end = nullptr;
+            const long n = std::strtol(a.c_str() + flag.size(), &end, 10);
+            if (end == a.c_str() + flag.size() || *end != '\0' || n < 1 || n > 100000) {
+                std::fprintf(stderr, "bench_match_tick: %s: the racks a cell must be 1 to 100000\n", a.c_str());
+                return -1;
+            }
+            racks = static_cast<int>(n);
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    argv[argc] = nullptr;
+    return racks;
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    const int racks = TakeBreakRacks(argc, argv);
+    if (racks < 0)
+        return 2;
+    benchmark::RegisterBenchmark("BM_BreakThinkTicks", BM_BreakThinkTicks)
+        ->ArgsProduct({{1, 6, 12}, benchmark::CreateDenseRange(cqGameStraight, cqGameTenBall, 1), {0, 1}})
+        ->ArgNames({"skill", "game", "large"})
+        ->Iterations(racks)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -40,11 +40,20 @@ int ClampInt(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // the table (an event costs about as many ball predictions); a simulation
 // left half way goes on at the next step. About 10 ms of a frame's 32:
 // the longest breaks (the full racks at skill 12, some 2.4 to 2.7 million)
-// take under 47 frames, a second and a half, and the frame keeps time to
-// draw. An event on a small rack costs more than the count of its balls
+// take at most 47 frames, a second and a half, counting the frame that
+// starts the think (it does a step's share too), and the frame keeps time
+// to draw. An event on a small rack costs more than the count of its balls
 // says: at most kBreakStepEvents events a step.
 constexpr int kBreakStepWork = 60000;
 constexpr int kBreakStepEvents = 4500;
+
+// The events a break think step may simulate, from the balls on the table.
+int BreakStepBudget(const int32_t (&pos)[16][2]) {
+    int balls = 0;
+    for (int n = 0; n < 16; ++n)
+        if (pos[n][0] != cqAiOff) ++balls;
+    return std::min(kBreakStepEvents, kBreakStepWork / (balls ? balls : 1));
+}
 
 // The generator's values have 15 bits; the errors count the set bits of a
 // 16-bit draw, so two values make one.
@@ -261,6 +270,11 @@ void cqPool::StartThinking() {
     if (m_Match.m_Flags & cqFlagBreak) {
         m_Ai.breakThink = 1;
         PlanBreakShot();
+        // The frame that starts the think does a step's share of the work,
+        // as each frame after it does: the dearest breaks end a frame
+        // sooner, choosing as they did. Should this share finish the think,
+        // the next step only hands the choice over.
+        StepBreakThink(BreakStepBudget(m_Ai.pos));
         return;
     }
     m_Ai.breakThink = 0;
@@ -431,10 +445,7 @@ int cqPool::ContinueThinking() {
     };
 
     if (m_Ai.breakThink) {
-        int balls = 0;
-        for (int n = 0; n < 16; ++n)
-            if (m_Ai.pos[n][0] != cqAiOff) ++balls;
-        if (!StepBreakThink(std::min(kBreakStepEvents, kBreakStepWork / (balls ? balls : 1)))) return 0;
+        if (!StepBreakThink(BreakStepBudget(m_Ai.pos))) return 0;
         ChooseBreak();
         return finish();
     }
@@ -738,7 +749,9 @@ int cqPool::ScoreBreakDraw() const {
 
 int cqPool::StepBreakThink(int eventBudget) {
     cqSearchArea& a = *m_SearchArea;
-    if (a.breakAliveCount <= 1) {
+    const BreakRounds& R = RoundsOf(m_Ai.game + 1);
+    if (a.breakAliveCount <= 1 || m_Ai.breakRound >= R.count) {
+        // Chosen (or nothing to choose from).
         a.breakChosen = a.breakAliveCount ? a.breakAlive[0] : 0;
         return 1;
     }
@@ -751,7 +764,6 @@ int cqPool::StepBreakThink(int eventBudget) {
     auto better = [&](int i, int j) {
         return a.breakScores[i] != a.breakScores[j] ? a.breakScores[i] > a.breakScores[j] : i < j;
     };
-    const BreakRounds& R = RoundsOf(m_Ai.game + 1);
     int spent = 0;
     while (spent < eventBudget) {
         const int round = m_Ai.breakRound;

@@ -185,6 +185,7 @@ void cqPool::ProcessEvent() {
     }
     InvalidateBatch();
     ++m_EventCount;
+    ++m_EventTotal;
     if (m_NextDelta != 0) {
         m_ZeroRun = 0;
         CommitFrame();

@@ -162,6 +162,7 @@ public:
     uint16_t m_Handled[cqHandledMax];
     uint32_t m_HandledBytes = 0;
     int m_EventCount = 0;        // events of this shot
+    int64_t m_EventTotal = 0;    // events of every shot since the object was made
     int m_ZeroRun = 0;           // consecutive delta-0 events
     uint8_t m_ForcedStop = 0;    // the shot was ended by a safety limit
 

@@ -3,6 +3,7 @@
 // moves and link hooks, and a short self-play run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -825,37 +826,93 @@ TEST(AiBreak, ChoiceDoesNotDependOnWhereStepsEnd) {
     }
 }
 
-// The break is thought out within 47 steps (a step a frame: a second and a
-// half) in every game at the lowest and the highest skill, on either table;
-// each step's share of the work is what keeps a frame within its time (the
-// frame-time figures are in bench/match_tick.cpp).
+// A computer of `skill` about to break a fresh rack of `game`, thinking it
+// out as a match does, a frame starting the think and a step in each frame
+// after it: the events its private table simulated in each frame.
+static std::vector<int64_t> ThinkBreakByFrame(cqPool& p, int game, int skill, uint32_t seed) {
+    p.ReserveSearchArea();
+    p.m_GameType = uint16_t(game);
+    p.m_Skill = uint16_t(skill);
+    p.m_PlayMode = cqPlayComputer;
+    p.SetMoneyBall(game);
+    SeedRand(seed);
+    p.m_Match.m_Player = 1;
+    p.NewRack(game);
+    const cqPool& sim = p.m_SearchArea->sim;
+    std::vector<int64_t> frames;
+    int64_t before = sim.m_EventTotal;
+    p.StartThinking();
+    frames.push_back(sim.m_EventTotal - before);
+    for (int done = 0; !done && frames.size() < 1000;) {
+        before = sim.m_EventTotal;
+        done = p.ContinueThinking();
+        frames.push_back(sim.m_EventTotal - before);
+    }
+    return frames;
+}
+
+// The break is thought out within 47 frames, a second and a half, counting
+// the frame that starts the think: in every game at the lowest and the
+// highest skill on either table, and on the dearest racks found among
+// hundreds (Rotation and 8-Ball at skill 12 on the small table, dealt from
+// seeds 276 and 193: 48 and 47 frames while the first frame did none of the
+// work). Each frame's share of the work is what keeps a frame within its
+// time (the frame-time figures are in bench/match_tick.cpp).
 TEST(AiBreak, ThinkEndsWithinFortySevenSteps) {
     struct Case {
         int game;
         Table table;
+        int skill;
+        uint32_t seed;
     };
-    const Case cases[] = {{cqGameStraight, Table::Small}, {cqGameEightBall, Table::Small},
-                          {cqGameNineBall, Table::Small}, {cqGameRotation, Table::Small},
-                          {cqGameSixBall, Table::Small},  {cqGameTenBall, Table::Small},
-                          {cqGameEightBall, Table::Large}, {cqGameStraight, Table::Large}};
-    for (const Case& c : cases)
-        for (int skill : {1, 12}) {
-            SCOPED_TRACE(testing::Message() << "game " << c.game << " skill " << skill
-                                            << (c.table == Table::Large ? " large" : " small"));
-            PoolRig r(c.table);
-            cqPool& p = *r.pool;
-            p.ReserveSearchArea();
-            p.m_GameType = uint16_t(c.game);
-            p.m_Skill = uint16_t(skill);
-            p.m_PlayMode = cqPlayComputer;
-            p.SetMoneyBall(c.game);
-            SeedRand(5);
-            p.m_Match.m_Player = 1;
-            p.NewRack(c.game);
-            Think(p);
-            EXPECT_EQ(p.m_Ai.breakThink, 1);
-            EXPECT_LE(p.m_Ai.thinkSteps, 47);
+    std::vector<Case> cases = {{cqGameRotation, Table::Small, 12, 276}, {cqGameEightBall, Table::Small, 12, 193}};
+    for (int game : {cqGameStraight, cqGameEightBall, cqGameNineBall, cqGameRotation, cqGameSixBall, cqGameTenBall})
+        for (int skill : {1, 12}) cases.push_back({game, Table::Small, skill, 5});
+    for (int game : {cqGameEightBall, cqGameStraight})
+        for (int skill : {1, 12}) cases.push_back({game, Table::Large, skill, 5});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "game " << c.game << " skill " << c.skill
+                                        << (c.table == Table::Large ? " large" : " small") << " seed " << c.seed);
+        PoolRig r(c.table);
+        cqPool& p = *r.pool;
+        p.m_Match.m_PointGoal = 150;
+        const size_t frames = ThinkBreakByFrame(p, c.game, c.skill, c.seed).size();
+        EXPECT_EQ(p.m_Ai.breakThink, 1);
+        EXPECT_EQ(p.m_Ai.thinking, 0) << "the think ended";
+        EXPECT_LE(frames, 47u);
+    }
+}
+
+// What keeps a frame within its time while the break is thought out: each
+// frame's step (the one that starts the think too) simulates at most 4500
+// physics events, and at most 60000 events times the balls on the table
+// (an event costs about a prediction a ball), some 10 ms of the frame's 32.
+// The small racks meet the first bound, the full rack the second.
+TEST(AiBreak, EachThinkStepSimulatesABoundedShareOfTheWork) {
+    constexpr int64_t kStepEventsMost = 4500, kStepWorkMost = 60000;
+    for (int game : {cqGameSixBall, cqGameNineBall, cqGameTenBall, cqGameEightBall}) {
+        PoolRig r;
+        cqPool& p = *r.pool;
+        const std::vector<int64_t> frames = ThinkBreakByFrame(p, game, 12, 5);
+        int balls = 0;
+        for (const cqBallLayout& b : p.m_Layout) balls += b.state != cqStateOffTable ? 1 : 0;
+        SCOPED_TRACE(testing::Message() << "game " << game << ", " << balls << " balls");
+        ASSERT_EQ(p.m_Ai.breakThink, 1);
+        ASSERT_EQ(p.m_Ai.thinking, 0) << "the think ended";
+        int64_t total = 0, most = 0;
+        size_t busiest = 0;
+        for (size_t i = 0; i < frames.size(); ++i) {
+            total += frames[i];
+            if (frames[i] > most) {
+                most = frames[i];
+                busiest = i + 1;
+            }
         }
+        EXPECT_LE(most, kStepEventsMost) << "events in frame " << busiest << " of " << frames.size();
+        EXPECT_LE(most * balls, kStepWorkMost) << "events x balls in frame " << busiest << " of " << frames.size();
+        // The work was spread over the frames.
+        EXPECT_GT(total, 4 * most) << "events in all";
+    }
 }
 
 // ---------------------------------------------------------------------------
