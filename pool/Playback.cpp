@@ -179,6 +179,10 @@ int32_t cqPool::StepPlayback() {
         ticks = GetPlayTicks();
     }
     if (SeekPlayback(PlayTicksToSim(ticks)) != 0) return 0;
+    // While the picture waits for the strike's sound the play clock has not
+    // started: there is nothing new to show, and the stroke's own picture
+    // (the stick at the ball) stays until the frame that shows the ball move.
+    if (ticks == 0 && m_FramesShown == 0) return 0;
     ++m_FramesShown;
     return 1;
 }

@@ -296,8 +296,9 @@ TEST(AimPreview, LineLength) {
 // buffer), under a frame timer of 32 ms: the picture waits only when the
 // strike cannot be heard with the first frame after it. Struck `phase` ms
 // after a frame: the first frame that shows the ball move is the first one
-// at least the latency (and a millisecond) after the strike, every frame
-// before it shows the ball still, and the cue sound is asked for that
+// at least the latency (and a millisecond) after the strike, no frame before
+// it is shown (the stroke's picture, the stick at the ball, stays: never a
+// still table without the stick), and the cue sound is asked for that
 // frame's time (in play ticks, at least one).
 TEST(Playback, TheStrikeWaitsOnlyForWhatTheDeviceHoldsBeyondReach) {
     struct LateSink : RecordingSink {
@@ -330,9 +331,11 @@ TEST(Playback, TheStrikeWaitsOnlyForWhatTheDeviceHoldsBeyondReach) {
         EXPECT_EQ(sink.calls[0].second, std::max(1, static_cast<int>((c.firstMoving + 2) / 4)));
         uint32_t firstMoving = 0;
         for (clock.now = clock.frameAt; firstMoving == 0 && clock.now < struck + 200; clock.now += 32) {
-            r.pool->StepPlayback();
+            const int32_t shown = r.pool->StepPlayback();
             if (r.pool->m_LastShown > 0)
                 firstMoving = clock.now - struck;
+            EXPECT_EQ(shown, firstMoving != 0 ? 1 : 0)
+                << "a frame shown " << clock.now - struck << " ms after the strike";
         }
         EXPECT_EQ(firstMoving, c.firstMoving);
     }
