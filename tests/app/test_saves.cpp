@@ -850,6 +850,22 @@ TEST(SaveFiles, CareerCountThatCannotBeRightListsTheWholeCareers) {
     }
 }
 
+// `file` written as the careers file and read back with the preferences at
+// their defaults, with what the reading said of it.
+struct CareersRead {
+    cqLoadResult result;
+    cqCareerList list;
+    cqLoadNotes notes;
+};
+static CareersRead ReadCareersFile(const SaveFolders& f, const Bytes& file) {
+    WriteFile(f.Doc("cqCareers.dat"), file);
+    cqPrefs prefs;
+    SetDefaultPrefsOnly(prefs);
+    CareersRead r{};
+    r.result = LoadCareers(r.list, prefs, f.folders, &r.notes);
+    return r;
+}
+
 // A careers file with two kinds of damage at once: a first word other
 // than 0xAA55 and a size other than 22152. Every career that arrived whole
 // is kept and listed, as saved and in order, none is made up out of bytes
@@ -901,14 +917,10 @@ TEST(SaveFiles, DoubleDamageKeepsEveryWholeCareer) {
             Bytes file = good;
             Set32(file, 0, w.first);
             file.resize(sz.size, 0x5A);
-            WriteFile(f.Doc("cqCareers.dat"), file);
-
-            cqCareerList back;
-            cqPrefs prefs;
-            SetDefaultPrefsOnly(prefs);
-            cqLoadNotes notes;
-            const cqLoadResult result = LoadCareers(back, prefs, f.folders, &notes);
-            EXPECT_EQ(result, sz.size < 4 ? cqLoadResult::Refused : cqLoadResult::Repaired);
+            CareersRead read = ReadCareersFile(f, file);
+            cqCareerList& back = read.list;
+            const cqLoadNotes& notes = read.notes;
+            EXPECT_EQ(read.result, sz.size < 4 ? cqLoadResult::Refused : cqLoadResult::Repaired);
             ASSERT_EQ(back.count, sz.kept.size());
             for (size_t i = 0; i < sz.kept.size(); ++i)
                 EXPECT_EQ(used(back.slots[i]), used(list.slots[sz.kept[i]])) << i;
@@ -931,6 +943,8 @@ TEST(SaveFiles, DoubleDamageKeepsEveryWholeCareer) {
             std::snprintf(made->nickname, sizeof made->nickname, "newcomer");
             ASSERT_TRUE(SaveCareers(back, f.folders));
             cqCareerList again;
+            cqPrefs prefs;
+            SetDefaultPrefsOnly(prefs);
             EXPECT_EQ(LoadCareers(again, prefs, f.folders), cqLoadResult::Loaded);
             ASSERT_EQ(again.count, sz.kept.size() + 1);
             for (size_t i = 0; i < sz.kept.size(); ++i)
@@ -981,15 +995,12 @@ TEST(SaveFiles, DamagedOlderCareerFilesKeepTheirWholeRecords) {
         Bytes file = old;
         Set32(file, 0, c.first);
         file.resize(c.size, 0);
-        WriteFile(f.Doc("cqCareers.dat"), file);
-        cqCareerList back;
-        cqPrefs prefs;
-        SetDefaultPrefsOnly(prefs);
-        cqLoadNotes notes;
-        EXPECT_EQ(LoadCareers(back, prefs, f.folders, &notes), cqLoadResult::Repaired);
-        ASSERT_EQ(back.count, c.kept);
-        for (size_t i = 0; i < c.kept; ++i) EXPECT_EQ(Encoded(back.slots[i]), Encoded(reference.slots[i])) << i;
-        EXPECT_EQ(notes.damage, c.said);
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        ASSERT_EQ(read.list.count, c.kept);
+        for (size_t i = 0; i < c.kept; ++i)
+            EXPECT_EQ(Encoded(read.list.slots[i]), Encoded(reference.slots[i])) << i;
+        EXPECT_EQ(read.notes.damage, c.said);
     }
 }
 

@@ -152,6 +152,15 @@ protected:
     }
     // The left channel of the recording.
     std::vector<int16_t> Left() { return mediatest::ReadRecording(dir + "/out.wav"); }
+    // The first loud sample from 5 ms before `fromMs` on (the strike), in ms
+    // of the recording; -1 when nothing was heard.
+    double StrikeHeardAtMs(uint32_t fromMs) {
+        const std::vector<int16_t> left = Left();
+        for (size_t i = static_cast<size_t>((fromMs - 5) * kRate / 1000); i < left.size(); ++i)
+            if (std::abs(static_cast<int>(left[i])) > 300)
+                return i * 1000.0 / kRate;
+        return -1;
+    }
     uint32_t lastPresent = 0;
     // RMS of the left channel, second by second.
     std::vector<double> Loudness() {
@@ -342,13 +351,9 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
         }
         EXPECT_LE(shown[moving].ms - before.ms, 32u);
         EXPECT_FALSE(shown[moving].stick) << "the stick stays on with the ball moving";
-        const std::vector<int16_t> left = Left();
-        long onset = -1;
-        for (size_t i = static_cast<size_t>((before.ms - 5) * kRate / 1000); i < left.size() && onset < 0; ++i)
-            if (std::abs(static_cast<int>(left[i])) > 300)
-                onset = static_cast<long>(i);
-        ASSERT_GE(onset, 0) << "the strike was not heard";
-        EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].ms), 10.0);
+        const double heard = StrikeHeardAtMs(before.ms);
+        ASSERT_GE(heard, 0) << "the strike was not heard";
+        EXPECT_NEAR(heard, static_cast<double>(shown[moving].ms), 10.0);
         TearDown();
         SetUp();
     }
@@ -397,13 +402,9 @@ TEST_F(SoundFlow, ALateLoopWithThePointerMovingKeepsTheBreakOnTheTimersFrames) {
         }
         ASSERT_LT(rest, shown.size()) << "the balls never came to rest";
         EXPECT_GT(rest - moving, 30u);
-        const std::vector<int16_t> left = Left();
-        long onset = -1;
-        for (size_t i = static_cast<size_t>((before.ms - 5) * kRate / 1000); i < left.size() && onset < 0; ++i)
-            if (std::abs(static_cast<int>(left[i])) > 300)
-                onset = static_cast<long>(i);
-        ASSERT_GE(onset, 0) << "the strike was not heard";
-        EXPECT_NEAR(onset * 1000.0 / kRate, static_cast<double>(shown[moving].timerFrame), 10.0);
+        const double heard = StrikeHeardAtMs(before.ms);
+        ASSERT_GE(heard, 0) << "the strike was not heard";
+        EXPECT_NEAR(heard, static_cast<double>(shown[moving].timerFrame), 10.0);
         TearDown();
         SetUp();
     }

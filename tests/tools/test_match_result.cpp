@@ -94,6 +94,22 @@ protected:
         ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
     }
 
+    // A two-player 9-Ball Quick Play match held by closing the window, then
+    // set on the 9 with a race of 1.
+    void HoldQuickPlayOnTheNine()
+    {
+        ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
+        const cqSaveFolders folders{Home(), ""};
+        uint8_t stream[kGameStreamSize];
+        cqMatchSetup setup;
+        ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
+        cqPool held;
+        LineUpTheNine(held, setup.room);
+        setup.race = 1;
+        held.SaveGameState(stream, setup.player1, setup.player2);
+        ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+    }
+
     // Past the welcome pages to Career Play, the career started (its held
     // match resumed), the 9 struck, and `after` once the balls are still.
     int PlayTheNine(const std::string& after)
@@ -163,18 +179,7 @@ TEST_F(MatchResult, ClosedWhileTheResultIsShownTheMatchCountsAndNothingIsHeld)
 
 TEST_F(MatchResult, AResumedQuickPlayMatchClosedWhileItsResultIsShownIsNoLongerOffered)
 {
-    // A two-player 9-Ball match held by closing the window; its stream is
-    // then set on the 9.
-    ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
-    const cqSaveFolders folders{Home(), ""};
-    uint8_t stream[kGameStreamSize];
-    cqMatchSetup setup;
-    ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
-    cqPool held;
-    LineUpTheNine(held, setup.room);
-    setup.race = 1;
-    held.SaveGameState(stream, setup.player1, setup.player2);
-    ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+    ASSERT_NO_FATAL_FAILURE(HoldQuickPlayOnTheNine());
     ASSERT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 1);
     // Resumed from the main menu, the 9 potted, the window closed.
     ASSERT_EQ(Run("wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n"
@@ -269,18 +274,7 @@ protected:
 
 TEST_F(ResignedMatch, QuickPlayResignedOnTheDecidingRackShowsItsResult)
 {
-    // A two-player 9-Ball match held by closing the window, then set on
-    // the 9 with a race of 1.
-    ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
-    const cqSaveFolders folders{Home(), ""};
-    uint8_t stream[kGameStreamSize];
-    cqMatchSetup setup;
-    ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
-    cqPool held;
-    LineUpTheNine(held, setup.room);
-    setup.race = 1;
-    held.SaveGameState(stream, setup.player1, setup.player2);
-    ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
+    ASSERT_NO_FATAL_FAILURE(HoldQuickPlayOnTheNine());
     // Resumed from the main menu, then resigned.
     ASSERT_EQ(Run(std::string("wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n") + kResignTheRack,
                   "CQX_TRACE=1"),
