@@ -4,10 +4,12 @@
 // with the real loaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,14 +82,14 @@ Bytes Palettised()
 
 Bytes Stored(uint32_t magic, int w, int h, uint32_t alpha, const Bytes& pixels)
 {
-    Bytes b(52, 0);
+    Bytes b(52 + pixels.size(), 0);
     for (int i = 0; i < 4; ++i) {
         b[i] = static_cast<uint8_t>(magic >> (8 * i));
         b[16 + i] = static_cast<uint8_t>(alpha >> (8 * i));
     }
     b[8] = static_cast<uint8_t>(w);
     b[12] = static_cast<uint8_t>(h);
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + 52);
     return b;
 }
 
@@ -411,10 +413,12 @@ TEST(TextureJpeg, DamagedData)
 TEST(TextureDamaged, EveryLoaderChecksItsSizes)
 {
     auto tga = [](uint8_t type, uint16_t w, uint16_t h, uint8_t bits, const Bytes& body) {
-        Bytes b = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w),
-                   static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
-                   static_cast<uint8_t>(h >> 8), bits, 0};
-        b.insert(b.end(), body.begin(), body.end());
+        const uint8_t head[18] = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w),
+                                  static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
+                                  static_cast<uint8_t>(h >> 8), bits, 0};
+        Bytes b(sizeof head + body.size());
+        std::copy(std::begin(head), std::end(head), b.begin());
+        std::copy(body.begin(), body.end(), b.begin() + sizeof head);
         return b;
     };
     struct Case { const char* what; Bytes file; };
