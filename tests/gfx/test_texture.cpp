@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -321,6 +322,10 @@ TEST(TextureStored, MagicAndAlphaChooseTheFormat)
     h.alpha = 4;
     const Bytes px(12, 0x5A);
     EXPECT_EQ(ssImageFile::EncodeStored(h, px.data(), px.size()), Stored(0xABCD0002u, 3, 2, 4, px));
+    // A byte count whose file size would wrap below the header is refused
+    // before anything is written.
+    EXPECT_TRUE(ssImageFile::EncodeStored(h, px.data(), SIZE_MAX).empty());
+    EXPECT_TRUE(ssImageFile::EncodeStored(h, px.data(), SIZE_MAX - 51).empty());
 }
 
 // ---- JPEG ----------------------------------------------------------------------------------------
