@@ -150,7 +150,11 @@ void WriteStoredHeader(const StoredHeader& h, uint8_t* out)
 
 std::vector<uint8_t> EncodeStored(const StoredHeader& h, const void* data, size_t bytes)
 {
-    std::vector<uint8_t> out(kStoredHeaderBytes + bytes);
+    std::vector<uint8_t> out;
+    // A count no buffer can hold would wrap the file's size below its header.
+    if (bytes > out.max_size() - kStoredHeaderBytes)
+        return out;
+    out.resize(kStoredHeaderBytes + bytes);
     WriteStoredHeader(h, out.data());
     if (bytes)
         std::memcpy(out.data() + kStoredHeaderBytes, data, bytes);

@@ -167,7 +167,8 @@ std::vector<uint8_t> EncodeTga(const uint32_t* pixels, int width, int height, in
 // order (the writer exchanges them as the file wants them).
 std::vector<uint8_t> EncodePalettised(const uint32_t* palette, const uint8_t* indices, int width,
                                       int height);
-// A stored-pixel image: the header and the pixel bytes as given.
+// A stored-pixel image: the header and the pixel bytes as given; empty if
+// `bytes` is more than any buffer can hold.
 std::vector<uint8_t> EncodeStored(const StoredHeader& h, const void* data, size_t bytes);
 // A font in the new form; the strip is rowBytes x height bytes.
 std::vector<uint8_t> EncodeFnt(const FntHeader& h, const uint8_t* strip);

@@ -352,6 +352,7 @@ struct JpegJob {
     uint8_t* row;
     uint32_t width;
     uint32_t height;
+    int bytes;  // per output pixel
 };
 
 // The decode proper; errors leave it by a longjmp to LoadJpeg.
@@ -410,8 +411,9 @@ bool DecodeJpeg(JpegJob& job, const uint8_t* data, size_t size, int bytes)
 }  // namespace
 
 // The error exit jumps back here; no C++ object with a destructor lives in
-// this frame across the library calls, and every buffer is reached through
-// the job and freed on the way out.
+// this frame across the library calls, and every buffer, and the pixel size
+// used after the jump point, is reached through the job (nothing kept in a
+// register can be lost to the jump); the buffers are freed on the way out.
 uint8_t* LoadJpeg(const uint8_t* data, size_t size, int* width, int* height, int* pitch,
                   int format)
 {
@@ -422,16 +424,17 @@ uint8_t* LoadJpeg(const uint8_t* data, size_t size, int* width, int* height, int
     if (!job)
         return nullptr;
     std::memset(job, 0, sizeof *job);
+    job->bytes = bytes;
     job->cinfo.err = jpeg_std_error(&job->err.mgr);
     job->err.mgr.error_exit = JpegErrorExit;
     job->err.mgr.output_message = JpegOutputMessage;
     uint8_t* result = nullptr;
-    if (setjmp(job->err.jump) == 0 && DecodeJpeg(*job, data, size, bytes)) {
+    if (setjmp(job->err.jump) == 0 && DecodeJpeg(*job, data, size, job->bytes)) {
         result = job->out;
         job->out = nullptr;
         *width = static_cast<int>(job->width);
         *height = static_cast<int>(job->height);
-        *pitch = static_cast<int>(job->width) * bytes;
+        *pitch = static_cast<int>(job->width) * job->bytes;
     }
     delete[] job->out;
     delete[] job->row;

@@ -54,10 +54,13 @@ std::string DocumentsFolder() {
     const std::string xdg = Env("XDG_DATA_HOME");
     if (!xdg.empty())
         return xdg + "/cqx";
+    // Built up a piece at a time: assigning "." and then concatenating makes
+    // an optimised build warn about an overlapping copy that cannot happen.
     home = Env("HOME");
     if (home.empty())
-        home = ".";
-    return home + "/.local/share/cqx";
+        home += '.';
+    home += "/.local/share/cqx";
+    return home;
 }
 
 std::string ProgramFolder() {

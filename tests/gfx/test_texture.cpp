@@ -4,10 +4,13 @@
 // with the real loaders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -80,14 +83,14 @@ Bytes Palettised()
 
 Bytes Stored(uint32_t magic, int w, int h, uint32_t alpha, const Bytes& pixels)
 {
-    Bytes b(52, 0);
+    Bytes b(52 + pixels.size(), 0);
     for (int i = 0; i < 4; ++i) {
         b[i] = static_cast<uint8_t>(magic >> (8 * i));
         b[16 + i] = static_cast<uint8_t>(alpha >> (8 * i));
     }
     b[8] = static_cast<uint8_t>(w);
     b[12] = static_cast<uint8_t>(h);
-    b.insert(b.end(), pixels.begin(), pixels.end());
+    std::copy(pixels.begin(), pixels.end(), b.begin() + 52);
     return b;
 }
 
@@ -319,6 +322,10 @@ TEST(TextureStored, MagicAndAlphaChooseTheFormat)
     h.alpha = 4;
     const Bytes px(12, 0x5A);
     EXPECT_EQ(ssImageFile::EncodeStored(h, px.data(), px.size()), Stored(0xABCD0002u, 3, 2, 4, px));
+    // A byte count whose file size would wrap below the header is refused
+    // before anything is written.
+    EXPECT_TRUE(ssImageFile::EncodeStored(h, px.data(), SIZE_MAX).empty());
+    EXPECT_TRUE(ssImageFile::EncodeStored(h, px.data(), SIZE_MAX - 51).empty());
 }
 
 // ---- JPEG ----------------------------------------------------------------------------------------
@@ -411,10 +418,12 @@ TEST(TextureJpeg, DamagedData)
 TEST(TextureDamaged, EveryLoaderChecksItsSizes)
 {
     auto tga = [](uint8_t type, uint16_t w, uint16_t h, uint8_t bits, const Bytes& body) {
-        Bytes b = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w),
-                   static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
-                   static_cast<uint8_t>(h >> 8), bits, 0};
-        b.insert(b.end(), body.begin(), body.end());
+        const uint8_t head[18] = {0, 0, type, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(w),
+                                  static_cast<uint8_t>(w >> 8), static_cast<uint8_t>(h),
+                                  static_cast<uint8_t>(h >> 8), bits, 0};
+        Bytes b(sizeof head + body.size());
+        std::copy(std::begin(head), std::end(head), b.begin());
+        std::copy(body.begin(), body.end(), b.begin() + sizeof head);
         return b;
     };
     struct Case { const char* what; Bytes file; };

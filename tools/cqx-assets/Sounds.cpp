@@ -15,6 +15,7 @@
 // Every effect starts and ends on silence (short raised-cosine fades, no DC),
 // and the three strengths of each kind are matched in level across kinds.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -180,8 +181,12 @@ std::vector<uint8_t> Finish(std::vector<double> b, double loudness) {
     const double rms = std::sqrt(std::max(best, 1e-12) / static_cast<double>(win));
     double gain = loudness / rms;
     gain = std::min(gain, 0.97 / std::max(synth::Peak(b), 1e-9));
+    // The header goes into a buffer of its own size first, so an optimised
+    // build sees that its writes stay inside it.
+    std::array<uint8_t, kWavHeaderBytes> header;
+    WriteWavHeader(header.data(), 1, 8000, 8, static_cast<uint32_t>(b.size()));
     std::vector<uint8_t> wav(kWavHeaderBytes + b.size());
-    WriteWavHeader(wav.data(), 1, 8000, 8, static_cast<uint32_t>(b.size()));
+    std::copy(header.begin(), header.end(), wav.begin());
     for (size_t i = 0; i < b.size(); ++i) {
         const long q = std::lround(128.0 + 127.0 * gain * b[i]);
         wav[kWavHeaderBytes + i] = static_cast<uint8_t>(std::clamp(q, 0L, 255L));
