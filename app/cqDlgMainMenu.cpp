@@ -112,8 +112,7 @@ void cqDlgMainMenu::OnQuickPlay()
             return;
         }
         if (!damage.empty())
-            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
-                         kQuickPlayFileName, app.SaveFolders().documents.c_str(), damage.c_str());
+            app.NoteHeldMatchGivenUp(damage);
         app.m_Prefs.qpSaved = 0;
     }
     auto* qp = new cqDlgQuickPlay;

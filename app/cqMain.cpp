@@ -284,12 +284,15 @@ bool cqMain::LoadPrefs() {
             m_Prefs.qpSaved = 1;
             SavePrefs();
         } else if (held || !damage.empty()) {
-            std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
-                         kQuickPlayFileName, SaveFolders().documents.c_str(),
-                         held ? (std::string("its game is refused: ") + refused).c_str() : damage.c_str());
+            NoteHeldMatchGivenUp(held ? std::string("its game is refused: ") + refused : damage);
         }
     }
     return true;
+}
+
+void cqMain::NoteHeldMatchGivenUp(const std::string& damage) const {
+    std::fprintf(stderr, "cqx: the held match cannot be resumed: %s in %s is damaged: %s; it is given up\n",
+                 kQuickPlayFileName, SaveFolders().documents.c_str(), damage.c_str());
 }
 
 bool cqMain::LoadPlayers() {

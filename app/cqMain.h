@@ -214,6 +214,9 @@ public:
     // nothing of the match in it), `unreadable`, when given, receives why;
     // when it is there but damaged, `damage`, when given, says how.
     bool ResumeQuickPlayGame(std::string* unreadable = nullptr, std::string* damage = nullptr);
+    // Says on standard error that the held quick-play match is given up,
+    // its file damaged as `damage` says.
+    void NoteHeldMatchGivenUp(const std::string& damage) const;
     // Why a held match (its set-up and stream) cannot be resumed, or null
     // when it can: the set-up must point inside the game and the stream
     // pass its checks on the table of the set-up's own room.

@@ -380,9 +380,7 @@ bool cqMain::ResumeQuickPlayGame(std::string* unreadable, std::string* damage) {
     m_Setup = setup;
     if (!LoadGameStream(stream.data())) {
         if (damage != nullptr) {
-            int32_t halfWidth = 0, halfLength = 0;
-            RoomTableSize(setup.room, halfWidth, halfLength);
-            const char* why = cqCheckGameStream(stream.data(), halfWidth, halfLength);
+            const char* why = CheckHeldMatch(setup, stream.data());
             *damage = std::string("its game is refused: ") + (why != nullptr ? why : "it cannot be laid out");
         }
         m_Setup = saved;

@@ -156,6 +156,13 @@ void AddDamage(std::string& damage, const std::string& part) {
     damage += part;
 }
 
+// A first word other than the `expected` one, in words.
+std::string FirstWordDamage(uint32_t word, uint32_t expected) {
+    char text[64];
+    std::snprintf(text, sizeof text, "its first word is 0x%X where 0x%X belongs", word, expected);
+    return text;
+}
+
 // A file's size other than the `expected`, in words.
 std::string SizeDamage(uint64_t size, size_t expected) {
     return size < expected ? "it is cut short to " + std::to_string(size) + " of " + std::to_string(expected) + " bytes"
@@ -220,11 +227,7 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
         // repaired, not taken as a count.
         if (n < 4 || first != kCareerFileMagic) {
             repaired = true;
-            if (n >= 4) {
-                char word[64];
-                std::snprintf(word, sizeof word, "its first word is 0x%X where 0xAA55 belongs", first);
-                AddDamage(damage, word);
-            }
+            if (n >= 4) AddDamage(damage, FirstWordDamage(first, kCareerFileMagic));
         }
         if (file.size != kCareerFileSize) {
             repaired = true;
@@ -444,12 +447,8 @@ bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders
         return false;
     };
     if (file.data.size() < kQuickPlayFileSize) return refuse(SizeDamage(file.size, kQuickPlayFileSize));
-    if (Get32(file.data.data()) != kQuickPlayMagic) {
-        char word[64];
-        std::snprintf(word, sizeof word, "its first word is 0x%X where 0x%X belongs", Get32(file.data.data()),
-                      kQuickPlayMagic);
-        return refuse(word);
-    }
+    if (Get32(file.data.data()) != kQuickPlayMagic)
+        return refuse(FirstWordDamage(Get32(file.data.data()), kQuickPlayMagic));
     const uint8_t* body = file.data.data() + 4;
     cqMatchSetup read;
     DecodeMatchSetup(body + kQuickPlaySetupOffset, read);
