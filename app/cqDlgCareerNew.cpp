@@ -210,12 +210,16 @@ void cqDlgNickname::OnInitDialog()
     // same from the keys.
     GetChild(9)->Show(0);
     GetChild(14)->Show(0);
+    // The nickname chosen so far is there to be kept or changed.
+    if (m_Parent != nullptr && m_Parent->m_Nickname != nullptr)
+        m_Keyboard->SetEditText(m_Parent->m_Nickname->Text());
     m_Keyboard->Activate();
 }
 
 void cqDlgNickname::OnDone()
 {
-    if (m_Parent != nullptr && m_Parent->m_Nickname != nullptr)
+    // An emptied text leaves the nickname as it was.
+    if (m_Parent != nullptr && m_Parent->m_Nickname != nullptr && m_Keyboard->EditText()[0] != 0)
         m_Parent->m_Nickname->SetText(m_Keyboard->EditText());
     EndDialog(ssResultOK);
 }

@@ -151,7 +151,8 @@ bool cqDlgMessage::OnKey(uintptr_t key)
     // none chosen it does nothing, so no Enter meant for the screen below
     // answers it. An OK box closes on Enter as it is.
     const bool question = m_Back->IsVisible();
-    const bool chosen = m_FocusChild != nullptr && m_FocusChild->IsVisible();
+    // Only an icon counts: a tap on the question's text focuses the text.
+    const bool chosen = (m_FocusChild == m_Back || m_FocusChild == m_Accept) && m_FocusChild->IsVisible();
     if (!question || chosen)
         return false;
     if (key == ssKeyEnter)

@@ -183,6 +183,10 @@ void cqDlgSettings::OnSave()
     cqMain& app = *m_Main;
     cqPrefs& p = app.m_Prefs;
     p.roomGraphics = Current(m_RoomGraphics, p.roomGraphics);
+    // A table on the screen (the in-game menu's settings) is drawn with or
+    // without its room from the next picture on.
+    if (app.Pool != nullptr)
+        app.Pool->m_Scene.roomGraphics = p.roomGraphics;
     p.soundVolume = Current(m_Volume, p.soundVolume);
     p.adversaryView = Current(m_AdversaryView, p.adversaryView);
     p.userView = Current(m_UserView, p.userView);

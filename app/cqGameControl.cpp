@@ -1073,6 +1073,9 @@ uint32_t cqGameControl::MatchDecided(const ssEvent& ev, bool overBefore)
         Format(m_ResultNote, std::size(m_ResultNote), m.m_Games[0] == m.m_Race ? kResultWon : u"You lost %s",
                FormatMoney(m_App->m_Career->stake).c_str());
     }
+    // Timed from now, when it is first shown: the event that decided the
+    // match may come back from a menu that stood open a long while.
+    m_Now = m_Game->AppTime();
     m_ResultSince = m_Now;
     m_ResultHeldKey = ev.message == ssMsgKeyDown ? ev.wParam : 0;
     m_PendingCommand = -1;

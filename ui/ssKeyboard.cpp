@@ -180,6 +180,10 @@ void ssKeyboard::SetMaxLength(int n)
 void ssKeyboard::SetEditText(const char16_t* text)
 {
     WStrCopy(m_Buffer, ssKeyboardBufferSize, text != nullptr ? text : u"");
+    // The next letter's case follows the text's end, as after DEL.
+    const size_t n = WStrLen(m_Buffer);
+    SetLowerCase((n == 0 || m_Buffer[n - 1] == u' ') ? 0 : 1);
+    Invalidate();
 }
 
 void ssKeyboard::GetEditText(char16_t* buffer, size_t capacity) const

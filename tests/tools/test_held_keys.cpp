@@ -93,9 +93,9 @@ TEST_F(HeldKeys, EnterHeldOrPressedTwiceInCareerDeleteAsksButNeverAnswers)
     }
 }
 
-// What still answers the question: an icon chosen by the arrows and Enter,
-// a tap on an icon or its word, 3 and 9 (and Escape, as 9). Each No is
-// checked to have closed the box.
+// What still answers the question: an icon chosen by the arrows and Enter
+// (also after a tap on the question's text), a tap on an icon or its word,
+// 3 and 9 (and Escape, as 9). Each No is checked to have closed the box.
 TEST_F(HeldKeys, TheQuestionIsAnsweredByAChosenIconATapOr3And9)
 {
     const std::vector<std::string> kept = {"ann", "bob", "cy"}, deleted = {"bob", "cy"};
@@ -114,6 +114,9 @@ TEST_F(HeldKeys, TheQuestionIsAnsweredByAChosenIconATapOr3And9)
         {"3", {"press 3"}, deleted},
         {"9", {"press 9"}, kept},
         {"Escape", {"press escape"}, kept},
+        // A tap on the question's text chooses no icon: the arrows still do.
+        {"the text tapped, Right, Enter", {"tap 150 112", "press right", "press enter"}, deleted},
+        {"the text tapped, Left, Enter", {"tap 150 112", "press left", "press enter"}, kept},
         // A key held while the question came up answers nothing; one
         // pressed after it answers as ever.
         {"held, then Right, Enter", {"down enter", "wait 1400", "press right", "up enter", "press enter"}, deleted},
@@ -147,6 +150,37 @@ TEST_F(HeldKeys, EnterHeldOnTheNicknameScreenKeepsTheTypedName)
                                "up enter", "wait 100", "press 3", "wait 100"});
     ASSERT_EQ(RunLines(lines), 0) << Read("out.txt");
     EXPECT_EQ(Careers(), (std::vector<std::string>{"ab"}));
+}
+
+// The nickname screen opens with the nickname chosen so far: Enters in
+// quick succession after typing a name (Done, Nickname again, Done) keep
+// it, a letter added goes on from it, and Done with the text emptied
+// leaves it as it was.
+TEST_F(HeldKeys, TheNicknameScreenOpensWithTheNicknameSoFar)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+        const char* career;
+    } cases[] = {
+        {"three Enters", {"press enter", "press enter", "press enter"}, "zed"},
+        {"three Enters, a tick apart", {"press enter", "wait 40", "press enter", "wait 40", "press enter"}, "zed"},
+        {"a letter added", {"press enter", "wait 100", "press enter", "wait 100", "press a", "press enter"}, "zeda"},
+        {"emptied, then Done",
+         {"press enter", "wait 100", "press enter", "wait 100", "press backspace", "press backspace",
+          "press backspace", "press enter"},
+         "zed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + Home()).c_str());
+        std::vector<std::string> lines = kToCareers;
+        lines.insert(lines.end(), {"press enter", "wait 100", "press z", "press e", "press d"});
+        lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+        lines.insert(lines.end(), {"wait 100", "press 3", "wait 100"});
+        ASSERT_EQ(RunLines(lines), 0) << Read("out.txt");
+        EXPECT_EQ(Careers(), (std::vector<std::string>{c.career}));
+    }
 }
 
 // Escape held on the nickname screen goes back one screen, to the new

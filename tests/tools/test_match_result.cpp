@@ -95,8 +95,8 @@ protected:
     }
 
     // A two-player 9-Ball Quick Play match held by closing the window, then
-    // set on the 9 with a race of 1.
-    void HoldQuickPlayOnTheNine()
+    // set on the 9 with a race of 1, `shooter` (0 or 1) to shoot.
+    void HoldQuickPlayOnTheNine(int shooter = 0)
     {
         ASSERT_EQ(Run("wait 9000\nquit\n", "CQX_QUICKMATCH=9-ball:human"), 0) << Read("out.txt");
         const cqSaveFolders folders{Home(), ""};
@@ -105,6 +105,7 @@ protected:
         ASSERT_TRUE(LoadQuickPlayFile(stream, setup, folders));
         cqPool held;
         LineUpTheNine(held, setup.room);
+        held.m_Match.m_Player = static_cast<uint8_t>(shooter);
         setup.race = 1;
         held.SaveGameState(stream, setup.player1, setup.player2);
         ASSERT_TRUE(SaveQuickPlayFile(stream, setup, folders));
@@ -304,6 +305,51 @@ TEST_F(ResignedMatch, ACareerMatchResignedOnTheDecidingRackShowsItsResultAndTheM
     EXPECT_EQ(c.matchesPlayed, 4);
     EXPECT_EQ(c.matchesWon, 1);
     EXPECT_EQ(c.money, 350);
+}
+
+// The in-game menu left open 6 s before Resign decides the match: the
+// result still stays its full time from when it is shown (up 4.5 s after
+// the tap, gone 6.5 s after), whoever resigns, in Quick Play and in a
+// career.
+TEST_F(ResignedMatch, AResultAfterALongMenuStaysItsFullTime)
+{
+    const std::string resumeQuickPlay = "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 6000\n";
+    const std::string resumeCareer = "wait 6500\ntap 235 222\ntap 235 222\ntap 150 88\nwait 100\n"
+                                     "tap 100 95\nwait 100\npress 3\nwait 6000\n";
+    const struct {
+        const char* name;
+        int shooter;   // -1: the career on the 9
+        const std::string& resume;
+        const char* ending;
+    } cases[] = {
+        {"Quick Play, player 1 resigns", 0, resumeQuickPlay, "Match over: games 0-1"},
+        {"Quick Play, player 2 resigns", 1, resumeQuickPlay, "Match over: games 1-0"},
+        {"career", -1, resumeCareer, "Match over: games 0-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + Home() + " " + dir + "/*.png").c_str());
+        if (c.shooter >= 0) {
+            ASSERT_NO_FATAL_FAILURE(HoldQuickPlayOnTheNine(c.shooter));
+        } else {
+            WriteCareerOnTheNine();
+            ASSERT_FALSE(HasFatalFailure());
+        }
+        ASSERT_EQ(Run(c.resume + "press escape\nwait 6000\ntap 160 84\nwait 200\nshot shown.png\n"
+                                 "wait 4300\nshot late.png\nwait 2000\nshot after.png\n",
+                      "CQX_TRACE=1"),
+                  0)
+            << Read("out.txt");
+        ASSERT_NE(Log().find(c.ending), std::string::npos) << Log();
+        std::vector<uint32_t> shown, late, after;
+        int w = 0, h = 0;
+        ASSERT_TRUE(golden::ReadPng(dir + "/shown.png", shown, w, h)) << "no picture shown.png";
+        ASSERT_TRUE(golden::ReadPng(dir + "/late.png", late, w, h)) << "no picture late.png";
+        ASSERT_TRUE(golden::ReadPng(dir + "/after.png", after, w, h)) << "no picture after.png";
+        EXPECT_GT(BannerRed(shown, w, h), 20) << "no result 0.2 s after Resign";
+        EXPECT_TRUE(late == shown) << "the result is not up as shown 4.5 s after Resign";
+        EXPECT_TRUE(after != late) << "the result stays past its time";
+    }
 }
 
 }  // namespace

@@ -112,6 +112,18 @@ std::string Script(const std::string& out)
            "shot " + out + "/later.png\n";
 }
 
+// Share of the pixels in a rectangle that are black.
+double Black(const Picture& p, int x0, int y0, int x1, int y1)
+{
+    int n = 0, black = 0;
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x < x1; ++x, ++n) {
+            const uint8_t* c = p.At(x, y);
+            black += c[0] == 0 && c[1] == 0 && c[2] == 0;
+        }
+    return n ? static_cast<double>(black) / n : 0;
+}
+
 }  // namespace
 
 TEST_F(QuickMatch, ComputerBreaksThenAStrokeByStylusThenTheComputerAgain)
@@ -238,4 +250,30 @@ TEST_F(QuickMatch, MenuKeyOpensTheInGameMenuAndResumeReturns)
     // Resumed: the menu is gone and the aiming view is back.
     EXPECT_GT(Changed(menu, resumed, 100, 60, 220, 180), 0.5);
     EXPECT_LT(Changed(aim, resumed, 0, 40, 320, 240), 0.05);
+}
+
+// Room Graphics saved from the in-game menu's settings shows at once: back
+// at the table after Save, the wall behind it is gone (the table on black)
+// and, enabled again, back as it was.
+TEST_F(QuickMatch, RoomGraphicsSavedInTheInGameMenuShowsAtOnce)
+{
+    const std::string out = dir + "/r";
+    fs::create_directories(out);
+    // The menu's Settings tapped; Room Graphics is two below Volume.
+    const auto roomGraphics = [](const char* arrow) {
+        return std::string("press escape\nwait 300\ntap 160 134\nwait 300\npress down\npress down\npress ") + arrow +
+               "\nwait 100\npress 3\nwait 2000\n";
+    };
+    const std::string script = "wait 12000\nshot " + out + "/room.png\n" + roomGraphics("left") + "shot " + out +
+                               "/dark.png\n" + roomGraphics("right") + "shot " + out + "/again.png\n";
+    ASSERT_EQ(Run("r", script, "9-ball:practice"), 0);
+    Picture room, dark, again;
+    ASSERT_TRUE(Load(out + "/room.png", room));
+    ASSERT_TRUE(Load(out + "/dark.png", dark));
+    ASSERT_TRUE(Load(out + "/again.png", again));
+    // The wall between the HUD and the far rail.
+    EXPECT_LT(Black(room, 0, 36, 320, 76), 0.05);
+    EXPECT_GT(Black(dark, 0, 36, 320, 76), 0.95) << "the room is still drawn after Disable was saved";
+    EXPECT_LT(Black(again, 0, 36, 320, 76), 0.05) << "no room after Enable was saved";
+    EXPECT_LT(Changed(room, again, 0, 20, 320, 240), 0.05);
 }

@@ -131,8 +131,10 @@ TEST_F(Career, ANewCareerIsTheOneChosenAndANicknameInUseIsRefused)
 
     // Another nickname: the career made is the one chosen, and Start plays it.
     Press(ssKeyEnter);   // "Nickname" has the focus
-    ASSERT_NE(TopAs<cqDlgNickname>(), nullptr);
-    for (uint32_t key : {uint32_t{'C'}, uint32_t{'Y'}})
+    auto* nickname = TopAs<cqDlgNickname>();
+    ASSERT_NE(nickname, nullptr);
+    EXPECT_EQ(std::u16string(nickname->m_Keyboard->EditText()), u"Bob") << "it opens with the nickname so far";
+    for (uint32_t key : {uint32_t{8}, uint32_t{8}, uint32_t{8}, uint32_t{'C'}, uint32_t{'Y'}})
         Press(key);
     Press(ssKeyEnter);
     Press(ssKeyAccept);

@@ -151,6 +151,30 @@ TEST_F(Keys, TypingCapitalisesWordsAndDeleteAndShiftFollow)
     }
 }
 
+// A text set beforehand (the nickname chosen so far) is typed on from: the
+// next letter's case follows its end as after DEL.
+TEST_F(Keys, ASetTextIsTypedOnInTheCaseItsEndCalls)
+{
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    struct Case {
+        std::u16string set, text;
+        uint32_t lower;
+    };
+    for (const Case& c : {Case{u"Zed", u"Zeda", 1}, Case{u"Zed ", u"Zed A", 1}, Case{u"", u"A", 1}}) {
+        SCOPED_TRACE(std::string(c.set.begin(), c.set.end()));
+        KeyboardFixture f = Make();
+        Type(f.kb, Letter('Q'));   // the case the letter leaves is not kept
+        f.kb->SetEditText(c.set.c_str());
+        EXPECT_EQ(f.kb->m_LowerCase, c.set.empty() || c.set.back() == u' ' ? 0u : 1u);
+        Type(f.kb, Letter('A'));
+        EXPECT_EQ(std::u16string(f.kb->EditText()), c.text);
+        EXPECT_EQ(f.kb->m_LowerCase, c.lower);
+        man->PopAll();
+        Event(ssMsgNone, 0, 0);
+    }
+}
+
 TEST_F(Keys, ClosingByDoneBackAndATapOnTheEditLine)
 {
     if (!HaveData())
