@@ -79,6 +79,11 @@ int cqSoundBank::GetLatencyMs() {
     return m_Audio == nullptr ? 0 : static_cast<int>(std::min<uint32_t>(m_Audio->GetLatency(), 1000));
 }
 
+void cqSoundBank::StopSounds() {
+    if (m_Audio != nullptr)
+        m_Audio->StopSounds();
+}
+
 void cqSoundBank::NotifyAudio(uint32_t value) {
     if (m_Audio != nullptr)
         m_Audio->Notify(value);

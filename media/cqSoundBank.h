@@ -38,6 +38,7 @@ public:
     int LoadSounds(ssAudio* audio, ssArchive* archive, const char16_t* uiArchive);
     int PlaySound(int id, int delay) override;
     int GetLatencyMs() override;
+    void StopSounds() override;
     void NotifyAudio(uint32_t value);
 
     ssAudio* m_Audio = nullptr;

@@ -41,6 +41,11 @@ public:
     // How far ahead of now the device may already hold its output, in
     // milliseconds: an effect asked for sooner than this sounds late.
     virtual uint32_t GetLatency();
+    // Silences every effect asked for that has not begun to sound: one
+    // waiting for its buffer, and what of one is already mixed ahead into the
+    // ring or into what the device holds. An effect already sounding plays
+    // to its end.
+    virtual void StopSounds();
 
     // A default format, kept and not used by the wave-out device.
     uint16_t m_DefaultChannels = 2;
@@ -63,6 +68,16 @@ struct ssVoice {
     const uint8_t* samples = nullptr;  // next 16-bit stereo frame
     uint8_t flag = 0;
     uint32_t rate = 0;          // the effect's source rate (kept, not read)
+    uint32_t tag = 0;           // which play call it came from
+};
+
+// A piece of a voice mixed into a ring buffer: its samples from `samples` on
+// lie at byte `at` of the buffer for `bytes` bytes.
+struct ssMixedPart {
+    uint32_t tag = 0;
+    const uint8_t* samples = nullptr;
+    uint32_t at = 0;
+    uint32_t bytes = 0;
 };
 
 class ssWaveOut : public ssAudio {
@@ -92,6 +107,7 @@ public:
     void Pause(uint8_t flag) override;
     uint32_t GetPosition() override;
     uint32_t GetLatency() override;
+    void StopSounds() override;
 
     void StartStreaming();
     void StopStreaming();
@@ -139,6 +155,13 @@ public:
     // Each ring buffer's mix before the limit (one value a sample): effects
     // mixed in at different times are limited once, on their sum.
     std::unique_ptr<int32_t[]> m_RingMix[kRingBuffers];
+    // Each ring buffer before any effect (its mix and its samples), and the
+    // effects mixed into it in the order they were, so that the buffer can be
+    // mixed again without some of them.
+    std::unique_ptr<int32_t[]> m_RingBase[kRingBuffers];
+    std::unique_ptr<uint8_t[]> m_RingPlain[kRingBuffers];
+    std::vector<ssMixedPart> m_RingParts[kRingBuffers];
+    uint32_t m_LastTag = 0;
     // The next music read into the ring ramps up from silence.
     uint8_t m_FadeIn = 0;
     bool m_HaveRing = false;
@@ -172,6 +195,17 @@ private:
     // Mixes a voice into `bytes` bytes of a ring buffer (its mix at `mix`,
     // the limited samples at `out`); false once it is spent.
     static bool MixInto(ssVoice& v, int32_t* mix, uint8_t* out, uint32_t bytes);
+    // Mixes a voice into ring buffer `ring` from byte `at` for `bytes` bytes
+    // and notes the part it mixed there; false once it is spent.
+    bool MixPart(ssVoice& v, uint32_t ring, uint32_t at, uint32_t bytes);
+    // Takes ring buffer `ring` as it stands from byte `from` on as it is
+    // before effects: the parts mixed there are part of it now.
+    void SetBase(uint32_t ring, uint32_t from = 0);
+    // Mixes ring buffer `ring` again from byte `from` on, from its mix before
+    // effects and its parts, leaving out those of the tags in `dropped`
+    // (sorted).
+    void Remix(uint32_t ring, uint32_t from, const std::vector<uint32_t>& dropped);
+    void ClearParts();
     // The mix of the ring buffer bytes at `data` of ring header `h`.
     int32_t* MixOf(const plat::WaveHeader* h, const uint8_t* data);
     uint32_t FadeFrames() const;

@@ -32,6 +32,7 @@ void ssAudio::StopStream(ssSoundStream*) {}
 void ssAudio::Pause(uint8_t) {}
 uint32_t ssAudio::GetPosition() { return 0; }
 uint32_t ssAudio::GetLatency() { return 0; }
+void ssAudio::StopSounds() {}
 
 // ---------------------------------------------------------------------------
 // Construction, opening, closing.
@@ -251,6 +252,156 @@ int32_t* ssWaveOut::MixOf(const plat::WaveHeader* h, const uint8_t* data) {
     return m_RingMix[i].get() + (data - h->data) / 2;
 }
 
+bool ssWaveOut::MixPart(ssVoice& v, uint32_t ring, uint32_t at, uint32_t bytes) {
+    const uint8_t* first = v.samples;
+    const uint32_t skipped = v.skip > 0 ? std::min(static_cast<uint32_t>(v.skip), bytes & ~3u) : 0;
+    const bool more = MixInto(v, m_RingMix[ring].get() + at / 2, m_RingData[ring].get() + at, bytes);
+    if (v.samples != first)
+        m_RingParts[ring].push_back({v.tag, first, at + skipped, static_cast<uint32_t>(v.samples - first)});
+    return more;
+}
+
+void ssWaveOut::SetBase(uint32_t ring, uint32_t from) {
+    if (!m_RingBase[ring] || from >= m_BufferBytes)
+        return;
+    std::copy(m_RingMix[ring].get() + from / 2, m_RingMix[ring].get() + m_BufferBytes / 2,
+              m_RingBase[ring].get() + from / 2);
+    std::copy(m_RingData[ring].get() + from, m_RingData[ring].get() + m_BufferBytes,
+              m_RingPlain[ring].get() + from);
+    // What was mixed before `from` stays a part (it has sounded); the rest
+    // is in the buffer's own samples now.
+    std::vector<ssMixedPart>& parts = m_RingParts[ring];
+    parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const ssMixedPart& p) { return p.at >= from; }),
+                parts.end());
+    for (ssMixedPart& p : parts)
+        p.bytes = std::min(p.bytes, from - p.at);
+}
+
+void ssWaveOut::Remix(uint32_t ring, uint32_t from, const std::vector<uint32_t>& dropped) {
+    const uint32_t end = m_BufferBytes & ~3u;
+    from &= ~3u;
+    if (from >= end)
+        return;
+    int32_t* mix = m_RingMix[ring].get();
+    uint8_t* out = m_RingData[ring].get();
+    std::copy(m_RingBase[ring].get() + from / 2, m_RingBase[ring].get() + end / 2, mix + from / 2);
+    std::copy(m_RingPlain[ring].get() + from, m_RingPlain[ring].get() + end, out + from);
+    // The parts kept, each on every sample in the order it was mixed there.
+    for (const ssMixedPart& p : m_RingParts[ring]) {
+        if (std::binary_search(dropped.begin(), dropped.end(), p.tag))
+            continue;
+        const uint32_t stop = std::min(p.at + p.bytes, end);
+        for (uint32_t at = std::max(p.at, from); at + 4 <= stop; at += 4) {
+            for (int c = 0; c < 2; ++c) {
+                int16_t s;
+                std::memcpy(&s, p.samples + (at - p.at) + c * 2, 2);
+                int32_t& m = mix[at / 2 + c];
+                m = MixRule(m, s);
+                const int16_t o = Limit(m);
+                std::memcpy(out + at + c * 2, &o, 2);
+            }
+        }
+    }
+}
+
+void ssWaveOut::ClearParts() {
+    for (auto& parts : m_RingParts)
+        parts.clear();
+}
+
+void ssWaveOut::StopSounds() {
+    // What the device has played up to now has been heard.
+    plat::WaveOutPoll();
+    std::lock_guard<std::recursive_mutex> lock(g_AudioLock);
+    if (m_Handle == nullptr || !m_HaveRing) {
+        m_Voices.clear();
+        return;
+    }
+    // How far each ring buffer has been played: all of it, but none of
+    // one filled and not yet written and part of one the device holds.
+    uint32_t played[kRingBuffers];
+    std::fill_n(played, kRingBuffers, m_BufferBytes);
+    for (uint32_t b = 0; b < m_Filled; ++b)
+        played[(m_PlayIndex + b) % kRingBuffers] = 0;
+    std::vector<uint32_t> held;  // the ring buffers the device holds, in order
+    plat::WaveOutMixQueued(m_Handle, 0, [&](plat::WaveHeader* h, uint8_t* data, uint32_t) {
+        if (IsRingHeader(h)) {
+            const auto i = static_cast<uint32_t>(h - m_Ring);
+            played[i] = static_cast<uint32_t>(data - h->data);
+            held.push_back(i);
+        }
+        return true;
+    });
+    // An effect has begun once a part of it lies in what has been played.
+    std::vector<uint32_t> begun, dropped;
+    for (uint32_t i = 0; i < kRingBuffers; ++i)
+        for (const ssMixedPart& p : m_RingParts[i])
+            if (p.at < played[i])
+                begun.push_back(p.tag);
+    std::sort(begun.begin(), begun.end());
+    const auto hasBegun = [&](uint32_t tag) { return std::binary_search(begun.begin(), begun.end(), tag); };
+    for (const auto& parts : m_RingParts)
+        for (const ssMixedPart& p : parts)
+            if (!hasBegun(p.tag))
+                dropped.push_back(p.tag);
+    for (const ssVoice& v : m_Voices)
+        if (!hasBegun(v.tag))
+            dropped.push_back(v.tag);
+    std::sort(dropped.begin(), dropped.end());
+    dropped.erase(std::unique(dropped.begin(), dropped.end()), dropped.end());
+    if (dropped.empty())
+        return;
+    // The device plays on meanwhile: an effect it reached since has begun
+    // after all and is kept.
+    const auto keepPlayed = [&](uint32_t ring, uint32_t upTo) {
+        for (const ssMixedPart& p : m_RingParts[ring])
+            if (p.at < upTo) {
+                const auto it = std::lower_bound(dropped.begin(), dropped.end(), p.tag);
+                if (it != dropped.end() && *it == p.tag)
+                    dropped.erase(it);
+            }
+    };
+    const auto hasDropped = [&](uint32_t ring) {
+        for (const ssMixedPart& p : m_RingParts[ring])
+            if (std::binary_search(dropped.begin(), dropped.end(), p.tag))
+                return true;
+        return false;
+    };
+    bool reached = false;
+    plat::WaveOutMixQueued(m_Handle, 0, [&](plat::WaveHeader* h, uint8_t* data, uint32_t) {
+        if (!IsRingHeader(h))
+            return true;
+        const auto i = static_cast<uint32_t>(h - m_Ring);
+        const auto at = static_cast<uint32_t>(data - h->data);
+        if (!reached) {
+            reached = true;
+            for (uint32_t k : held) {
+                if (k == i)
+                    break;
+                keepPlayed(k, m_BufferBytes);
+            }
+            keepPlayed(i, at);
+        }
+        if (hasDropped(i))
+            Remix(i, at, dropped);
+        return true;
+    });
+    if (!reached)
+        for (uint32_t k : held)
+            keepPlayed(k, m_BufferBytes);
+    for (uint32_t b = 0; b < m_Filled; ++b) {
+        const uint32_t i = (m_PlayIndex + b) % kRingBuffers;
+        if (std::find(held.begin(), held.end(), i) == held.end() && hasDropped(i))
+            Remix(i, 0, dropped);
+    }
+    const auto isDropped = [&](uint32_t tag) { return std::binary_search(dropped.begin(), dropped.end(), tag); };
+    for (auto& parts : m_RingParts)
+        parts.erase(std::remove_if(parts.begin(), parts.end(), [&](const ssMixedPart& p) { return isDropped(p.tag); }),
+                    parts.end());
+    m_Voices.erase(std::remove_if(m_Voices.begin(), m_Voices.end(), [&](const ssVoice& v) { return isDropped(v.tag); }),
+                   m_Voices.end());
+}
+
 uint32_t ssWaveOut::FadeFrames() const { return std::max<uint32_t>(1, m_Rate * kFadeMs / 1000); }
 
 void ssWaveOut::FadeIn(uint8_t* buffer, uint32_t bytes) const {
@@ -292,6 +443,8 @@ uint32_t ssWaveOut::FadeOutQueued() {
                     std::memcpy(data + at + c * 2, &o, 2);
                 }
             }
+            // The effects in what fades are faded with it.
+            SetBase(static_cast<uint32_t>(h - m_Ring), static_cast<uint32_t>(data - h->data));
             return true;
         });
     return std::min(fade, queued / 4);
@@ -302,6 +455,7 @@ void ssWaveOut::SilenceFilled() {
         const uint32_t i = (m_PlayIndex + b) % kRingBuffers;
         std::memset(m_RingData[i].get(), 0, m_BufferBytes);
         std::fill_n(m_RingMix[i].get(), m_BufferBytes / 2, 0);
+        SetBase(i);
     }
 }
 
@@ -311,6 +465,7 @@ void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
     v.samples = effect->data;
     v.bytes = effect->bufferLength & ~3u;
     v.rate = static_cast<uint32_t>(effect->user);
+    v.tag = ++m_LastTag;
     // The delay counts from what is heard now: the device's own buffer
     // sounds first.
     const int64_t wanted = static_cast<int64_t>(m_Rate) * delay * 4 / 250 -
@@ -323,7 +478,8 @@ void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
     const uint32_t queued = plat::WaveOutMixQueued(
         m_Handle, offset, [&](plat::WaveHeader* h, uint8_t* data, uint32_t bytes) {
             if (IsRingHeader(h))
-                return more = MixInto(v, MixOf(h, data), data, bytes);
+                return more = MixPart(v, static_cast<uint32_t>(h - m_Ring), static_cast<uint32_t>(data - h->data),
+                                      bytes);
             // An effect written straight to the device keeps its samples:
             // the voice only moves on through it.
             scratch.assign(bytes / 2 + 2, 0);
@@ -339,7 +495,7 @@ void ssWaveOut::MixVoice(plat::WaveHeader* effect, uint32_t delay) {
         // Into the buffers already filled, from the starting one on.
         for (uint64_t b = k; b < m_Filled && more; ++b) {
             const uint32_t index = static_cast<uint32_t>((m_PlayIndex + b) % kRingBuffers);
-            more = MixInto(v, m_RingMix[index].get(), m_RingData[index].get(), m_BufferBytes);
+            more = MixPart(v, index, 0, m_BufferBytes);
         }
         if (!more)
             return;
@@ -409,8 +565,9 @@ uint32_t ssWaveOut::FillRing() {
         return ssAudioFail;
     ssSoundStream* primary = m_PrimarySource;
     while (m_Filled < kRingBuffers - 2) {
-        uint8_t* buffer = m_RingData[m_FillIndex].get();
-        int32_t* mix = m_RingMix[m_FillIndex].get();
+        const uint32_t index = m_FillIndex;
+        uint8_t* buffer = m_RingData[index].get();
+        int32_t* mix = m_RingMix[index].get();
         m_FillIndex = (m_FillIndex + 1) % kRingBuffers;
         if (primary == nullptr || !primary->m_Streaming || !primary->m_Playing || m_Paused) {
             std::memset(buffer, 0, m_BufferBytes);
@@ -422,13 +579,11 @@ uint32_t ssWaveOut::FillRing() {
             m_FadeIn = 0;
         }
         LoadMix(mix, buffer, m_BufferBytes);
-        if (!m_Voices.empty()) {
-            for (uint32_t at = 0; at + 4 <= m_BufferBytes; at += 4)
-                for (ssVoice& v : m_Voices)
-                    if (static_cast<int32_t>(m_FillCounter - v.startBuffer) >= 0 && v.skip >= 0 &&
-                        v.bytes > 0)
-                        MixInto(v, mix + at / 2, buffer + at, 4);
-        }
+        SetBase(index);
+        // Each sample takes the voices in their order.
+        for (ssVoice& v : m_Voices)
+            if (static_cast<int32_t>(m_FillCounter - v.startBuffer) >= 0 && v.skip >= 0 && v.bytes > 0)
+                MixPart(v, index, 0, m_BufferBytes);
         ++m_Filled;
         ++m_FillCounter;
         m_Voices.erase(std::remove_if(m_Voices.begin(), m_Voices.end(),
@@ -463,6 +618,7 @@ void ssWaveOut::StartRing() {
     m_FadeIn = 1;
     // Effects asked for before a stop do not play after the start.
     m_Voices.clear();
+    ClearParts();
     // What the device has played up to now is accounted before the ring is
     // queued behind it.
     plat::WaveOutPoll();
@@ -502,6 +658,7 @@ void ssWaveOut::StopStreaming() {
     m_Written = 0;
     m_BytesWritten = 0;
     m_Voices.clear();
+    ClearParts();
 }
 
 void ssWaveOut::OnWaveDone(plat::WaveOutDevice*, uint32_t message, uintptr_t,
@@ -526,6 +683,9 @@ void ssWaveOut::FreeRing() {
             plat::WaveOutUnprepareHeader(m_Handle, &m_Ring[i]);
         m_RingData[i].reset();
         m_RingMix[i].reset();
+        m_RingBase[i].reset();
+        m_RingPlain[i].reset();
+        m_RingParts[i].clear();
         m_Ring[i] = plat::WaveHeader{};
     }
     m_HaveRing = false;
@@ -557,6 +717,9 @@ uint32_t ssWaveOut::BuildRing(uint32_t blockSize) {
     for (int i = 0; i < kRingBuffers; ++i) {
         m_RingData[i].reset(new uint8_t[m_BufferBytes]());
         m_RingMix[i].reset(new int32_t[m_BufferBytes / 2]());
+        m_RingBase[i].reset(new int32_t[m_BufferBytes / 2]());
+        m_RingPlain[i].reset(new uint8_t[m_BufferBytes]());
+        m_RingParts[i].clear();
         m_Ring[i] = plat::WaveHeader{};
         m_Ring[i].data = m_RingData[i].get();
         m_Ring[i].bufferLength = m_BufferBytes;
@@ -674,5 +837,6 @@ void ssWaveOut::Pause(uint8_t flag) {
             m_FadeIn = 0;
         }
         LoadMix(m_RingMix[i].get(), buffer, m_BufferBytes);
+        SetBase(i);
     }
 }

@@ -188,10 +188,14 @@ int32_t cqPool::StepPlayback() {
 }
 
 uint32_t cqPool::SkipPlayback() {
-    // The rest of the shot is not shown, so its contacts are not heard.
+    // The rest of the shot is not shown, so its contacts are not heard: not
+    // those still to come, nor those already sent ahead of the picture to
+    // the sound device and not begun.
     const uint8_t mute = m_Mute;
     m_Mute = 1;
     m_PendingCount = 0;
+    if (!mute && m_Sound != nullptr)
+        m_Sound->StopSounds();
     while (m_HaveBatch) {
         // Nothing between here and the end will be shown: when the ring is
         // full the shown frames are given up to make room.

@@ -149,4 +149,6 @@ public:
     // picture starts this much later so that its first contacts are heard
     // on time.
     virtual int GetLatencyMs() { return 0; }
+    // Silences every effect sent that has not begun to sound.
+    virtual void StopSounds() {}
 };

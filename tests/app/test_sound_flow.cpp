@@ -28,6 +28,7 @@
 
 #include "app/WinMain.h"
 #include "app/cqMain.h"
+#include "media/cqGameAudio.h"
 #include "../media/MediaTestUtil.h"
 #include "platform/headless/Headless.h"
 
@@ -80,6 +81,52 @@ protected:
         shown.push_back({GetTickCount(), pool->m_PlayClockBase, pool->m_LastShown, pool->m_ShotInProgress,
                          pool->m_SimTime, inMatch, pool->m_Scene.stickVisible != 0, pool->m_Match.drawBack,
                          pool->m_PlaybackFrameAt + toPlatform});
+    }
+};
+
+// One effect the game object sent: which, when it is due to sound (the
+// platform's clock) and how long it lasts.
+struct SentEffect {
+    int id;
+    double onsetMs;
+    double lengthMs;
+};
+
+// Passes the game object's effects on to the sound device and notes each.
+class EffectSpy : public cqSoundSink {
+public:
+    EffectSpy(cqSoundSink* to, ssWaveOut* device) : m_To(to), m_Device(device) {}
+    std::vector<SentEffect> sent;
+    int PlaySound(int id, int delay) override {
+        double length = 0;
+        if (m_Device != nullptr && id >= 0 && static_cast<uint32_t>(id) < m_Device->SoundCount())
+            length = m_Device->m_Sounds[static_cast<size_t>(id)]->bufferLength / 4 * 1000.0 / m_Device->m_Rate;
+        sent.push_back({id, plat::Get().GetTickCount() + delay * 4.0, length});
+        return m_To->PlaySound(id, delay);
+    }
+    int GetLatencyMs() override { return m_To->GetLatencyMs(); }
+    void StopSounds() override { m_To->StopSounds(); }
+
+private:
+    cqSoundSink* m_To;
+    ssWaveOut* m_Device;
+};
+
+// Watches the effects as they go to the sound device.
+class SpyingBackend : public WatchingBackend {
+public:
+    using WatchingBackend::WatchingBackend;
+    std::unique_ptr<EffectSpy> spy;
+
+protected:
+    void Present(const uint16_t* frame) override {
+        WatchingBackend::Present(frame);
+        cqPool* pool = g_App != nullptr ? g_App->Pool : nullptr;
+        if (spy || pool == nullptr || pool->m_Sound == nullptr)
+            return;
+        auto* audio = dynamic_cast<cqGameAudio*>(g_App->Audio());
+        spy = std::make_unique<EffectSpy>(pool->m_Sound, audio != nullptr ? audio->Device() : nullptr);
+        pool->SetSoundSink(spy.get());
     }
 };
 
@@ -434,6 +481,55 @@ TEST_F(SoundFlow, APenMovedDuringAShotPresentsNoFrameOfItsOwn) {
     // The pen was down for the first second of the shot or more.
     ASSERT_LT(i, shown.size());
     EXPECT_GT(shown[i].ms - first, 1000u);
+}
+
+// A shot cut short (Enter, Enter in its replay, or the in-game menu) is
+// shown at its end at once: the contacts between are never shown, and none
+// of them is heard, not even one whose effect the game object sent to the
+// device ahead of the picture. Whatever sounds after the skip is what had
+// begun before it, playing to its end; after that the recording (music
+// switched off) is silent.
+TEST_F(SoundFlow, AShotCutShortSoundsNoContactItDoesNotShow) {
+    const std::string shot = "wait 12000\ndown backspace\nwait 1000\nup backspace\n";
+    const struct Cut {
+        const char* what;
+        std::string before;  // the script up to the cut
+        uint32_t at;         // the time of the cut
+        const char* key;
+    } cuts[] = {
+        {"Enter during the shot", shot + "wait 1700\n", 14700, "enter"},
+        {"the in-game menu during the shot", shot + "wait 1700\n", 14700, "escape"},
+        {"Enter during the shot's replay",
+         shot + "wait 100\npress enter\nwait 2500\ntap 297 228\nwait 6000\ntap 297 228\nwait 3180\n", 24780, "enter"},
+    };
+    for (const Cut& cut : cuts) {
+        SCOPED_TRACE(cut.what);
+        setenv("CQX_QUICKMATCH", "9-ball:practice", 1);
+        auto b = std::make_unique<SpyingBackend>(plat::DeviceProfile{});
+        SpyingBackend& watched = *b;
+        const int rc = Run(cut.before + "press " + cut.key + "\nwait 3000\n", std::move(b));
+        unsetenv("CQX_QUICKMATCH");
+        ASSERT_EQ(rc, 0);
+        ASSERT_TRUE(watched.spy) << "no effect was watched";
+        // What had begun by the cut plays to its end; then nothing more.
+        double quiet = cut.at;
+        int late = 0;
+        for (const SentEffect& e : watched.spy->sent) {
+            if (e.onsetMs <= cut.at)
+                quiet = std::max(quiet, e.onsetMs + e.lengthMs);
+        }
+        quiet += 2.0;
+        for (const SentEffect& e : watched.spy->sent)
+            late += e.onsetMs > quiet + 5.0 ? 1 : 0;
+        // The game sent effects ahead of the picture that the cut left unshown.
+        ASSERT_GT(late, 0) << "nothing was sent for after the cut at " << cut.at << " ms";
+        const std::vector<int16_t> left = Left();
+        const long heard = mediatest::FirstAbove(left, static_cast<long>(quiet * kRate / 1000), 1);
+        EXPECT_EQ(heard, -1) << "a sound at " << heard * 1000.0 / kRate << " ms, after the cut at " << cut.at
+                             << " ms and the end at " << quiet << " ms of what had begun by then";
+        TearDown();
+        SetUp();
+    }
 }
 
 }  // namespace

@@ -423,6 +423,34 @@ TEST_F(Device, MusicFadesInAndOutAtEveryChange) {
     EXPECT_EQ(changes, 6);  // three times on, three times off
 }
 
+// Effects stopped: one that has begun plays to its end, whole; those that
+// have not are never heard, wherever they were waiting (in what the device
+// holds, in the buffers filled, or for a later fill), even where one
+// overlaps the effect that plays on. The music under them is as it was.
+TEST_F(Device, StoppedEffectsThatHaveNotBegunAreNeverHeard) {
+    Open();
+    const std::vector<uint8_t> tone(800, 192);  // 100 ms of 16384
+    dev->CreateSound(tone.data(), 800, 1, 8, 8000, 1);
+    Stream(1000);
+    Run(*dev, 96);
+    const uint32_t asked = h->GetTickCount();
+    for (uint32_t delay : {2u, 10u, 50u, 500u})  // 8 ms (begun at the stop), 40, 200, 2000 ms
+        ASSERT_EQ(dev->PlaySound(0, delay), 0u);
+    Run(*dev, 16, 16);
+    dev->StopSounds();
+    Run(*dev, 2600);
+    dev->DetachStream(stream.get());
+    const std::vector<int16_t> rec = Recording();
+    const long from = FrameAt(asked), onset = from + 8 * 2205 / 100;
+    ASSERT_LT(static_cast<size_t>(from + 2600 * 2205 / 100), rec.size());
+    // 16384 over the music: 1000 + 16384 - (4096 x 250 >> 14).
+    for (long i = from; i < from + 2600 * 2205 / 100; ++i) {
+        const bool effect = i >= onset && i < onset + 2205;
+        ASSERT_EQ(rec[static_cast<size_t>(i)], AtLevel10(effect ? 17322 : 1000))
+            << "at " << (i - from) * 100 / 2205 << " ms after the effects were asked for";
+    }
+}
+
 // Effects that overlap are limited once, on the rule's sum: three of 20000
 // into silence make 55540, limited to 31052, not the limit of a limited mix
 // (30607) — in what the device holds, in the filled buffers, and in buffers

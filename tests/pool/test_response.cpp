@@ -122,6 +122,62 @@ TEST(BallResponse, OverlapSeparatedAndGrazingRemembered) {
     EXPECT_TRUE(r.pool->InHandledList(uint16_t(0 | (7 << 8))));
 }
 
+// Two moving balls, against the pair rule worked in doubles: each takes
+// 15/16 of the other's speed along the line of centres in place of its own,
+// and the friction of the contact (mu = 0.0625 + vr / 16384) acts on each
+// ball's contact-point velocity, a ball taking half of what acts on the
+// other. Spinless balls: the contact-point velocity of a ball is its
+// tangential speed laid along its own velocity's signs.
+TEST(BallResponse, TwoMovingBallsMatchThePairRule) {
+    struct Case {
+        const char* what;
+        double bx, bz;    // B's centre; A's is at the origin
+        double va[2], vb[2];
+    } cases[] = {
+        {"head-on", 0, 2, {0, 40}, {0, -20}},
+        {"a faster ball catching a slower one", 0, 2, {0, 50}, {0, 10}},
+        {"across the line of centres", 1.2, 1.6, {18, 24}, {-15, 0}},
+        {"both along the table's width", -2, 0, {-30, 4}, {12, -3}},
+    };
+    const auto sign = [](double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The reference.
+        const double len = std::hypot(c.bx, c.bz), n[2] = {c.bx / len, c.bz / len};
+        const double vnA = c.va[0] * n[0] + c.va[1] * n[1], vnB = c.vb[0] * n[0] + c.vb[1] * n[1];
+        const double kv = 2.0 / 7.0 * (0.0625 + std::fabs(vnB - vnA) / 16384.0);
+        const double vtA = std::fabs(-c.va[0] * n[1] + c.va[1] * n[0]);
+        const double vtB = std::fabs(-c.vb[0] * n[1] + c.vb[1] * n[0]);
+        const double uA[2] = {std::fabs(n[1]) * vtA * sign(c.va[0]), std::fabs(n[0]) * vtA * sign(c.va[1])};
+        const double uB[2] = {std::fabs(n[1]) * vtB * sign(c.vb[0]), std::fabs(n[0]) * vtB * sign(c.vb[1])};
+        double wantA[2], wantB[2];
+        for (int i = 0; i < 2; ++i) {
+            wantA[i] = c.va[i] - kv * uA[i] + kv * uB[i] / 2 + (15.0 / 16.0 * vnB - vnA) * n[i];
+            wantB[i] = c.vb[i] + kv * uA[i] / 2 - kv * uB[i] + (15.0 / 16.0 * vnA - vnB) * n[i];
+        }
+        // Parting after the contact: the separation guard has nothing to do.
+        ASSERT_LT((wantA[0] - wantB[0]) * n[0] + (wantA[1] - wantB[1]) * n[1], 0.0);
+
+        PoolRig r;
+        r.pool->LoadRingFromLayout(0);
+        cqBallState* f = r.pool->m_Ring;
+        for (int i = 0; i < 16; ++i) f[i].state = cqStateOffTable;
+        f[2] = MovingBall(0, 0, c.va[0], c.va[1], std::hypot(c.va[0], c.va[1]));
+        f[9] = MovingBall(c.bx, c.bz, c.vb[0], c.vb[1], std::hypot(c.vb[0], c.vb[1]));
+        Begin(r);
+        std::memcpy(r.pool->NextFrame(), r.pool->CurFrame(), 16 * sizeof(cqBallState));
+        r.pool->m_Batch[0] = {2, 9};
+        r.pool->m_BatchBytes = 2;
+        r.pool->m_ExactPairBytes = 2;
+        r.pool->RespondBallPairs();
+        const cqBallState* g = r.pool->NextFrame();
+        EXPECT_NEAR(Vx(g[2]), wantA[0], 2e-3);
+        EXPECT_NEAR(Vz(g[2]), wantA[1], 2e-3);
+        EXPECT_NEAR(Vx(g[9]), wantB[0], 2e-3);
+        EXPECT_NEAR(Vz(g[9]), wantB[1], 2e-3);
+    }
+}
+
 TEST(BallResponse, SymmetricClusterGivesMirrorVelocities) {
     PoolRig r;
     r.pool->LoadRingFromLayout(0);
