@@ -1,5 +1,7 @@
 #include "app/cqDlgCareerSelect.h"
 
+#include <cstdio>
+
 #include "app/cqMain.h"
 #include "base/Trace.h"
 #include "app/cqDlgCareer.h"
@@ -156,8 +158,13 @@ void cqDlgCareerSelect::OnStart()
     // A held match whose set-up points outside the game, or whose stream
     // fails its checks, cannot be resumed: the career goes on without it,
     // and nothing is charged for it.
-    if (career.matchOnHold && cqMain::CheckHeldMatch(career.setup, career.stream) != nullptr) {
-        TracePrintf(2, u"Held career match dropped: %hs", cqMain::CheckHeldMatch(career.setup, career.stream));
+    const char* refused = career.matchOnHold ? cqMain::CheckHeldMatch(career.setup, career.stream) : nullptr;
+    if (refused != nullptr) {
+        TracePrintf(2, u"Held career match dropped: %hs", refused);
+        std::fprintf(stderr,
+                     "cqx: %s in %s is damaged: the held match of career %d cannot be resumed (its game is "
+                     "refused: %s); it is given up\n",
+                     kCareerFileName, app.SaveFolders().documents.c_str(), row + 1, refused);
         career.matchOnHold = 0;
         app.SaveCareers();
     }

@@ -270,24 +270,34 @@ bool cqMain::LoadPrefs() {
     if (!NoteUnreadable(kPrefFileName, result, notes))
         return false;
     SayDamage(kPrefFileName, SaveFolders().documents, notes);
-    // Preferences taken as the defaults know nothing of a held quick-play
-    // match: the held file itself says whether there is one to offer (one
-    // that cannot be read now is offered, and named when it is chosen).
-    if (result == cqLoadResult::Refused || result == cqLoadResult::Missing) {
-        uint8_t stream[kGameStreamSize];
-        cqMatchSetup setup;
-        std::string unreadable, damage;
-        const bool held = LoadQuickPlayFile(stream, setup, cqSaveFolders{SaveFolders().documents, std::string()},
-                                            &unreadable, &damage);
-        const char* refused = held ? CheckHeldMatch(setup, stream) : nullptr;
-        if ((held && refused == nullptr) || !unreadable.empty()) {
-            m_Prefs.qpSaved = 1;
-            SavePrefs();
-        } else if (held || !damage.empty()) {
-            NoteHeldMatchGivenUp(held ? std::string("its game is refused: ") + refused : damage);
-        }
-    }
+    FollowHeldQuickPlayFile();
     return true;
+}
+
+// The held file is the one record of a held quick-play match: a match held
+// writes it, one quit, ended or resigned removes it. The preferences' flag
+// is set from it at every start, whatever the preferences went through (a
+// flag lost with damaged preferences, or a kill between the hold's two
+// saves, then loses nothing). A file that cannot be read now is offered:
+// the press of Quick Play says so when it still cannot. A damaged one is
+// named and not offered.
+void cqMain::FollowHeldQuickPlayFile() {
+    uint8_t stream[kGameStreamSize];
+    cqMatchSetup setup;
+    std::string unreadable, damage;
+    const bool held = LoadQuickPlayFile(stream, setup, cqSaveFolders{SaveFolders().documents, std::string()},
+                                        &unreadable, &damage);
+    const char* refused = held ? CheckHeldMatch(setup, stream) : nullptr;
+    const bool offered = (held && refused == nullptr) || !unreadable.empty();
+    if (held && refused != nullptr)
+        NoteHeldMatchGivenUp(std::string("its game is refused: ") + refused);
+    else if (!damage.empty())
+        NoteHeldMatchGivenUp(damage);
+    const uint8_t flag = offered ? 1 : 0;
+    if (m_Prefs.qpSaved != flag) {
+        m_Prefs.qpSaved = flag;
+        SavePrefs();
+    }
 }
 
 void cqMain::NoteHeldMatchGivenUp(const std::string& damage) const {
@@ -305,11 +315,37 @@ bool cqMain::LoadPlayers() {
 }
 
 // A save file that cannot be written is said on standard error and kept
-// in mind, so the run does not end as if nothing were lost.
+// in mind, so the run does not end as if nothing were lost; the player is
+// told on the screen too.
 void cqMain::NoteSaveFailure(const char* file) {
     m_SaveFailed = true;
     std::fprintf(stderr, "cqx: %s could not be saved in %s\n", file,
                  SaveFolders().documents.c_str());
+    const std::string name = file;
+    const char16_t* what = name == kPrefFileName       ? u"The settings"
+                           : name == kCareerFileName   ? u"The careers"
+                           : name == kPlayersFileName  ? u"The player records"
+                           : name == kQuickPlayFileName ? u"The held match"
+                                                        : u"A save file";
+    SaySaveFailureOnScreen(std::u16string(what) + u" could not be saved. What was saved before is kept.");
+}
+
+void cqMain::SaySaveFailureOnScreen(const std::u16string& text) {
+    for (const std::u16string& said : m_SaveFailuresSaid)
+        if (said == text)
+            return;
+    m_SaveFailuresSaid.push_back(text);
+    m_SaveFailureBoxes.push_back(text);
+}
+
+// Over whatever screen is up; a failure met in a match or before the first
+// screen waits for the menus.
+void cqMain::ShowSaveFailureBoxes() {
+    if (m_SaveFailureBoxes.empty() || m_Menus == nullptr || m_Menus->IsEmpty())
+        return;
+    for (const std::u16string& text : m_SaveFailureBoxes)
+        m_Menus->PushOkBox(u"Not Saved", text.c_str());
+    m_SaveFailureBoxes.clear();
 }
 
 void cqMain::SavePrefs() {
@@ -554,6 +590,8 @@ void cqMain::HandleState(ssEvent& ev) {
         if (m_Menus == nullptr)
             break;
         m_Menus->DispatchInput(ev);
+        if (m_State == cqStateMenus)
+            ShowSaveFailureBoxes();
         if (m_State == cqStateMenus && m_Screen != nullptr) {
             m_Screen->BeginDraw();
             m_Menus->PaintTop();

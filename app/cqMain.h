@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/cqFlow.h"
 #include "app/cqRoster.h"
@@ -181,6 +182,13 @@ public:
     // Set when a save file could not be written (said on standard error).
     bool m_SaveFailed = false;
     void NoteSaveFailure(const char* file);
+    // A failed save is said on the screen too, once for each thing lost, in
+    // a box over the menus: the texts of the boxes still to show, and of
+    // those shown (or waiting).
+    std::vector<std::u16string> m_SaveFailureBoxes;
+    std::vector<std::u16string> m_SaveFailuresSaid;
+    void SaySaveFailureOnScreen(const std::u16string& text);
+    void ShowSaveFailureBoxes();
 
     // Match set-up, handicaps, career results and holding a match
     // (cqMatchSetup.cpp).
@@ -197,8 +205,9 @@ public:
     // held. Set while the match on the table is that resumed match; holding
     // it again clears it (the new hold is the one offered).
     bool m_PlayingHeldQuickPlay = false;
-    // At the end of a match: a resumed held quick-play match that ended or
-    // was quit is offered no more.
+    // At the end of a match: a resumed held quick-play match that ended, was
+    // quit or resigned is offered no more: its file is removed and the flag
+    // cleared.
     void EndHeldQuickPlay();
     // Loads a game stream into the game object's undo copies and the
     // trailer's roster indexes into m_Setup; false (nothing changed) for a
@@ -217,6 +226,8 @@ public:
     // Says on standard error that the held quick-play match is given up,
     // its file damaged as `damage` says.
     void NoteHeldMatchGivenUp(const std::string& damage) const;
+    // Sets the preferences' held-match flag from the held file (at start).
+    void FollowHeldQuickPlayFile();
     // Why a held match (its set-up and stream) cannot be resumed, or null
     // when it can: the set-up must point inside the game and the stream
     // pass its checks on the table of the set-up's own room.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "app/cqMain.h"
@@ -328,6 +330,16 @@ void cqMain::SaveQuickPlayGame() {
 void cqMain::EndHeldQuickPlay() {
     if (!m_PlayingHeldQuickPlay) return;
     m_PlayingHeldQuickPlay = false;
+    // The file goes first: it is what the next start offers, whatever the
+    // flag says. A file that stays would offer the match again: said as a
+    // save that failed.
+    std::string why;
+    if (!RemoveQuickPlayFile(SaveFolders(), &why)) {
+        m_SaveFailed = true;
+        std::fprintf(stderr, "cqx: %s could not be removed from %s (%s): the match that ended may be offered again\n",
+                     kQuickPlayFileName, SaveFolders().documents.c_str(), why.c_str());
+        SaySaveFailureOnScreen(u"The end of the held match could not be saved. It may be offered again.");
+    }
     m_Prefs.qpSaved = 0;
     SavePrefs();
 }

@@ -2,6 +2,7 @@
 
 #include "app/cqMain.h"
 #include "app/cqPushScreen.h"
+#include "app/cqScreenKit.h"
 #include "gfx/ssDisplayS16.h"
 #include "app/cqDlgGameMenu.h"
 #include "app/cqDlgMainMenu.h"
@@ -50,6 +51,18 @@ void cqDlgManHost::PushCareerSelect() { ::PushCareerSelect(*m_DlgMan, m_App); }
 void cqDlgManHost::PushCareerMap() { ::PushCareerMap(*m_DlgMan, m_App); }
 
 void cqDlgManHost::PushResultBox(const char16_t* text) { PushCareerResult(*m_DlgMan, m_App, text); }
+
+void cqDlgManHost::PushOkBox(const char16_t* caption, const char16_t* text)
+{
+    if (!m_App.m_Display || m_DlgMan->Top() < 0)
+        return;
+    // The screen below is drawn whole first: the box covers only part of it.
+    m_App.m_Display->BeginDraw();
+    m_DlgMan->PaintTop();
+    m_App.m_Display->EndDraw();
+    m_App.m_Display->m_FullCopy = 1;
+    cqShowOkBox(m_DlgMan.get(), m_App.m_Display.get(), m_App.m_Input.get(), caption, text);
+}
 
 void cqDlgManHost::PushGameMenu(uint32_t mode)
 {

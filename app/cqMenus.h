@@ -28,6 +28,7 @@ public:
     void PopAll() override;
     void PushGameMenu(uint32_t mode) override;
     void PushResultBox(const char16_t* text) override;
+    void PushOkBox(const char16_t* caption, const char16_t* text) override;
 
     ssDlgMan& Manager() { return *m_DlgMan; }
 

@@ -175,21 +175,22 @@ bool RepairCareer(cqCareer& c) {
         c.matchOnHold = 1;
         changed = true;
     }
-    // A held match whose set-up points outside the rooms, the game types or
-    // the roster cannot be resumed: drop the hold, keep the career.
-    if (c.matchOnHold && !IsValidMatchSetup(c.setup)) {
+    // A held match that cannot be resumed: drop the hold, keep the career.
+    if (HeldCareerMatchDamage(c) != nullptr) {
         c.matchOnHold = 0;
         changed = true;
     }
-    if (c.matchOnHold) {
-        // The stream's trailer names the two players again (marker 0xAA55).
-        const uint8_t* t = c.stream + 712;
-        if (Get16(t) == 0xAA55 && (Get16(t + 2) > kRosterLastIndex || Get16(t + 4) > kRosterLastIndex)) {
-            c.matchOnHold = 0;
-            changed = true;
-        }
-    }
     return changed;
+}
+
+const char* HeldCareerMatchDamage(const cqCareer& c) {
+    if (!c.matchOnHold) return nullptr;
+    if (!IsValidMatchSetup(c.setup)) return "its set-up is out of range";
+    // The stream's trailer names the two players again (marker 0xAA55).
+    const uint8_t* t = c.stream + 712;
+    if (Get16(t) == 0xAA55 && (Get16(t + 2) > kRosterLastIndex || Get16(t + 4) > kRosterLastIndex))
+        return "its players are not in the roster";
+    return nullptr;
 }
 
 void cqCareerList::Clear() {

@@ -119,7 +119,13 @@ void DecodeCareer(const uint8_t* in, size_t size, cqCareer& c);
 void ConvertOldCareer(const uint8_t* in, cqCareer& c);
 // Clears the record and sets the values of a new career.
 void SetNewCareer(cqCareer& c);
-// Brings every field into range; true when something was changed.
+// Why the career's held match cannot be resumed as it is read: its set-up
+// points outside the rooms, the game types or the roster, or its stream's
+// trailer names players outside the roster. Null when there is no held
+// match or nothing of this is wrong.
+const char* HeldCareerMatchDamage(const cqCareer& c);
+// Brings every field into range (a held match of HeldCareerMatchDamage is
+// dropped); true when something was changed.
 bool RepairCareer(cqCareer& c);
 
 // ---------------------------------------------------------------------------
@@ -314,6 +320,10 @@ bool SaveQuickPlayFile(const uint8_t* stream, const cqMatchSetup& setup,
 // is there and refused is damaged: then `damage`, when given, says how.
 bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders& folders,
                        std::string* unreadable = nullptr, std::string* damage = nullptr);
+// Removes the quick-play save from the documents folder, once its match is
+// over: true when it is gone (or was never there); else `why`, when given,
+// receives the system's words.
+bool RemoveQuickPlayFile(const cqSaveFolders& folders, std::string* why = nullptr);
 
 // The first of the four save files that is in the documents folder but
 // cannot be opened or read to its end, with why (`why`, the system's

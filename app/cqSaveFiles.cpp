@@ -280,7 +280,12 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
                                   "; those " + std::to_string(first) + " are kept");
     }
 
-    for (uint32_t i = 0; i < careers.count; ++i) repaired |= RepairCareer(careers.slots[i]);
+    for (uint32_t i = 0; i < careers.count; ++i) {
+        if (const char* why = HeldCareerMatchDamage(careers.slots[i]))
+            AddDamage(damage, "the held match of career " + std::to_string(i + 1) + " cannot be resumed (" + why +
+                                  "); it is given up");
+        repaired |= RepairCareer(careers.slots[i]);
+    }
     if (result == cqLoadResult::Loaded && repaired) result = cqLoadResult::Repaired;
     if (notes != nullptr) notes->damage = damage;
 
@@ -462,6 +467,13 @@ bool LoadQuickPlayFile(uint8_t* stream, cqMatchSetup& setup, const cqSaveFolders
     std::memcpy(stream, body + kQuickPlayStreamOffset, kGameStreamSize);
     setup = read;
     return true;
+}
+
+bool RemoveQuickPlayFile(const cqSaveFolders& folders, std::string* why) {
+    if (folders.documents.empty()) return true;
+    if (plat::RemoveFileDurably(plat::ResolvePath(JoinPath(folders.documents, kQuickPlayFileName)))) return true;
+    if (why != nullptr) *why = std::strerror(errno);
+    return false;
 }
 
 // ---------------------------------------------------------------------------

@@ -28,6 +28,12 @@ public:
     virtual void PopAll() {}
     // Pushes the career result box with its text (at most 256 characters).
     virtual void PushResultBox(const char16_t* text) { (void)text; }
+    // A box with an OK button over the top screen, which stays drawn under
+    // it; nothing when there is no screen to show it over.
+    virtual void PushOkBox(const char16_t* caption, const char16_t* text) {
+        (void)caption;
+        (void)text;
+    }
     // The main menu's Career Play: the career select screen above the top.
     virtual void PushCareerSelect() {}
     // The in-game menu over the match (mode 0 quick play, 1 tourney, 2

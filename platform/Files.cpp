@@ -273,6 +273,22 @@ bool WriteFileDurably(const std::string& path, const void* data, size_t size) {
     return true;
 }
 
+bool RemoveFileDurably(const std::string& path) {
+    if (path.empty()) {
+        errno = ENOENT;
+        return false;
+    }
+    if (::unlink(path.c_str()) != 0) {
+        if (errno != ENOENT)
+            return false;
+        return true;  // nothing was there: nothing to flush
+    }
+    SyncFolderOf(path);
+    if (g_FileSavedHook != nullptr)
+        g_FileSavedHook();
+    return true;
+}
+
 // ---------------------------------------------------------------------------
 
 namespace {

@@ -344,7 +344,13 @@ bool ReadFaultArmed();
 // renamed over the old file, then the folder's entry flushed too. False when
 // any step fails; the old file is then untouched and no temporary is left.
 bool WriteFileDurably(const std::string& path, const void* data, size_t size);
-// Called each time WriteFileDurably has put a whole file in place; none by
+// Removes the file `path` for good: unlinked (one that is not there counts
+// as removed), then the folder's entry flushed, so a power cut cannot bring
+// it back. A folder at that name is left alone. False (errno set) when the
+// file stays.
+bool RemoveFileDurably(const std::string& path);
+// Called each time WriteFileDurably has put a whole file in place, and each
+// time RemoveFileDurably has removed one; none by
 // default. The headless backend's save-step hook (CQX_KILL_AFTER_SAVE) is
 // the one user: it ends the program by SIGKILL after a chosen save, so that
 // tests can stop a run between any two save steps.

@@ -51,7 +51,7 @@ public:
     // Test hook for saves cut off by a crash or a power cut
     // (CQX_KILL_AFTER_SAVE): the program ends by SIGKILL as soon as the
     // saves-th file has been saved whole (every file WriteFileDurably puts in
-    // place counts, from the start). 0 or less: never. The script's `kill`
+    // place, and every one RemoveFileDurably removes, counts, from the start). 0 or less: never. The script's `kill`
     // ends it the same way at a chosen moment.
     static void KillAfterSaves(int saves);
 

@@ -103,6 +103,30 @@ TEST_F(DurableSaves, StrayTemporaryFromAKilledRunIsReplaced) {
     EXPECT_EQ(LoadPlayers(back, folders), cqLoadResult::Loaded);
 }
 
+// The held Quick Play file removed at the end of its match: gone, the
+// folder's entry flushed after; one that is not there counts as removed; a
+// folder at its name is left alone and the removal fails.
+TEST_F(DurableSaves, HeldFileIsRemovedAndTheFolderFlushed) {
+    fs::create_directories(folders.documents);
+    const std::string file = folders.documents + "/" + kQuickPlayFileName;
+    std::ofstream(file, std::ios::binary) << "a held match";
+    std::ofstream(folders.program + "/" + kQuickPlayFileName, std::ios::binary) << "the program folder's";
+    g_Calls.clear();
+    g_Watching = true;
+    EXPECT_TRUE(RemoveQuickPlayFile(folders));
+    g_Watching = false;
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_EQ(g_Calls, std::vector<std::string>{"fsync " + folders.documents});
+    EXPECT_TRUE(fs::exists(folders.program + "/" + kQuickPlayFileName)) << "the program folder's file was removed";
+    EXPECT_TRUE(RemoveQuickPlayFile(folders)) << "a file not there is not removed";
+
+    fs::create_directories(file + "/inside");
+    std::string why;
+    EXPECT_FALSE(RemoveQuickPlayFile(folders, &why));
+    EXPECT_FALSE(why.empty());
+    EXPECT_TRUE(fs::exists(file + "/inside"));
+}
+
 // Whatever is found at the temporary name is removed and a new file made
 // there: a link is never written through (its target, outside the folder,
 // stays as it is, or is never made), and a pipe never takes the save (a

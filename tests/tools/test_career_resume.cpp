@@ -210,6 +210,12 @@ TEST_F(CareerResume, HeldMatchWithADamagedStreamIsDroppedUnchargedAndNoMatchOpen
     EXPECT_NE(log.find(kDropped), std::string::npos) << log;
     EXPECT_EQ(log.find(kMatch), std::string::npos) << log;
     EXPECT_EQ(log.find("Saved game refused"), std::string::npos) << log;
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
+                       " is damaged: the held match of career 1 cannot be resumed (its game is refused: race "
+                       "below 1); it is given up"),
+              std::string::npos)
+        << out;
 
     const cqCareer c = SavedCareer();
     EXPECT_EQ(c.matchOnHold, 0) << "the hold is cleared in the saved file";
@@ -217,6 +223,30 @@ TEST_F(CareerResume, HeldMatchWithADamagedStreamIsDroppedUnchargedAndNoMatchOpen
     EXPECT_EQ(c.stake, 50);
     EXPECT_EQ(c.matchesPlayed, 3);
     EXPECT_EQ(c.matchesWon, 1);
+}
+
+// A held match whose stream names players outside the roster is dropped
+// as the careers are read, and named there; the career goes on to its map.
+TEST_F(CareerResume, HeldMatchWithPlayersOutsideTheRosterIsNamedAsItIsDropped)
+{
+    cqCareerList list;
+    cqCareer* c = AddHeldCareer(list, 5);
+    cqPool held;
+    held.ResetMatch();
+    held.NewRack(cqGameNineBall);
+    held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
+    ASSERT_EQ(c->stream[712], 0x55);  // the trailer's marker, 0xAA55
+    c->stream[714] = c->stream[715] = 0xFF;
+    std::system(("mkdir -p " + Home()).c_str());
+    ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
+    ASSERT_EQ(StartTheCareer(), 0) << Read("out.txt");
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
+                       " is damaged: the held match of career 1 cannot be resumed (its players are not in the "
+                       "roster); it is given up"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(Log().find(kMatch), std::string::npos) << Log();
 }
 
 }  // namespace

@@ -106,6 +106,17 @@ TEST_F(DamageSaid, DamagedPreferencesAreNamedAndTheHeldMatchStaysOffered)
         {"too long", [](std::string& b) { b.resize(300, 'x'); }, "is damaged: it is 160 bytes longer than 140"},
         {"a field out of range", [](std::string& b) { b[5] = 16; },
          "is damaged: preferences out of range are set right"},
+        // Set right rather than refused, the flag lost with the rest.
+        {"the body zeroed, the version kept", [](std::string& b) { std::fill(b.begin() + 2, b.begin() + 104, 0); },
+         "is damaged: preferences out of range are set right"},
+        {"too long, the flag cleared",
+         [](std::string& b) {
+             b.resize(300, 'x');
+             b[21] = 0;
+         },
+         "is damaged: it is 160 bytes longer than 140"},
+        // Read as written, the flag alone cleared: nothing to name.
+        {"the flag alone cleared", [](std::string& b) { b[21] = 0; }, nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -115,7 +126,10 @@ TEST_F(DamageSaid, DamagedPreferencesAreNamedAndTheHeldMatchStaysOffered)
         WriteAll(File(kPrefFileName), bytes);
         EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
         const std::string out = Read("out.txt");
-        EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " " + c.said), std::string::npos) << out;
+        if (c.said != nullptr)
+            EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " " + c.said), std::string::npos) << out;
+        else
+            EXPECT_EQ(out.find("cqPref.dat"), std::string::npos) << out;
         // The resumed match is held again as the run ends.
         EXPECT_TRUE(HeldAtTheEnd()) << "the held match was not offered";
         EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
@@ -140,6 +154,105 @@ TEST_F(DamageSaid, DamagedPreferencesBesideADamagedHeldFileNameBoth)
               std::string::npos)
         << out;
     EXPECT_FALSE(HeldAtTheEnd());
+}
+
+// A start that finds the preferences damaged saves them set right, then
+// the held match's flag: killed between the two saves, the next start
+// still offers the held match.
+TEST_F(DamageSaid, KilledBetweenTheRepairedPreferencesAndTheFlagTheHeldMatchStaysOffered)
+{
+    HoldMatch();
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"refused", [](std::string& b) { b.clear(); }},
+        {"set right", [](std::string& b) { std::fill(b.begin() + 2, b.begin() + 104, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        std::string bytes = prefs;
+        c.damage(bytes);
+        WriteAll(File(kPrefFileName), bytes);
+        EXPECT_NE(Run("wait 100\n", "CQX_KILL_AFTER_SAVE=1"), 0) << "the run was not killed";
+        const std::string between = ReadAll(File(kPrefFileName));
+        ASSERT_EQ(between.size(), kPrefFileSize);
+        ASSERT_EQ(between[21], 0) << "the kill did not come between the two saves";
+        EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
+        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
+            << "the held match was not offered";
+        EXPECT_TRUE(HeldAtTheEnd());
+    }
+}
+
+// A held match whose file cannot be read at the start (the fault fails the
+// start's second open of it, its look for a held match) is offered all the
+// same, whatever happened to the preferences: the press of Quick Play, the
+// error gone, resumes it.
+TEST_F(DamageSaid, HeldFileUnreadableAtTheStartStaysOffered)
+{
+    HoldMatch();
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;
+    } cases[] = {
+        {"preferences as they were", [](std::string&) {}},
+        {"preferences refused", [](std::string& b) { b.clear(); }},
+        {"preferences set right", [](std::string& b) { std::fill(b.begin() + 2, b.begin() + 104, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Restore();
+        std::string bytes = prefs;
+        c.damage(bytes);
+        WriteAll(File(kPrefFileName), bytes);
+        EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1 CQX_READ_FAULT=cqQPSave.usr:2"), 0);
+        const std::string out = Read("out.txt");
+        EXPECT_EQ(out.find("never came"), std::string::npos) << out;
+        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
+            << "the held match was not offered";
+        EXPECT_TRUE(HeldAtTheEnd());
+    }
+}
+
+// A held match resumed and quit is gone for good: its file is removed, and
+// no start offers it again, whether the preferences are gone, refused or
+// their flag set by damage.
+TEST_F(DamageSaid, HeldMatchQuitIsNeverOfferedAgain)
+{
+    HoldMatch();
+    // Resumed, then Quit Match from the in-game menu.
+    ASSERT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay + "press escape\nwait 300\ntap 160 197\nwait 1000\n",
+                  "CQX_TRACE=1"),
+              0);
+    ASSERT_NE(Log().find("Resuming the held quick-play match"), std::string::npos);
+    EXPECT_FALSE(fs::exists(File(kQuickPlayFileName))) << "the file of the match quit is left";
+    const std::string quit = ReadAll(File(kPrefFileName));
+    ASSERT_EQ(quit.size(), kPrefFileSize);
+    EXPECT_EQ(quit[21], 0);
+    const struct {
+        const char* what;
+        std::function<void(std::string&)> damage;  // null: the preferences are gone
+    } cases[] = {
+        {"gone", nullptr},
+        {"refused", [](std::string& b) { b.clear(); }},
+        {"the flag set", [](std::string& b) { b[21] = 1; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes = quit;
+        if (c.damage) {
+            c.damage(bytes);
+            WriteAll(File(kPrefFileName), bytes);
+        } else {
+            fs::remove(File(kPrefFileName));
+        }
+        EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
+        EXPECT_EQ(Log().find("Resuming the held quick-play match"), std::string::npos)
+            << "the match quit was offered again";
+        EXPECT_FALSE(HeldAtTheEnd());
+    }
 }
 
 // A held match whose file is damaged is named and given up, and the press
@@ -206,7 +319,7 @@ TEST_F(DamageSaid, DamagedOrMissingHeldFileIsGivenUpAndQuickPlayGoesOnToTheSetUp
 }
 
 // A held match whose file cannot be read when Quick Play is chosen (the
-// armed fault fails its second open; the first is the start's look): the
+// armed fault fails its third open; the first two are the start's looks): the
 // screen says so in a box, and once the box is closed the menu is as it was
 // and the match stays held.
 TEST_F(DamageSaid, HeldFileThatCannotBeReadIsSaidOnTheScreen)
@@ -214,7 +327,7 @@ TEST_F(DamageSaid, HeldFileThatCannotBeReadIsSaidOnTheScreen)
     HoldMatch();
     EXPECT_EQ(Run(std::string(kToMainMenu) + "press down\nwait 300\nshot menu.png\npress enter\nwait 1000\n" +
                       "shot box.png\npress enter\nwait 1000\nshot closed.png\n",
-                  "CQX_READ_FAULT=cqQPSave.usr:2"),
+                  "CQX_READ_FAULT=cqQPSave.usr:3"),
               0);
     const std::string out = Read("out.txt");
     EXPECT_NE(out.find("cqx: the held match cannot be resumed: cqQPSave.usr cannot be read (Input/output error); "

@@ -284,6 +284,7 @@ TEST_F(ResignedMatch, QuickPlayResignedOnTheDecidingRackShowsItsResult)
     ASSERT_NE(Log().find("Match over: games 0-1"), std::string::npos) << Log();
     CheckResultFrame("quick-play-resigned");
     EXPECT_EQ(ReadSavedGame(Home()).prefs.qpSaved, 0) << "the decided match is still offered";
+    EXPECT_FALSE(ReadSavedGame(Home()).quickPlayFile) << "the file of the decided match is left";
 }
 
 TEST_F(ResignedMatch, ACareerMatchResignedOnTheDecidingRackShowsItsResultAndTheMoneyLost)

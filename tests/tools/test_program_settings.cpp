@@ -444,8 +444,8 @@ TEST_F(Settings, CareerCountThatCannotBeRightIsNamed) {
 }
 
 // A held Quick Play match whose file cannot be read when Quick Play is
-// chosen (the armed fault fails its second open: the first is the start's
-// look) is named and stays offered: the next choice of Quick Play, the
+// chosen (the armed fault fails its third open: the first two are the
+// start's looks) is named and stays offered: the next choice of Quick Play, the
 // error gone, resumes it.
 TEST_F(Settings, HeldMatchThatCannotBeReadStaysOffered) {
     const std::string home = dir + "/home";
@@ -459,7 +459,7 @@ TEST_F(Settings, HeldMatchThatCannotBeReadStaysOffered) {
 
     // Past the welcome pages, Quick Play.
     std::ofstream(dir + "/script.txt") << "wait 6500\npress 3\npress 9\npress down\npress enter\nwait 1000\n";
-    env["CQX_READ_FAULT"] = "cqQPSave.usr:2";
+    env["CQX_READ_FAULT"] = "cqQPSave.usr:3";
     EXPECT_EQ(Run(), 0) << err;
     EXPECT_NE(err.find("cqx: the held match cannot be resumed: cqQPSave.usr cannot be read "
                        "(Input/output error); it stays held"),
