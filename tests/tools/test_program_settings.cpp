@@ -211,6 +211,8 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         {"CQX_READ_FAULT", "cqPref.dat", "CQX_READ_FAULT=cqPref.dat cannot be used: NAME:N expected", true},
         {"CQX_READ_FAULT", "cqPref.dat:0", "CQX_READ_FAULT=cqPref.dat:0 cannot be used: N is the count", true},
     };
+    // No display for a window: a setting refused or not, no run waits in one.
+    env["DISPLAY"] = env["WAYLAND_DISPLAY"] = env["SDL_VIDEODRIVER"] = kUnset;
     const auto start = env;
     for (const Case& c : cases) {
         env = start;
@@ -221,11 +223,10 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
             return s;
         };
         env[c.name] = c.value != nullptr ? expand(c.value) : "/" + std::string(300, 'd');
-        if (c.window) {
+        if (c.window)
             env["CQX_PLATFORM"] = "sdl";
-            env["DISPLAY"] = env["WAYLAND_DISPLAY"] = env["SDL_VIDEODRIVER"] = kUnset;
-        }
-        EXPECT_EQ(Run(), 2) << c.name << "=" << env[c.name];
+        SCOPED_TRACE(std::string(c.name) + "=" + env[c.name] + (c.window ? " in a window" : ""));
+        EXPECT_EQ(Run(), 2);
         EXPECT_NE(err.find("cqx: "), std::string::npos) << err;
         EXPECT_NE(err.find(expand(c.says)), std::string::npos) << err;
         EXPECT_EQ(err.find("display"), std::string::npos) << err;
@@ -252,7 +253,7 @@ TEST_F(Settings, EmptySettingCountsAsUnset) {
         EXPECT_EQ(Run(), 0) << err;
         EXPECT_EQ(err.find("cannot be"), std::string::npos) << err;
         const std::string home = std::string(name) == "CQX_HOME" ? dir + "/xdg/cqx" : dir + "/home";
-        EXPECT_EQ(fs::file_size(home + "/cqPref.dat"), 140u);
+        EXPECT_EQ(ReadAll(home + "/cqPref.dat").size(), 140u);
         EXPECT_FALSE(fs::exists(home + "/message.log"));
     }
 }
@@ -283,6 +284,7 @@ TEST_F(Settings, LockThatIsALinkOrAPipeIsNotFollowed) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         fs::remove_all(home);
+        fs::remove(dir + "/outside/made");
         fs::create_directories(home);
         c.make(dir, lock);
         EXPECT_EQ(Run(), 2) << err;
