@@ -48,13 +48,8 @@ void DrawTableThreeTimes(cqMain& app, bool present) {
 void SetAppReady(bool ready) { g_AppReady = ready; }
 
 bool FindProgramFolder(std::string& folder) {
-    const char* setting = std::getenv("CQX_DATA");
-    const bool fromSetting = setting != nullptr;
-    if (fromSetting && *setting == 0) {
-        std::fprintf(stderr, "cqx: CQX_DATA is empty: set it to the folder that holds "
-                             "UI/res.ark, or leave it unset\n");
-        return false;
-    }
+    // An empty CQX_DATA counts as unset, as every setting's does.
+    const bool fromSetting = plat::Setting("CQX_DATA") != nullptr;
     folder = plat::ProgramFolder();
     const char* what = fromSetting ? "CQX_DATA" : "the program folder";
     // The display keeps the folder in a 256-character field.

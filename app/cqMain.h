@@ -59,8 +59,10 @@ public:
     // win, 7 the loss): stops the music, empties the dialog stack and
     // prepares the movie; state 9, or 8 when it cannot be opened. Returns 1.
     int PlayCareerMovie(int movie);
-    // CQX_MOVIE (tests and demonstrations): plays that movie after the
-    // title images; false when it is not set.
+    // CQX_MOVIE (tests and demonstrations): the movie, 0-7, the start read
+    // from the setting (-1 none), played after the title images by
+    // PlayMovieFromEnvironment; false when there is none.
+    static void SetStartMovie(int movie);
     bool PlayMovieFromEnvironment();
     uint32_t GetTime() { return m_Clock ? m_Clock->Elapsed() : 0; }
 

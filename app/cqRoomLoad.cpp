@@ -123,7 +123,7 @@ public:
     }
 
     // A member read whole whose content is damaged (a model whose points
-    // are all at the origin).
+    // all lie at one place).
     void Damaged(const char16_t* member)
     {
         std::fprintf(stderr, "cqx: %s: %s is damaged\n", m_Name.c_str(), PathFromWide(member).c_str());
@@ -206,7 +206,7 @@ void cqMain::LoadRoom(int room)
         report.Failed(u"Table.cqo");
         whole = false;
     } else if (!m_Table->HasShape()) {
-        // Every point at the origin: a table nowhere to be seen.
+        // Every point at one place: a table nowhere to be seen.
         report.Damaged(u"Table.cqo");
         whole = false;
     }

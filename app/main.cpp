@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/WinMain.h"
+#include "app/cqMain.h"
 #include "app/cqQuickMatch.h"
 #include "base/Trace.h"
 #include "base/ssString.h"
@@ -15,33 +16,17 @@
 
 namespace {
 
-// A whole number written in decimal digits alone, from `least` to `most`.
-bool ParseWhole(const char* text, uint64_t least, uint64_t most, uint64_t& out) {
-    if (text == nullptr || *text == 0)
-        return false;
-    uint64_t n = 0;
-    for (const char* c = text; *c != 0; ++c) {
-        if (*c < '0' || *c > '9')
-            return false;
-        n = n * 10 + static_cast<uint64_t>(*c - '0');
-        if (n > most)
-            return false;
-    }
-    if (n < least)
-        return false;
-    out = n;
-    return true;
-}
+using plat::ParseWhole;
+using plat::Setting;
 
-// A setting that is set (an empty one counts as unset).
-const char* Setting(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && *value != 0 ? value : nullptr;
-}
-
-int Refuse(const char* name, const char* value, const std::string& why) {
-    std::fprintf(stderr, "cqx: %s=%s cannot be used: %s\n", name, value, why.c_str());
+// A start refused for a setting: said, and the status of a setting that
+// cannot be used.
+int Refuse(const std::string& why) {
+    std::fprintf(stderr, "cqx: %s\n", why.c_str());
     return 2;
+}
+int Refuse(const char* name, const char* value, const std::string& what) {
+    return Refuse(plat::RefusedSetting(name, value, what));
 }
 
 constexpr uint64_t kMostCount = 2147483647;
@@ -75,19 +60,18 @@ int main() {
     // of the signal ending the game mid-save: the save then fails as on a
     // full disk, the old file kept, and the run says so.
     std::signal(SIGXFSZ, SIG_IGN);
-    if (const char* quick = std::getenv("CQX_QUICKMATCH"); quick != nullptr && *quick) {
+    if (const char* quick = Setting("CQX_QUICKMATCH")) {
         cqQuickMatchSpec spec;
         std::string error;
-        if (!cqParseQuickMatch(quick, spec, error)) {
-            std::fprintf(stderr, "cqx: CQX_QUICKMATCH=%s cannot be used: %s\n", quick, error.c_str());
-            return 2;
-        }
+        if (!cqParseQuickMatch(quick, spec, error))
+            return Refuse("CQX_QUICKMATCH", quick, error);
     }
 
     if (const char* movie = Setting("CQX_MOVIE")) {
         uint64_t n = 0;
         if (!ParseWhole(movie, 0, 7, n))
             return Refuse("CQX_MOVIE", movie, "a movie from 0 to 7 expected");
+        cqMain::SetStartMovie(static_cast<int>(n));
     }
     if (const char* seed = Setting("CQX_SEED")) {
         uint64_t n = 0;
@@ -95,43 +79,47 @@ int main() {
             return Refuse("CQX_SEED", seed, "a whole number from 0 to 4294967295 expected");
         plat::FixStartSeed(static_cast<uint32_t>(n));
     }
+    plat::PlatformSettings platform;
+    bool trace = false;
+    if (std::string why; !plat::ReadPlatformSettings(platform, why) || !plat::ReadSwitch("CQX_TRACE", trace, why))
+        return Refuse(why);
 
-    const char* platform = std::getenv("CQX_PLATFORM");
-    const bool headless = platform != nullptr && std::strcmp(platform, "headless") == 0;
+    auto backend = plat::CreateBackend(platform);
     plat::HeadlessBackend* scripted = nullptr;
-    if (headless) {
-        auto backend = plat::CreateHeadlessBackend(plat::ProfileFromEnvironment());
+    if (platform.headless) {
         scripted = static_cast<plat::HeadlessBackend*>(backend.get());
-        if (const char* script = std::getenv("CQX_SCRIPT"); script != nullptr && *script) {
+        if (const char* script = Setting("CQX_SCRIPT")) {
             std::string error;
             if (!scripted->LoadScriptFile(script, error)) {
                 std::fprintf(stderr, "cqx: %s\n", error.c_str());
                 return 2;
             }
         }
-        if (const char* first = std::getenv("CQX_FIRST_PICTURE"); first != nullptr && *first)
+        if (const char* first = Setting("CQX_FIRST_PICTURE"))
             scripted->RecordFirstPictureTime(first);
-        if (const char* kill = Setting("CQX_KILL_AFTER_SAVE")) {
-            uint64_t n = 0;
-            if (!ParseWhole(kill, 1, kMostCount, n))
-                return Refuse("CQX_KILL_AFTER_SAVE", kill,
-                              "a count of saves from 1 to " + std::to_string(kMostCount) + " expected");
-            plat::HeadlessBackend::KillAfterSaves(static_cast<int>(n));
-        }
-        // A test hook: "NAME:N", the Nth open of the file NAME for reading
-        // fails with an input/output error, as a failing disk's would.
-        if (const char* fault = Setting("CQX_READ_FAULT")) {
-            std::string name, why;
-            int nth = 0;
-            if (!ParseReadFault(fault, name, nth, why))
-                return Refuse("CQX_READ_FAULT", fault, why);
-            plat::FailOpenForReading(name, nth, EIO);
-        }
-        plat::Install(std::move(backend));
+    }
+    // The test aids act in a window as they do headless.
+    if (const char* kill = Setting("CQX_KILL_AFTER_SAVE")) {
+        uint64_t n = 0;
+        if (!ParseWhole(kill, 1, kMostCount, n))
+            return Refuse("CQX_KILL_AFTER_SAVE", kill,
+                          "a count of saves from 1 to " + std::to_string(kMostCount) + " expected");
+        plat::HeadlessBackend::KillAfterSaves(static_cast<int>(n));
+    }
+    // "NAME:N", the Nth open of the file NAME for reading fails with an
+    // input/output error, as a failing disk's would.
+    if (const char* fault = Setting("CQX_READ_FAULT")) {
+        std::string name, why;
+        int nth = 0;
+        if (!ParseReadFault(fault, name, nth, why))
+            return Refuse("CQX_READ_FAULT", fault, why);
+        plat::FailOpenForReading(name, nth, EIO);
     }
 
+    plat::Install(std::move(backend));
+
     // A development aid: the trace log is off unless asked for here.
-    if (const char* trace = std::getenv("CQX_TRACE"); trace != nullptr && *trace == '1') {
+    if (trace) {
         plat::MakeDirectories(plat::ResolvePath(plat::DocumentsFolder()));
         OpenTraceLog(PathToWide(plat::DocumentsFolder()).c_str(), u"cqx", 0);
         if (const int why = TraceLogError(); why != 0) {

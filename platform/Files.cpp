@@ -376,10 +376,22 @@ bool InstanceLock::Acquire(const std::string& written) {
         errno = made;
         return fail("it cannot be made");
     }
+    // Only a regular file of that name is the lock, as for the trace log: a
+    // symbolic link is not followed (the lock would be made wherever it
+    // points), nor is a pipe or a device opened.
     const std::string path = folder + "/cqx.lock";
-    m_Fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (m_Fd < 0)
+    m_Fd = OpenRegularFile(path, O_RDWR | O_CREAT | O_NOFOLLOW, 0644);
+    if (m_Fd < 0) {
+        if (errno == ELOOP) {
+            m_Error = "the lock file cqx.lock is a symbolic link, which is not followed";
+            return false;
+        }
+        if (errno == EINVAL || errno == EISDIR) {
+            m_Error = "the lock file cqx.lock is not a regular file";
+            return false;
+        }
         return fail("the lock file cannot be written");
+    }
     if (::flock(m_Fd, LOCK_EX | LOCK_NB) != 0) {
         if (errno != EWOULDBLOCK)
             return fail("the lock file cannot be locked");

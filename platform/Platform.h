@@ -289,12 +289,35 @@ private:
 };
 
 // The backend chosen at start-up from CQX_PLATFORM ("sdl" or "headless").
-// Created on first use; tests may install their own.
+// Created on first use unless installed first (the program installs the one
+// its settings name; tests may install their own).
 Backend& Get();
 bool HasBackend();
 void Install(std::unique_ptr<Backend> backend);
 void Uninstall();
 std::unique_ptr<Backend> CreateBackendFromEnvironment();
+
+// The settings are environment variables. An empty one counts as unset:
+// the variable's value, or null when it is unset or empty.
+const char* Setting(const char* name);
+// A whole number written in decimal digits alone (no sign, no spaces; a
+// leading 0 allowed), from `least` to `most`.
+bool ParseWhole(const char* text, uint64_t least, uint64_t most, uint64_t& out);
+// The words a refused setting is said in: "NAME=VALUE cannot be used: WHAT".
+std::string RefusedSetting(const char* name, const char* value, const std::string& what);
+// A switch (CQX_ALNUM, CQX_RAWFB, CQX_TRACE): 0 off, 1 on; unset leaves
+// `on` as it is. False, with `why`, for any other value.
+bool ReadSwitch(const char* name, bool& on, std::string& why);
+
+// The backend and the emulated device the environment names: CQX_PLATFORM,
+// CQX_SCREEN, CQX_ZOOM, CQX_ALNUM and CQX_RAWFB. False, with `why` naming
+// the first setting whose value cannot be used and what it takes.
+struct PlatformSettings {
+    bool headless = false;
+    DeviceProfile profile;
+};
+bool ReadPlatformSettings(PlatformSettings& settings, std::string& why);
+std::unique_ptr<Backend> CreateBackend(const PlatformSettings& settings);
 
 // A seed every start takes instead of the backend's own (CQX_SEED), so that
 // runs repeat in a window too; Unfix lets the backends choose again.
@@ -302,7 +325,8 @@ void FixStartSeed(uint32_t seed);
 void UnfixStartSeed();
 
 // Device profile from CQX_SCREEN (e.g. "240x320", "320x240x12"), CQX_ZOOM,
-// CQX_ALNUM and CQX_RAWFB.
+// CQX_ALNUM and CQX_RAWFB; a value that cannot be used is said on standard
+// error and that setting's default kept.
 DeviceProfile ProfileFromEnvironment();
 bool ParseScreen(const std::string& text, DeviceProfile& profile);
 // The largest whole zoom, 1 to kMaxZoom, at which a picture of width x

@@ -102,11 +102,12 @@ bool cqModel::HasFaces() const
 
 bool cqPartHasShape(const cqMeshPart& part)
 {
-    if (part.faceCount == 0 || part.vertices == nullptr)
+    if (part.faceCount == 0 || part.vertices == nullptr || part.vertexCount == 0)
         return false;
-    for (uint32_t i = 0; i < part.vertexCount; ++i) {
+    const ssVertex& first = part.vertices[0];
+    for (uint32_t i = 1; i < part.vertexCount; ++i) {
         const ssVertex& v = part.vertices[i];
-        if (v.x != 0 || v.y != 0 || v.z != 0)
+        if (v.x != first.x || v.y != first.y || v.z != first.z)
             return true;
     }
     return false;

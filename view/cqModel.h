@@ -24,8 +24,9 @@ struct cqMeshPart {
     void* faces = nullptr;
 };
 
-// True when the part has faces and a point away from the origin: a model
-// whose points are all zero draws nothing, faces or not.
+// True when the part has faces and two points at different places: a part
+// whose points all lie at one place (the origin or any other) draws
+// nothing, faces or not.
 bool cqPartHasShape(const cqMeshPart& part);
 
 // A part of the stick, with the display buffer of its own vertices.
@@ -51,7 +52,7 @@ public:
     // True when some part has a face to draw: a file read whole may still
     // hold no part, or only parts without faces, and so draw nothing.
     bool HasFaces() const;
-    // HasFaces, and some point of them away from the origin.
+    // HasFaces, and a part of them with points at two places.
     bool HasShape() const;
 
     ssDisplay* m_Display = nullptr;

@@ -70,8 +70,8 @@ public:
     void Free();
 
     bool Loaded() const { return m_PartCount != 0; }
-    // Some point of the file's parts away from the origin: a table whose
-    // points are all zero is nowhere to be seen.
+    // Some part of the file with points at two places: a table whose
+    // points all lie at one place is nowhere to be seen.
     bool HasShape() const { return Loaded() && m_HasShape; }
 
     // ---- State ----------------------------------------------------------------
@@ -92,7 +92,7 @@ public:
     std::vector<ssVertex> m_Pool3d;          // the welded vertices
     uint32_t m_PoolCount = 0;
     bool m_HaveDiamonds = false;
-    bool m_HasShape = false;  // some point of the file's parts off the origin
+    bool m_HasShape = false;  // some part of the file with points at two places
 
     // Load steps, public for the tests.
     // Index of the first pooled vertex within 255/65536 of `v` on every

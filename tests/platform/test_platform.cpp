@@ -216,6 +216,10 @@ TEST(Profiles, ScreensParseAndDisplayModesReportThem) {
     EXPECT_FALSE(plat::ParseScreen("100x100", p));
     EXPECT_FALSE(plat::ParseScreen("240x320x24", p));
     EXPECT_FALSE(plat::ParseScreen("240x320junk", p));
+    // Digits alone, and no more than three numbers.
+    for (const char* bad : {"+240x320", " 240x320", "240x-320", "240x320x12x", "240x320x", "x240x320", "240"})
+        EXPECT_FALSE(plat::ParseScreen(bad, p)) << bad;
+    EXPECT_EQ(p.bpp, 12);  // a screen refused leaves the profile as it was
 
     plat::DeviceProfile land;
     land.width = 320;

@@ -3,7 +3,7 @@
 // or cue to play with, the run ends with the code of damaged data instead
 // of a match in an empty room (a cue model with nothing to draw is no cue);
 // a damaged image, music, movie or soundtrack is named and the game goes on.
-// A table or cue model whose points all lie at the origin is damaged too.
+// A table or cue model whose points all lie at one place is damaged too.
 #include <gtest/gtest.h>
 
 #include <strings.h>
@@ -79,9 +79,10 @@ std::string WithoutParts(std::string ark, const char* name)
     return ark;
 }
 
-// The archive with every point of the model `name` moved to the origin:
-// the file stays whole, its faces with it.
-std::string AllPointsZero(std::string ark, const char* name)
+// The archive with every point of the model `name` moved to one place, the
+// origin or (x, y, z) in the file's own units: the file stays whole, its
+// faces with it.
+std::string AllPointsAt(std::string ark, const char* name, int32_t x = 0, int32_t y = 0, int32_t z = 0)
 {
     const size_t at = EntryOf(ark, name);
     if (at == 0)
@@ -97,8 +98,11 @@ std::string AllPointsZero(std::string ark, const char* name)
     size_t points = 0;
     for (const cqo::PartView& part : file.parts) {
         auto* v = const_cast<uint8_t*>(part.vertices);
-        for (uint32_t i = 0; i < part.vertexCount; ++i, ++points)
-            std::fill_n(v + i * cqo::kVertexBytes, 12, uint8_t{0});  // x, y, z
+        for (uint32_t i = 0; i < part.vertexCount; ++i, ++points) {
+            cqo::PutU32(v + i * cqo::kVertexBytes, static_cast<uint32_t>(x));
+            cqo::PutU32(v + i * cqo::kVertexBytes + 4, static_cast<uint32_t>(y));
+            cqo::PutU32(v + i * cqo::kVertexBytes + 8, static_cast<uint32_t>(z));
+        }
     }
     EXPECT_GT(points, 0u) << name;
     return ark;
@@ -139,9 +143,14 @@ TEST_F(DamagedData, DamagedArchiveOrMemberIsNamedAndTheGameGoesOnOnlyWhole)
         {"Rooms/Kelvane.ark", Spoilt(room, "Stick.cqo", false), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
         // A cue model read whole with nothing in it is no cue either.
         {"Rooms/Kelvane.ark", WithoutParts(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is empty", 254},
-        // Nor is a model whose points are all at the origin, table or cue.
-        {"Rooms/Kelvane.ark", AllPointsZero(room, "Table.cqo"), match, "cqx: Rooms/Kelvane.ark: Table.cqo is damaged", 254},
-        {"Rooms/Kelvane.ark", AllPointsZero(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
+        // Nor is a model whose points all lie at one place, table or cue:
+        // the origin, or anywhere else.
+        {"Rooms/Kelvane.ark", AllPointsAt(room, "Table.cqo"), match, "cqx: Rooms/Kelvane.ark: Table.cqo is damaged", 254},
+        {"Rooms/Kelvane.ark", AllPointsAt(room, "Stick.cqo"), match, "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
+        {"Rooms/Kelvane.ark", AllPointsAt(room, "Table.cqo", 0x50000, -0x20000, 0x30000), match,
+         "cqx: Rooms/Kelvane.ark: Table.cqo is damaged", 254},
+        {"Rooms/Kelvane.ark", AllPointsAt(room, "Stick.cqo", 0, 0, 0x40000), match,
+         "cqx: Rooms/Kelvane.ark: Stick.cqo is damaged", 254},
         {"Rooms/Kelvane.ark", Spoilt(room, "Floor.tga", false), match, "cqx: Rooms/Kelvane.ark: Floor.tga is damaged", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Table.tga", true), match, "cqx: Rooms/Kelvane.ark: Table.tga is missing", 0},
         {"Rooms/Kelvane.ark", Spoilt(room, "Kelvane.ogg", false), match, "cqx: Rooms/Kelvane.ark: Kelvane.ogg cannot be played", 0},

@@ -163,11 +163,11 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         const char* name;
         const char* value;  // "@" stands for the test's folder
         const char* says;
+        bool window = false;  // in a window (CQX_PLATFORM=sdl, no display) rather than headless
     } const cases[] = {
         {"CQX_HOME", "@/file", "documents folder @/file (CQX_HOME) cannot be used: it is not a folder"},
         {"CQX_HOME", "/sys/cqx-test-home", "cannot be made"},
         {"CQX_DATA", "@/none", "CQX_DATA @/none cannot be found"},
-        {"CQX_DATA", "", "CQX_DATA is empty"},
         {"CQX_DATA", "@/file", "CQX_DATA @/file is not a folder"},
         {"CQX_DATA", nullptr, "too long: 301 characters, at most 256"},
         {"CQX_SCRIPT", "@", "is a folder"},
@@ -182,7 +182,37 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         {"CQX_READ_FAULT", "cqPref.dat:1abc", "CQX_READ_FAULT=cqPref.dat:1abc cannot be used: N is the count"},
         {"CQX_READ_FAULT", "cqPref.dat:4294967297", "CQX_READ_FAULT=cqPref.dat:4294967297 cannot be used: N is"},
         {"CQX_READ_FAULT", "@/home/cqPref.dat:1", "cannot be used: NAME is a file's name, without a folder"},
+        {"CQX_MOVIE", "+7", "CQX_MOVIE=+7 cannot be used: a movie from 0 to 7 expected"},
+        // The switches are 0 or 1, and nothing else.
+        {"CQX_ALNUM", "-1", "CQX_ALNUM=-1 cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_ALNUM", "2", "CQX_ALNUM=2 cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_ALNUM", "abc", "CQX_ALNUM=abc cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_ALNUM", "yes", "CQX_ALNUM=yes cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_ALNUM", "1x", "CQX_ALNUM=1x cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_RAWFB", "2", "CQX_RAWFB=2 cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_RAWFB", "on", "CQX_RAWFB=on cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_TRACE", "10", "CQX_TRACE=10 cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_TRACE", "1abc", "CQX_TRACE=1abc cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_TRACE", "yes", "CQX_TRACE=yes cannot be used: 0 (off) or 1 (on) expected"},
+        {"CQX_SCREEN", "100x100", "CQX_SCREEN=100x100 cannot be used: a screen of 240x320, 320x240"},
+        {"CQX_SCREEN", "240x320x24", "CQX_SCREEN=240x320x24 cannot be used: a screen of"},
+        {"CQX_SCREEN", "+240x320", "CQX_SCREEN=+240x320 cannot be used: a screen of"},
+        {"CQX_ZOOM", "0", "CQX_ZOOM=0 cannot be used: a zoom from 1 to 8 expected"},
+        {"CQX_ZOOM", "9", "CQX_ZOOM=9 cannot be used: a zoom from 1 to 8 expected"},
+        {"CQX_ZOOM", "3x", "CQX_ZOOM=3x cannot be used: a zoom from 1 to 8 expected"},
+        {"CQX_ZOOM", "-2", "CQX_ZOOM=-2 cannot be used: a zoom from 1 to 8 expected"},
+        {"CQX_PLATFORM", "window", "CQX_PLATFORM=window cannot be used: sdl or headless expected"},
+        {"CQX_PLATFORM", "Headless", "CQX_PLATFORM=Headless cannot be used: sdl or headless expected"},
+        // In a window too, before any display is looked for.
+        {"CQX_ZOOM", "9", "CQX_ZOOM=9 cannot be used: a zoom from 1 to 8 expected", true},
+        {"CQX_SCREEN", "1x1", "CQX_SCREEN=1x1 cannot be used: a screen of", true},
+        {"CQX_KILL_AFTER_SAVE", "0", "CQX_KILL_AFTER_SAVE=0 cannot be used: a count of saves from 1", true},
+        {"CQX_KILL_AFTER_SAVE", "x", "CQX_KILL_AFTER_SAVE=x cannot be used: a count of saves from 1", true},
+        {"CQX_READ_FAULT", "cqPref.dat", "CQX_READ_FAULT=cqPref.dat cannot be used: NAME:N expected", true},
+        {"CQX_READ_FAULT", "cqPref.dat:0", "CQX_READ_FAULT=cqPref.dat:0 cannot be used: N is the count", true},
     };
+    // No display for a window: a setting refused or not, no run waits in one.
+    env["DISPLAY"] = env["WAYLAND_DISPLAY"] = env["SDL_VIDEODRIVER"] = kUnset;
     const auto start = env;
     for (const Case& c : cases) {
         env = start;
@@ -193,13 +223,99 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
             return s;
         };
         env[c.name] = c.value != nullptr ? expand(c.value) : "/" + std::string(300, 'd');
-        EXPECT_EQ(Run(), 2) << c.name << "=" << env[c.name];
+        if (c.window)
+            env["CQX_PLATFORM"] = "sdl";
+        SCOPED_TRACE(std::string(c.name) + "=" + env[c.name] + (c.window ? " in a window" : ""));
+        EXPECT_EQ(Run(), 2);
         EXPECT_NE(err.find("cqx: "), std::string::npos) << err;
         EXPECT_NE(err.find(expand(c.says)), std::string::npos) << err;
+        EXPECT_EQ(err.find("display"), std::string::npos) << err;
         // Nothing was started, so nothing was written.
         EXPECT_FALSE(fs::exists(dir + "/home/cqPref.dat")) << c.name;
         EXPECT_EQ(ReadAll(dir + "/file"), "not a folder");
     }
+}
+
+// A setting set to nothing counts as unset, whichever it is: the run goes
+// on with the default (CQX_DATA the data beside the program, CQX_HOME the
+// folder under XDG_DATA_HOME) and refuses nothing.
+TEST_F(Settings, EmptySettingCountsAsUnset) {
+    env["XDG_DATA_HOME"] = dir + "/xdg";
+    const auto start = env;
+    for (const char* name : {"CQX_HOME", "CQX_DATA", "CQX_SCREEN", "CQX_ZOOM", "CQX_ALNUM", "CQX_RAWFB",
+                             "CQX_TRACE", "CQX_AUDIO_OUT", "CQX_FIRST_PICTURE", "CQX_KILL_AFTER_SAVE",
+                             "CQX_READ_FAULT", "CQX_MOVIE", "CQX_SEED", "CQX_QUICKMATCH"}) {
+        SCOPED_TRACE(name);
+        env = start;
+        fs::remove_all(dir + "/home");
+        fs::remove_all(dir + "/xdg");
+        env[name] = "";
+        EXPECT_EQ(Run(), 0) << err;
+        EXPECT_EQ(err.find("cannot be"), std::string::npos) << err;
+        const std::string home = std::string(name) == "CQX_HOME" ? dir + "/xdg/cqx" : dir + "/home";
+        EXPECT_EQ(ReadAll(home + "/cqPref.dat").size(), 140u);
+        EXPECT_FALSE(fs::exists(home + "/message.log"));
+    }
+}
+
+// The single-copy lock is taken only in a regular file of its name: a
+// symbolic link there is not followed (nothing is made where it points,
+// nor written through it) and a pipe is not opened; the start names it and
+// ends as for a documents folder that cannot be used, touching nothing.
+TEST_F(Settings, LockThatIsALinkOrAPipeIsNotFollowed) {
+    const std::string home = dir + "/home";
+    const std::string lock = home + "/cqx.lock";
+    fs::create_directories(dir + "/outside");
+    std::ofstream(dir + "/outside/kept") << "outside";
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& dir, const std::string& lock);
+        const char* says;
+    } const cases[] = {
+        {"link to nothing",
+         [](const std::string& d, const std::string& l) { fs::create_symlink(d + "/outside/made", l); },
+         "the lock file cqx.lock is a symbolic link, which is not followed"},
+        {"link to a file",
+         [](const std::string& d, const std::string& l) { fs::create_symlink(d + "/outside/kept", l); },
+         "the lock file cqx.lock is a symbolic link, which is not followed"},
+        {"pipe", [](const std::string&, const std::string& l) { ASSERT_EQ(::mkfifo(l.c_str(), 0644), 0); },
+         "the lock file cqx.lock is not a regular file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(home);
+        fs::remove(dir + "/outside/made");
+        fs::create_directories(home);
+        c.make(dir, lock);
+        EXPECT_EQ(Run(), 2) << err;
+        EXPECT_NE(err.find("cqx: the documents folder " + home + " (CQX_HOME) cannot be used: " + c.says),
+                  std::string::npos)
+            << err;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir + "/outside/made"))) << "made through the link";
+        EXPECT_TRUE(ReadAll(dir + "/outside/kept") == "outside");
+        EXPECT_FALSE(fs::is_regular_file(fs::symlink_status(lock)));
+        EXPECT_FALSE(fs::exists(home + "/cqPref.dat"));
+    }
+}
+
+// CQX_MOVIE is read once, as a whole number: 07 is the movie 7, shown as
+// 7 shows it, and not the main menu that no movie leaves.
+TEST_F(Settings, MovieNumberWithALeadingZeroIsThatMovie) {
+    // Past the welcome pages of the first start, then the main menu.
+    std::ofstream(dir + "/script.txt") << "wait 7000\n";
+    ASSERT_EQ(Run(), 0) << err;
+    std::ofstream(dir + "/script.txt") << "wait 7000\nshot " + dir + "/menu.png\n";
+    ASSERT_EQ(Run(), 0) << err;
+    std::ofstream(dir + "/script.txt") << "wait 7000\nshot " + dir + "/movie.png\n";
+    std::string pictures[2];
+    for (const int i : {0, 1}) {
+        env["CQX_MOVIE"] = i == 0 ? "7" : "07";
+        ASSERT_EQ(Run(), 0) << err;
+        pictures[i] = ReadAll(dir + "/movie.png");
+        ASSERT_GT(pictures[i].size(), 1000u);
+    }
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "07 does not show the movie 7";
+    EXPECT_FALSE(pictures[1] == ReadAll(dir + "/menu.png")) << "07 shows no movie";
 }
 
 TEST_F(Settings, DamagedOrMissingArchiveIsNamedAndTheSavesKept) {

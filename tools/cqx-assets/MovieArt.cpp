@@ -405,8 +405,8 @@ MovieArt Intro() {
     room.Vignette(0.35f);
 
     assets::TextPainter title, sub, small;
-    title.SetFace(assets::DejaVuPath("DejaVuSans-Bold.ttf"), 64);
-    sub.SetFace(assets::DejaVuPath("DejaVuSansCondensed-Bold.ttf"), 20);
+    title.SetFace(assets::DejaVuPath("DejaVuSerif-Bold.ttf"), 50);
+    sub.SetFace(assets::DejaVuPath("DejaVuSansCondensed-Bold.ttf"), 13);
     small.SetFace(assets::DejaVuPath("DejaVuSerif-Italic.ttf"), 12);
 
     const float dt = 1.0f / 1200.0f;
@@ -449,12 +449,12 @@ MovieArt Intro() {
         if (t > 5.4f) {
             const float s = EaseBack((t - 5.4f) / 0.8f);
             const float a = Clamp01((t - 5.4f) / 0.4f);
-            const std::u16string name = u"cqx";
+            const std::u16string name = u"Cuestria";
             const float w = title.Measure(name);
             title.Draw(c, 160 - w / 2 * s - 30 * (1 - s), 120, name,
                        Hex(0xFFF0B0, a), Hex(0xD08A20, a));
             const float a2 = Clamp01((t - 6.0f) / 0.5f);
-            sub.DrawCentred(c, 160 + 60 * (1 - a2), 150, u"3 D   P O O L", Hex(0xF0E0C0, a2), 1);
+            sub.DrawCentred(c, 160 + 60 * (1 - a2), 150, u"P O C K E T   B I L L I A R D S", Hex(0xF0E0C0, a2), 1);
             const float a3 = Clamp01((t - 6.9f) / 0.6f);
             small.DrawCentred(c, 160, 205, u"Six rooms. One champion. Your career begins.",
                               Hex(0xC8C0B0, a3));

@@ -1,8 +1,8 @@
 // The two title cards shown at start-up, drawn at the design size 320 x 240:
 // "Brontal.tga", the maker's card (a lettered ball over a warm glow and the
 // maker's name in gold), and "Copyright.tga", the game's own card (a pool
-// table seen from above with a rack of balls and a cue, the title above it
-// and the copyright and credits below). Written as 24-bit run-length TGA.
+// table seen from above with a rack of balls and a cue, the game's name
+// above it and the copyright and credits below). Written as 24-bit run-length TGA.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -144,29 +144,27 @@ bool MakeCopyright(ArkWriter& ark)
     DrawBall(cv, cueX, cueY, r, cue);
     DrawCue(cv, cueX - 9, cueY + 4, 1.0f, -0.30f, 120);
 
-    // The title above the table.
+    // The game's name above the table, lettered as on the main menu.
     assets::TextPainter text;
-    if (!text.SetFace(assets::DejaVuPath("DejaVuSans-Bold.ttf"), 30))
+    if (!text.SetFace(assets::DejaVuPath("DejaVuSerif-Bold.ttf"), 28))
         return false;
-    const std::u16string title = u"cqx";
-    const float titleW = text.Measure(title, 1);
-    const float titleX = std::floor(112 - titleW / 2);
-    text.Draw(cv, titleX + 2, 38, title, {0, 0, 0, 0.7f}, {0, 0, 0, 0.7f}, 1);
-    text.Draw(cv, titleX, 36, title, Hex(0xFFFFFF), Hex(0x9ad8ff), 1);
-    if (!text.SetFace(assets::DejaVuPath("DejaVuSansCondensed-Bold.ttf"), 15))
+    const std::u16string title = u"Cuestria";
+    const float titleW = text.Measure(title, 2);
+    const float titleX = std::floor(160 - titleW / 2);
+    text.Draw(cv, titleX + 2, 34, title, {0, 0, 0, 0.7f}, {0, 0, 0, 0.7f}, 2);
+    text.Draw(cv, titleX, 32, title, Hex(0xFFF1C0), Hex(0xC07A1E), 2);
+    if (!text.SetFace(assets::DejaVuPath("DejaVuSans.ttf"), 8))
         return false;
-    text.Draw(cv, titleX + titleW + 10, 35, u"3D POOL", Hex(0xFFE08A), Hex(0xE0A030), 2);
+    text.DrawCentred(cv, 160, 45, u"P O C K E T   B I L L I A R D S", Hex(0xB8C8D8));
 
     // Copyright and credits below it.
     if (!text.SetFace(assets::DejaVuPath("DejaVuSans.ttf"), 10))
         return false;
-    text.DrawCentred(cv, 160, 219, u"\u00A9 2026 The cqx developers. All rights reserved.",
+    text.DrawCentred(cv, 160, 219, u"Cuestria \u00A9 2026 Brontal Games. All rights reserved.",
                      Hex(0xE6E6E6));
     if (!text.SetFace(assets::DejaVuPath("DejaVuSansCondensed.ttf"), 9))
         return false;
-    text.DrawCentred(cv, 160, 233,
-                     u"Published by Brontal Games \u2022 Type: DejaVu fonts, FreeType",
-                     Hex(0x8C98A8));
+    text.DrawCentred(cv, 160, 233, u"Type: DejaVu fonts, FreeType", Hex(0x8C98A8));
     cv.Vignette(0.7f);
 
     assets::Preview(cv, "Copyright", 2);
