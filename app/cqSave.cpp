@@ -133,17 +133,20 @@ void DecodeCareer(const uint8_t* in, size_t size, cqCareer& c) {
     std::memcpy(c.reserved872, b + 872, sizeof c.reserved872);
 }
 
-void ConvertOldCareer(const uint8_t* in, cqCareer& c) {
+void ConvertOldCareer(const uint8_t* record, size_t size, cqCareer& c) {
+    uint8_t in[kOldCareerSize] = {};
+    std::memcpy(in, record, std::min(size, kOldCareerSize));
     // Rebuild the new byte image, then decode it like any other record.
     uint8_t b[kCareerSize] = {};
     std::memcpy(b, in, 34);
     const int16_t oldStake = static_cast<int16_t>(Get16(in + 34));
     Put32(b + 36, static_cast<uint32_t>(static_cast<int32_t>(oldStake)));
     std::memcpy(b + 40, in + 36, 4);
-    // The nickname ends at its terminator, after at most 32 bytes.
+    // The nickname ends at its terminator, after at most 32 bytes; the new
+    // record keeps room for its own terminator.
     const void* end = std::memchr(in + 40, 0, kCareerNameSize);
     const size_t nameLen = end ? static_cast<const uint8_t*>(end) - (in + 40) : kCareerNameSize;
-    std::memcpy(b + 44, in + 40, nameLen);
+    std::memcpy(b + 44, in + 40, std::min(nameLen, kCareerNameSize - 1));
     std::memcpy(b + 76, in + 72, kMatchSetupSize);
     std::memcpy(b + 96, in + 92, kGameStreamSize);
     DecodeCareer(b, kCareerSize, c);

@@ -115,8 +115,9 @@ enum cqDifficulty : uint8_t { kDifficultyEasy = 0, kDifficultyMedium, kDifficult
 void EncodeCareer(const cqCareer& c, uint8_t* out);  // 1384 bytes
 // Decodes `size` bytes (at most 1384); fields beyond them become 0.
 void DecodeCareer(const uint8_t* in, size_t size, cqCareer& c);
-// Converts one record of the older 868-byte form.
-void ConvertOldCareer(const uint8_t* in, cqCareer& c);
+// Converts one record of the older 868-byte form, of which `size` bytes
+// are given (fields beyond them become 0).
+void ConvertOldCareer(const uint8_t* record, size_t size, cqCareer& c);
 // Clears the record and sets the values of a new career.
 void SetNewCareer(cqCareer& c);
 // Why the career's held match cannot be resumed as it is read: its set-up
@@ -273,16 +274,19 @@ struct cqLoadNotes {
 // empty file written at once. An older file is converted. The rooms-unlocked
 // preference is raised to the highest room any career reached (never
 // lowered, not saved here). The current career is the first slot.
-// A count of careers that cannot be right (beyond the sixteen slots, beyond
-// what the file holds, or other than the slots that hold careers: a slot
-// in use is never all zero, one beyond the count always is) is damage: the
-// list is then every slot that holds a career and arrived whole, in order,
-// and `notes->damage` says so. So is a first word other than 0xAA55 in a
-// file read as the current form, and a size other than 22152: a file whose
-// first word and size are both off is read in the form whose records bear
-// the career mark (bytes 27 and 30 set to 1), the current form when in
-// doubt. `notes`, when given, also says why a file could not be read and
-// whether the empty file could not be written.
+// A record is a career only when it bears the career mark (bytes 27 and 30
+// set to 1, as every career is made) and a nickname; the list is every
+// career that arrived whole, in order, and nothing else. What is damage,
+// said in `notes->damage`: a record that holds something other than a
+// career (left out, so the next save clears it), a count that is not right
+// (the careers are the first `count` records, and only they), career
+// fields out of range (set right), and, in a file read as the
+// current form, a first word other than 0xAA55 or a size other than 22152.
+// A file whose first word is not 0xAA55 is read in the form whose whole
+// records hold more careers, whatever its size; as many in each, in the
+// older form only when it is an older file as written. `notes`, when given,
+// also says why a file could not be read and whether the empty file could
+// not be written.
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
                          cqLoadNotes* notes = nullptr);
 // Writes the file; false (traced) when it cannot be written.

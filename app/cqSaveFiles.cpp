@@ -122,28 +122,48 @@ uint16_t Get16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 
 
 namespace {
 
-// A slot holds a career when anything before its reserved tail is set: an
-// unused slot is written as zero, and a career never is (its rating alone
-// is not). An older record holds one when anything in it is set.
-bool SlotHoldsCareer(const uint8_t* slot, size_t used = kCareerUsedSize) {
-    return std::any_of(slot, slot + used, [](uint8_t b) { return b != 0; });
-}
+// Where the records of one form of the careers file lie. The current form:
+// 0xAA55, the count, then sixteen 1384-byte slots; the older form: the
+// count, then that many 868-byte records.
+struct CareerForm {
+    bool older;
+    size_t start;        // where the first record begins
+    size_t stride;       // bytes from one record to the next
+    size_t whole;        // bytes of a record that must arrive for it to be
+                         // whole: all but the current slot's reserved tail
+    size_t nickname;     // where the nickname begins in a record
+    const char* record;  // what a note calls a record
+};
+constexpr CareerForm kCurrentForm{false, 8, kCareerSize, kCareerUsedSize, 44, "slot"};
+constexpr CareerForm kOlderForm{true, 4, kOldCareerSize, kOldCareerSize, 40, "record"};
 
-// Every career, of either form, is made with its two reserved bytes at 27
-// and 30 set to 1, and nothing changes them: where a file's form is in
-// doubt, the form whose records bear this mark is the file's.
-bool BearsCareerMark(const uint8_t* record) { return record[27] == 1 && record[30] == 1; }
-
-// The whole records of each form in `n` bytes, at most sixteen.
-uint32_t WholeSlots(size_t n) {
+// The whole records of `form` in `n` bytes, at most sixteen.
+uint32_t WholeRecords(const CareerForm& form, size_t n) {
     uint32_t whole = 0;
-    // A record cut short is whole when everything before its reserved tail
-    // arrived.
-    while (whole < kMaxCareers && 8 + static_cast<size_t>(whole) * kCareerSize + kCareerUsedSize <= n) ++whole;
+    while (whole < kMaxCareers && form.start + static_cast<size_t>(whole) * form.stride + form.whole <= n) ++whole;
     return whole;
 }
-uint32_t WholeOldRecords(size_t n) {
-    return n < 4 ? 0 : static_cast<uint32_t>(std::min<size_t>((n - 4) / kOldCareerSize, kMaxCareers));
+
+// What a whole record holds. Every career, of either form, is made with its
+// reserved bytes 27 and 30 set to 1, which nothing changes, and is given a
+// nickname before it is made: a record without both is no career, whatever
+// else is in it. A record not in use is written as zero.
+enum class Holds { Nothing, Career, NoMark, NoNickname };
+
+Holds WhatRecordHolds(const CareerForm& form, const uint8_t* record, size_t arrived) {
+    if (record[27] == 1 && record[30] == 1) return record[form.nickname] != 0 ? Holds::Career : Holds::NoNickname;
+    const uint8_t* end = record + std::min(arrived, form.stride);
+    return std::all_of(record, end, [](uint8_t b) { return b == 0; }) ? Holds::Nothing : Holds::NoMark;
+}
+
+// The careers in the whole records of `form`.
+uint32_t CareersIn(const CareerForm& form, const uint8_t* d, size_t n) {
+    uint32_t careers = 0;
+    for (uint32_t i = 0, whole = WholeRecords(form, n); i < whole; ++i) {
+        const size_t at = form.start + static_cast<size_t>(i) * form.stride;
+        careers += WhatRecordHolds(form, d + at, n - at) == Holds::Career;
+    }
+    return careers;
 }
 
 std::string CountDamage(uint32_t counted, uint32_t kept) {
@@ -170,6 +190,14 @@ std::string SizeDamage(uint64_t size, size_t expected) {
                                  std::to_string(expected);
 }
 
+// Record numbers as a note gives them: "slot 3" or "slots 3, 7", counting
+// from 1.
+std::string RecordNames(const CareerForm& form, const std::vector<std::string>& numbers) {
+    std::string names = std::string(form.record) + (numbers.size() == 1 ? " " : "s ");
+    for (size_t i = 0; i < numbers.size(); ++i) names += (i > 0 ? ", " : "") + numbers[i];
+    return names;
+}
+
 // A file of the older form as it was written: a count of at least one
 // career and exactly that many records. (The current form is never of
 // such a size: 22152 is no multiple of 868 past the count.)
@@ -177,18 +205,98 @@ bool IsWholeOldFile(uint32_t first, uint64_t size) {
     return first >= 1 && first <= kMaxCareers && size == 4 + static_cast<uint64_t>(first) * kOldCareerSize;
 }
 
-// A file whose first word is not 0xAA55 and whose size is not 22152 is
-// read in the form whose whole records bear more career marks; when
-// neither has more, in the older form if it is an older file as written,
-// else in the current form (the form this game writes: an older file is
-// converted at the first save). So a current file cut to an older file's
-// size is not taken for one.
-bool DoubtfulFileIsOldForm(const uint8_t* d, size_t n, uint32_t first, uint64_t size) {
-    uint32_t current = 0, old = 0;
-    const uint32_t slots = WholeSlots(n), records = WholeOldRecords(n);
-    for (uint32_t i = 0; i < slots; ++i) current += BearsCareerMark(d + 8 + static_cast<size_t>(i) * kCareerSize);
-    for (uint32_t i = 0; i < records; ++i) old += BearsCareerMark(d + 4 + static_cast<size_t>(i) * kOldCareerSize);
-    return old > current || (old == current && IsWholeOldFile(first, size));
+// The form a file is read in. A first word of 0xAA55 says the current form.
+// Any other is the older form's count or a damaged 0xAA55, and the file's
+// size does not settle which (an older file may have bytes added, a current
+// one be cut): the file is read in the form whose whole records hold more
+// careers, so that none is lost to a reading in the other form; when both
+// hold as many, in the older form if they are careers of an older file as
+// written, else in the current form, the form this game writes.
+const CareerForm& FormOf(const uint8_t* d, size_t n, uint64_t size) {
+    if (n < 4 || Get32(d) == kCareerFileMagic) return kCurrentForm;
+    const uint32_t current = CareersIn(kCurrentForm, d, n), older = CareersIn(kOlderForm, d, n);
+    const bool olderForm = older > current || (older == current && older > 0 && IsWholeOldFile(Get32(d), size));
+    return olderForm ? kOlderForm : kCurrentForm;
+}
+
+// Lists every career in the whole records of `form`, in order, and names
+// each record that holds something else, which is left out. `from`
+// receives the record of each career listed. The count `counted` is right
+// when the careers are exactly its first records; when it is not, that is
+// said, and every career that arrived whole is listed all the same.
+// Returns whether the count is right.
+bool ListCareers(const CareerForm& form, const uint8_t* d, size_t n, uint32_t counted, cqCareerList& careers,
+                 uint32_t* from, std::string& damage) {
+    const uint32_t whole = WholeRecords(form, n);
+    bool countRight = counted <= whole;
+    std::vector<std::string> others;
+    for (uint32_t i = 0; i < whole; ++i) {
+        const size_t at = form.start + static_cast<size_t>(i) * form.stride;
+        const Holds holds = WhatRecordHolds(form, d + at, n - at);
+        countRight = countRight && (holds == Holds::Career) == (i < counted);
+        if (holds == Holds::Career) {
+            from[careers.count] = i;
+            cqCareer& career = careers.slots[careers.count++];
+            if (form.older)
+                ConvertOldCareer(d + at, n - at, career);
+            else
+                DecodeCareer(d + at, n - at, career);
+        } else if (holds != Holds::Nothing) {
+            others.push_back(std::to_string(i + 1) +
+                             (holds == Holds::NoMark ? " (no career mark)" : " (a career mark but no nickname)"));
+        }
+    }
+    if (!others.empty())
+        AddDamage(damage, RecordNames(form, others) + (others.size() == 1 ? " is no career and is left out"
+                                                                          : " are no careers and are left out"));
+    if (!countRight) AddDamage(damage, CountDamage(counted, careers.count));
+    return countRight;
+}
+
+// Brings the fields of the careers listed into range, and names the
+// careers set right by their records, `from`.
+void SetCareersRight(const CareerForm& form, cqCareerList& careers, const uint32_t* from, std::string& damage) {
+    std::vector<std::string> set;
+    for (uint32_t i = 0; i < careers.count; ++i) {
+        // A held match that cannot be resumed is named on its own and given
+        // up here, so that only other fields count as set right.
+        if (const char* why = HeldCareerMatchDamage(careers.slots[i])) {
+            AddDamage(damage, "the held match of career " + std::to_string(i + 1) + " cannot be resumed (" + why +
+                                  "); it is given up");
+            careers.slots[i].matchOnHold = 0;
+        }
+        if (RepairCareer(careers.slots[i])) set.push_back(std::to_string(from[i] + 1));
+    }
+    if (!set.empty())
+        AddDamage(damage, "fields out of range in the career" + std::string(set.size() == 1 ? "" : "s") + " of " +
+                              RecordNames(form, set) + " are set right");
+}
+
+// Reads the careers in a file's bytes, saying in `damage` what was damaged
+// and how it was met. Returns the form read.
+const CareerForm& ReadCareers(const FileBytes& file, cqCareerList& careers, std::string& damage) {
+    const uint8_t* d = file.data.data();
+    const size_t n = file.data.size();
+    const CareerForm& form = FormOf(d, n, file.size);
+    uint32_t from[kMaxCareers] = {};
+    if (form.older) {
+        const uint32_t counted = Get32(d);
+        if (ListCareers(form, d, n, counted, careers, from, damage) && !IsWholeOldFile(counted, file.size))
+            AddDamage(damage, "it is " + std::to_string(file.size) + " bytes long where its " +
+                                  std::to_string(counted) + " careers of the older form take " +
+                                  std::to_string(4 + static_cast<uint64_t>(counted) * kOldCareerSize) +
+                                  "; those " + std::to_string(counted) + " are kept");
+    } else {
+        if (n >= 4 && Get32(d) != kCareerFileMagic) AddDamage(damage, FirstWordDamage(Get32(d), kCareerFileMagic));
+        if (file.size != kCareerFileSize) AddDamage(damage, SizeDamage(file.size, kCareerFileSize));
+        const uint32_t counted = n >= 8 ? Get32(d + 4) : 0;
+        if (ListCareers(form, d, n, counted, careers, from, damage) && !damage.empty())
+            AddDamage(damage, careers.count == 0 ? std::string("no career in it is whole")
+                                                 : "the " + std::to_string(careers.count) +
+                                                       " careers it counts are whole and kept");
+    }
+    SetCareersRight(form, careers, from, damage);
+    return form;
 }
 
 }  // namespace
@@ -197,101 +305,26 @@ cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFold
                          cqLoadNotes* notes) {
     FileBytes file;
     const Found found = ReadSaveFile(folders, kCareerFileName, kCareerFileSize + 1, file);
+    careers.Clear();
     if (found == Found::Unreadable) {
-        careers.Clear();
         if (notes != nullptr) notes->unreadable = std::strerror(file.error);
         return cqLoadResult::Unreadable;
     }
     if (found == Found::Missing) {
-        careers.Clear();
         const bool written = SaveCareers(careers, folders);
         if (notes != nullptr) notes->unwritten = !written;
         return cqLoadResult::Missing;
     }
 
-    careers.Clear();
-    const uint8_t* d = file.data.data();
-    const size_t n = file.data.size();
-    bool repaired = false;
-    cqLoadResult result = cqLoadResult::Loaded;
     std::string damage;
-    const uint32_t first = n >= 4 ? Get32(d) : 0;
-
-    // The form: the first word says it, else a file of the current size is
-    // of the current form, else the records decide.
-    const bool oldForm = n >= 4 && first != kCareerFileMagic && file.size != kCareerFileSize &&
-                         DoubtfulFileIsOldForm(d, n, first, file.size);
-
-    if (!oldForm) {
-        // A file of exactly the current size whose first word is damaged is
-        // repaired, not taken as a count.
-        if (n < 4 || first != kCareerFileMagic) {
-            repaired = true;
-            if (n >= 4) AddDamage(damage, FirstWordDamage(first, kCareerFileMagic));
-        }
-        if (file.size != kCareerFileSize) {
-            repaired = true;
-            AddDamage(damage, SizeDamage(file.size, kCareerFileSize));
-        }
-        if (n < 4) result = cqLoadResult::Refused;  // not even a first word
-        const uint32_t counted = n >= 8 ? Get32(d + 4) : 0;
-        const uint32_t whole = WholeSlots(n);
-        // The count is right when the slots that hold careers are exactly
-        // the first `counted` ones, all of them in the file.
-        bool countWrong = counted > whole;
-        for (uint32_t i = 0; i < whole && !countWrong; ++i)
-            countWrong = SlotHoldsCareer(d + 8 + static_cast<size_t>(i) * kCareerSize) != (i < counted);
-        for (uint32_t i = 0; i < (countWrong ? whole : counted); ++i) {
-            const size_t at = 8 + static_cast<size_t>(i) * kCareerSize;
-            // With a count that cannot be right, the careers are the slots
-            // that hold one; no career that arrived whole is dropped.
-            if (countWrong && !SlotHoldsCareer(d + at)) continue;
-            DecodeCareer(d + at, n - at, careers.slots[careers.count++]);
-        }
-        if (countWrong) {
-            repaired = true;
-            AddDamage(damage, CountDamage(counted, careers.count));
-        } else if (!damage.empty()) {
-            AddDamage(damage, careers.count == 0 ? std::string("no career in it is whole")
-                                                 : "the " + std::to_string(careers.count) +
-                                                       " careers it counts are whole and kept");
-        }
-    } else {
-        // The older form: the count, then that many 868-byte records.
-        repaired = true;  // the next save writes the current form
-        const uint32_t whole = WholeOldRecords(n);
-        // As in the current form, the count is right when the records that
-        // hold careers are exactly the first `first` ones.
-        bool countWrong = first > whole;
-        for (uint32_t i = 0; i < whole && !countWrong; ++i)
-            countWrong = SlotHoldsCareer(d + 4 + static_cast<size_t>(i) * kOldCareerSize, kOldCareerSize) !=
-                         (i < first);
-        for (uint32_t i = 0; i < (countWrong ? whole : first); ++i) {
-            const uint8_t* record = d + 4 + static_cast<size_t>(i) * kOldCareerSize;
-            if (countWrong && !SlotHoldsCareer(record, kOldCareerSize)) continue;
-            ConvertOldCareer(record, careers.slots[careers.count++]);
-        }
-        if (countWrong)
-            AddDamage(damage, CountDamage(first, careers.count));
-        else if (!IsWholeOldFile(first, file.size))
-            AddDamage(damage, "it is " + std::to_string(file.size) + " bytes long where its " +
-                                  std::to_string(first) + " careers of the older form take " +
-                                  std::to_string(4 + static_cast<uint64_t>(first) * kOldCareerSize) +
-                                  "; those " + std::to_string(first) + " are kept");
-    }
-
-    for (uint32_t i = 0; i < careers.count; ++i) {
-        if (const char* why = HeldCareerMatchDamage(careers.slots[i]))
-            AddDamage(damage, "the held match of career " + std::to_string(i + 1) + " cannot be resumed (" + why +
-                                  "); it is given up");
-        repaired |= RepairCareer(careers.slots[i]);
-    }
-    if (result == cqLoadResult::Loaded && repaired) result = cqLoadResult::Repaired;
+    const bool older = ReadCareers(file, careers, damage).older;
     if (notes != nullptr) notes->damage = damage;
 
     // The rooms-unlocked preference follows the careers up, never down.
     prefs.roomsUnlocked = std::max(prefs.roomsUnlocked, careers.HighestRoomReached());
-    return result;
+    if (file.data.size() < 4) return cqLoadResult::Refused;  // not even a first word
+    // An older file is converted at the next save.
+    return older || !damage.empty() ? cqLoadResult::Repaired : cqLoadResult::Loaded;
 }
 
 bool SaveCareers(const cqCareerList& careers, const cqSaveFolders& folders) {

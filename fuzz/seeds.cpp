@@ -125,8 +125,8 @@ void SaveSeeds() {
     careers.Clear();
     SaveCareers(careers, folders);
     Put("careers", "empty", ReadFile(docs / kCareerFileName));
-    careers.NewCareer();
-    careers.NewCareer();
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "ann");
+    std::snprintf(careers.NewCareer()->nickname, kCareerNameSize, "bob");
     SaveCareers(careers, folders);
     Put("careers", "two", ReadFile(docs / kCareerFileName));
     cqPrefs prefs{};

@@ -177,6 +177,7 @@ protected:
         app->m_State = cqStateMenus;
         app->m_Careers.Clear();
         app->m_Career = app->m_Careers.NewCareer();
+        std::snprintf(app->m_Career->nickname, kCareerNameSize, "ann");  // every career has one
         app->m_Prefs.roomsUnlocked = 0;
     }
     void TearDown() override {

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -686,8 +688,11 @@ TEST(SaveFiles, NewAndDeleteCareers) {
 TEST(SaveFiles, RoomsUnlockedFollowsCareersUp) {
     SaveFolders f;
     cqCareerList list;
-    list.NewCareer()->roomReached = 3;
-    list.NewCareer()->roomReached = 1;
+    for (const uint8_t reached : {3, 1}) {
+        cqCareer* c = list.NewCareer();
+        c->roomReached = reached;
+        std::snprintf(c->nickname, sizeof c->nickname, "room %d", reached);
+    }
     ASSERT_TRUE(SaveCareers(list, f.folders));
     cqPrefs prefs;
     SetDefaultPrefsOnly(prefs);
@@ -761,7 +766,14 @@ TEST(SaveFiles, DamagedCareerFilesAreRepaired) {
         cqCareerList back;
         cqPrefs prefs;
         SetDefaultPrefsOnly(prefs);
-        EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Repaired) << fc.at;
+        cqLoadNotes notes;
+        EXPECT_EQ(LoadCareers(back, prefs, f.folders, &notes), cqLoadResult::Repaired) << fc.at;
+        if (fc.holdKept)
+            EXPECT_EQ(notes.damage, "fields out of range in the career of slot 2 are set right") << fc.at;
+        else
+            EXPECT_TRUE(notes.damage.starts_with("the held match of career 2 cannot be resumed (") &&
+                        notes.damage.ends_with("); it is given up"))
+                << fc.at << ": " << notes.damage;
         ASSERT_EQ(back.count, 16u);
         ExpectCareerInRange(back.slots[1]);
         EXPECT_EQ(Encoded(back.slots[1])[fc.at], fc.repaired) << fc.at;
@@ -774,11 +786,16 @@ TEST(SaveFiles, DamagedCareerFilesAreRepaired) {
     Bytes file = good;
     std::memset(&file[slot1 + 44], 'x', 32);
     WriteFile(f.Doc("cqCareers.dat"), file);
+    // Two careers set right are named together.
+    file[slot1 + kCareerSize + 26] = 9;
+    WriteFile(f.Doc("cqCareers.dat"), file);
     cqCareerList back;
     cqPrefs prefs;
     SetDefaultPrefsOnly(prefs);
-    EXPECT_EQ(LoadCareers(back, prefs, f.folders), cqLoadResult::Repaired);
+    cqLoadNotes notes;
+    EXPECT_EQ(LoadCareers(back, prefs, f.folders, &notes), cqLoadResult::Repaired);
     EXPECT_EQ(std::string(back.slots[1].nickname), std::string(31, 'x'));
+    EXPECT_EQ(notes.damage, "fields out of range in the careers of slots 2, 3 are set right");
 }
 
 // A careers file whose count word cannot be right: the list is the careers
@@ -1001,6 +1018,204 @@ TEST(SaveFiles, DamagedOlderCareerFilesKeepTheirWholeRecords) {
         for (size_t i = 0; i < c.kept; ++i)
             EXPECT_EQ(Encoded(read.list.slots[i]), Encoded(reference.slots[i])) << i;
         EXPECT_EQ(read.notes.damage, c.said);
+    }
+}
+
+// Junk where no career is, alone and with other damage, in files of whole
+// careers (fixtures laid out by hand): every whole career is listed as
+// saved and in order, none is made up out of the junk, the junk and the
+// other damage are named, and a career made afterwards is saved beside the
+// kept ones, with the junk gone, and read back.
+TEST(SaveFiles, JunkIsNeverReadAsACareer) {
+    SaveFolders f;
+    const std::string fixtures = std::string(CQX_TEST_FIXTURES) + "/saves/";
+    const Bytes current = ReadFile(fixtures + "careers/cqCareers.dat");
+    const Bytes older = ReadFile(fixtures + "old-careers/cqCareers.dat");
+    ASSERT_EQ(current.size(), kCareerFileSize);
+    ASSERT_EQ(older.size(), 4 + 2 * kOldCareerSize);
+    const auto slot = [](size_t i) { return 8 + i * kCareerSize; };
+    // Bytes of no meaning, the same at every run.
+    const auto junk = [](Bytes& b, size_t at, size_t n, uint32_t seed) {
+        ssRand rng(seed);
+        if (b.size() < at + n) b.resize(at + n);
+        for (size_t i = 0; i < n; ++i) b[at + i] = static_cast<uint8_t>(rng.Next());
+    };
+
+    // The careers of each fixture, as they read undamaged.
+    const auto whole = [&f](const Bytes& file, cqLoadResult result) {
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, result);
+        EXPECT_EQ(read.notes.damage, "");
+        return read.list;
+    };
+    const cqCareerList three = whole(current, cqLoadResult::Loaded);
+    ASSERT_EQ(three.count, 3u);
+    EXPECT_STREQ(three.slots[0].nickname, "ann");
+    EXPECT_EQ(three.slots[0].money, 400);
+    EXPECT_EQ(three.slots[0].matchOnHold, 1);
+    EXPECT_EQ(three.slots[0].setup, (cqMatchSetup{1, 2, 2, 160, 57, 0, 5, 0, 0, 1}));
+    EXPECT_STREQ(three.slots[1].nickname, "bob");
+    EXPECT_STREQ(three.slots[2].nickname, "cy");
+    EXPECT_EQ(three.slots[2].stake, -1);
+    EXPECT_EQ(three.slots[2].difficulty, kDifficultyGoodLuck);
+    const cqCareerList two = whole(older, cqLoadResult::Repaired);
+    ASSERT_EQ(two.count, 2u);
+    EXPECT_STREQ(two.slots[0].nickname, "old timer");
+    // Fifteen careers: the three, then copies of them under new nicknames.
+    Bytes fifteen = current;
+    Set32(fifteen, 4, 15);
+    for (size_t i = 3; i < 15; ++i) {
+        std::copy_n(&current[slot(i % 3)], kCareerSize, &fifteen[slot(i)]);
+        std::fill_n(&fifteen[slot(i) + 44], kCareerNameSize, 0);
+        std::snprintf(reinterpret_cast<char*>(&fifteen[slot(i) + 44]), kCareerNameSize, "copy %zu", i);
+    }
+    const cqCareerList fifteenRead = whole(fifteen, cqLoadResult::Loaded);
+    ASSERT_EQ(fifteenRead.count, 15u);
+    EXPECT_STREQ(fifteenRead.slots[14].nickname, "copy 14");
+
+    struct Row {
+        std::string what;
+        const Bytes* file;
+        std::function<void(Bytes&)> damage;
+        const cqCareerList* careers;
+        std::vector<int> kept;           // the careers listed, in order
+        std::vector<std::string> said;   // each named in the damage note
+    };
+    std::vector<Row> rows = {
+        {"one bit flipped in an unused slot", &current, [&](Bytes& b) { b[slot(5) + 200] ^= 0x08; }, &three,
+         {0, 1, 2},
+         {"slot 6 (no career mark) is no career and is left out", "the 3 careers it counts are whole and kept"}},
+        {"one bit flipped in an unused slot's reserved tail", &current,
+         [&](Bytes& b) { b[slot(15) + 1300] ^= 0x01; }, &three, {0, 1, 2}, {"slot 16 (no career mark)"}},
+        {"the career mark alone in an unused slot", &current,
+         [&](Bytes& b) { b[slot(3) + 27] = b[slot(3) + 30] = 1; }, &three, {0, 1, 2},
+         {"slot 4 (a career mark but no nickname) is no career"}},
+        {"a nickname alone in an unused slot", &current, [&](Bytes& b) { b[slot(3) + 44] = 'z'; }, &three,
+         {0, 1, 2}, {"slot 4 (no career mark)"}},
+        {"every unused slot random", &current, [&](Bytes& b) { junk(b, slot(3), 13 * kCareerSize, 7); },
+         &three, {0, 1, 2}, {"slots 4 (no career mark), 5 (no career mark)", "16 (no career mark) are no careers"}},
+        {"fifteen careers and a sixteenth of junk", &fifteen, [&](Bytes& b) { junk(b, slot(15), kCareerSize, 8); },
+         &fifteenRead, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {"slot 16 (no career mark)"}},
+        {"first word 1, cut to 872 bytes", &current, [](Bytes& b) { Set32(b, 0, 1); b.resize(872); }, &three,
+         {},
+         {"its first word is 0x1 where 0xAA55 belongs", "it is cut short to 872 of 22152 bytes",
+          "it counts 3 careers where it holds 0 whole"}},
+        {"count zeroed, junk in the unused slots", &current,
+         [&](Bytes& b) { Set32(b, 4, 0); junk(b, slot(3), 2 * kCareerSize, 9); }, &three, {0, 1, 2},
+         {"slots 4 (no career mark), 5 (no career mark) are no careers",
+          "it counts 0 careers where it holds 3 whole"}},
+        {"first word zeroed, junk after the careers, cut in the unused slots", &current,
+         [&](Bytes& b) { Set32(b, 0, 0); junk(b, slot(3), 3 * kCareerSize, 10); b.resize(slot(6) + 100); },
+         &three, {0, 1, 2},
+         {"its first word is 0x0", "cut short to 8412 of 22152", "slots 4 (no career mark), 5 (no career mark), "
+          "6 (no career mark) are no careers"}},
+        {"a career's mark lost", &current, [&](Bytes& b) { b[slot(1) + 27] = 0; }, &three, {0, 2},
+         {"slot 2 (no career mark) is no career", "it counts 3 careers where it holds 2 whole"}},
+        {"a career's nickname wiped", &current, [&](Bytes& b) { std::fill_n(&b[slot(2) + 44], 32, 0); }, &three,
+         {0, 1}, {"slot 3 (a career mark but no nickname)", "it counts 3 careers where it holds 2 whole"}},
+        {"an older file with a record of junk added", &older,
+         [&](Bytes& b) { junk(b, b.size(), kOldCareerSize, 11); }, &two, {0, 1},
+         {"record 3 (no career mark) is no career",
+          "it is 2608 bytes long where its 2 careers of the older form take 1740"}},
+        {"an older file with junk added", &older, [&](Bytes& b) { junk(b, b.size(), 300, 12); }, &two, {0, 1},
+         {"it is 2040 bytes long where its 2 careers of the older form take 1740"}},
+        {"an older file with its count 3 and a record of junk added", &older,
+         [&](Bytes& b) { Set32(b, 0, 3); junk(b, b.size(), kOldCareerSize, 13); }, &two, {0, 1},
+         {"record 3 (no career mark) is no career", "it counts 3 careers where it holds 2 whole"}},
+        {"an older file padded with zeros to the current size", &older,
+         [](Bytes& b) { b.resize(kCareerFileSize, 0); }, &two, {0, 1},
+         {"it is 22152 bytes long where its 2 careers of the older form take 1740"}},
+        {"an older file padded with junk to the current size", &older,
+         [&](Bytes& b) { junk(b, b.size(), kCareerFileSize - b.size(), 14); }, &two, {0, 1},
+         {"records 3 (no career mark), 4 (no career mark)", "16 (no career mark) are no careers",
+          "it is 22152 bytes long"}},
+        {"an older file with its count zeroed and zeros added", &older,
+         [](Bytes& b) { Set32(b, 0, 0); b.resize(b.size() + 2 * kOldCareerSize + 100, 0); }, &two, {0, 1},
+         {"it counts 0 careers where it holds 2 whole; those 2 are kept"}},
+    };
+    for (size_t cut = 1; cut <= 4; ++cut)
+        rows.push_back({"an older file cut by " + std::to_string(cut) + " bytes", &older,
+                        [cut](Bytes& b) { b.resize(b.size() - cut); }, &two, {0},
+                        {"it counts 2 careers where it holds 1 whole; those 1 are kept"}});
+    // Junk in the unused slots with a damaged first word and size.
+    const auto word = [](uint32_t first) {
+        char text[32];
+        std::snprintf(text, sizeof text, "its first word is 0x%X", first);
+        return std::string(text);
+    };
+    const struct {
+        const char* what;
+        uint32_t first;
+    } words[] = {{"first word kept", kCareerFileMagic}, {"first word zeroed", 0}, {"first word 1", 1},
+                 {"first word 3", 3}, {"one bit of the first word flipped", kCareerFileMagic ^ 0x10},
+                 {"first word of all ones", 0xFFFFFFFF}};
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> put;
+        std::string said;
+    } junks[] = {{"a bit flipped in slot 6", [&](Bytes& b) { b[slot(5) + 200] ^= 0x08; }, "slot 6 (no career mark)"},
+                 {"slots 4 on random", [&](Bytes& b) { junk(b, slot(3), 13 * kCareerSize, 15); },
+                  "slots 4 (no career mark)"},
+                 {"a career mark in slot 8", [&](Bytes& b) { b[slot(7) + 27] = b[slot(7) + 30] = 1; },
+                  "slot 8 (a career mark but no nickname)"}};
+    const struct {
+        const char* what;
+        size_t size;
+        uint8_t fill;
+    } sizes[] = {{"whole", kCareerFileSize, 0}, {"cut in slot 10", slot(9) + 7, 0},
+                 {"4 KiB of junk added", kCareerFileSize + 4096, 0x5A}};
+    for (const auto& w : words)
+        for (const auto& j : junks)
+            for (const auto& s : sizes) {
+                std::vector<std::string> said = {j.said};
+                if (w.first != kCareerFileMagic) said.push_back(word(w.first));
+                if (s.size != kCareerFileSize) said.push_back(s.size < kCareerFileSize ? "cut short to" : "longer than");
+                const auto put = j.put;
+                const uint32_t first = w.first;
+                const size_t size = s.size;
+                const uint8_t fill = s.fill;
+                rows.push_back({std::string(w.what) + ", " + j.what + ", " + s.what, &current,
+                                [put, first, size, fill](Bytes& b) {
+                                    put(b);
+                                    Set32(b, 0, first);
+                                    b.resize(size, fill);
+                                },
+                                &three, {0, 1, 2}, said});
+            }
+
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes file = *row.file;
+        row.damage(file);
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        ASSERT_EQ(read.list.count, row.kept.size());
+        for (size_t i = 0; i < row.kept.size(); ++i)
+            EXPECT_EQ(Encoded(read.list.slots[i]), Encoded(row.careers->slots[row.kept[i]])) << i;
+        for (size_t i = row.kept.size(); i < kMaxCareers; ++i)
+            EXPECT_EQ(Encoded(read.list.slots[i]), Encoded(cqCareer{})) << i;
+        for (const std::string& part : row.said)
+            EXPECT_NE(read.notes.damage.find(part), std::string::npos) << part << "\nin: " << read.notes.damage;
+
+        // A career made now is saved beside the ones kept, and the junk is
+        // not saved.
+        cqCareerList back = read.list;
+        cqCareer* made = back.NewCareer();
+        ASSERT_NE(made, nullptr);
+        std::snprintf(made->nickname, sizeof made->nickname, "newcomer");
+        ASSERT_TRUE(SaveCareers(back, f.folders));
+        const Bytes saved = ReadFile(f.Doc("cqCareers.dat"));
+        ASSERT_EQ(saved.size(), kCareerFileSize);
+        EXPECT_TRUE(std::all_of(saved.begin() + static_cast<long>(slot(back.count)), saved.end(),
+                                [](uint8_t b) { return b == 0; }));
+        const CareersRead again = ReadCareersFile(f, saved);
+        EXPECT_EQ(again.result, cqLoadResult::Loaded);
+        EXPECT_EQ(again.notes.damage, "");
+        ASSERT_EQ(again.list.count, row.kept.size() + 1);
+        for (size_t i = 0; i < row.kept.size(); ++i)
+            EXPECT_EQ(Encoded(again.list.slots[i]), Encoded(row.careers->slots[row.kept[i]])) << i;
+        EXPECT_STREQ(again.list.slots[row.kept.size()].nickname, "newcomer");
+        if (HasFailure()) return;  // one failing row tells enough
     }
 }
 

@@ -418,4 +418,23 @@ TEST_F(DamageSaid, CareersFileCutShortIsNamed)
     }
 }
 
+// Bytes in a careers file that are no career, and a career's field out of
+// range, are named as the program reads the file.
+TEST_F(DamageSaid, CareersFileJunkIsNamed)
+{
+    std::string file = ReadAll(std::string(CQX_TEST_FIXTURES) + "/saves/careers/cqCareers.dat");
+    ASSERT_EQ(file.size(), kCareerFileSize);
+    file[8 + 5 * kCareerSize + 200] ^= 0x08;  // one bit in the unused slot 6
+    file[8 + kCareerSize + 26] = 9;           // slot 2's difficulty
+    fs::create_directories(Home());
+    WriteAll(File(kCareerFileName), file);
+    EXPECT_EQ(Run("wait 100\n"), 0);
+    const std::string out = Read("out.txt");
+    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
+                       " is damaged: slot 6 (no career mark) is no career and is left out; the 3 careers it counts "
+                       "are whole and kept; fields out of range in the career of slot 2 are set right\n"),
+              std::string::npos)
+        << out;
+}
+
 }  // namespace
