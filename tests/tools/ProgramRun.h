@@ -49,5 +49,11 @@ protected:
     }
     // The program's documents folder (CQX_HOME) in the run's folder.
     std::string Home() const { return dir + "/home"; }
+    // The last run said `text` about a file in the documents folder, on its
+    // standard output or error: "cqx: NAME in HOME " then the text.
+    void ExpectSaidOf(const char* name, const std::string& text) {
+        const std::string out = Read("out.txt");
+        EXPECT_NE(out.find(std::string("cqx: ") + name + " in " + Home() + " " + text), std::string::npos) << out;
+    }
     std::string dir;
 };

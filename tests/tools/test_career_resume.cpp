@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "SavedGame.h"
@@ -24,8 +25,9 @@ namespace {
 class CareerResume : public KillRuns {
 protected:
     // One career, "ann", with three matches played and a 9-Ball match in
-    // room 1 on hold; `damage` spoils its stream before it is written.
-    void WriteHeldCareer(bool damage)
+    // room 1 on hold; `damage`, when given, spoils its stream before it is
+    // written.
+    void WriteHeldCareer(const std::function<void(uint8_t* stream)>& damage = nullptr)
     {
         cqCareerList list;
         cqCareer* c = AddHeldCareer(list, 5);
@@ -33,10 +35,7 @@ protected:
         held.ResetMatch();
         held.NewRack(cqGameNineBall);
         held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
-        if (damage) {
-            c->stream[88] = 0;   // a race of 0: a match that could never end
-            c->stream[89] = 0;
-        }
+        if (damage) damage(c->stream);
         std::system(("mkdir -p " + Home()).c_str());
         ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
     }
@@ -118,7 +117,7 @@ constexpr const char* kMatch = "Creating Control";
 
 TEST_F(CareerResume, HeldMatchWithAGoodStreamIsResumed)
 {
-    WriteHeldCareer(false);
+    WriteHeldCareer();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(StartTheCareer(), 0) << Read("out.txt");
     const std::string log = Log();
@@ -173,7 +172,7 @@ TEST_F(CareerResume, HeldInALargeRoomWithBallsOnTheCushionsIsResumedAsHeld)
 
 TEST_F(CareerResume, HeldMatchStaysHeldThroughKillsAtEverySaveStepAndAtRandomMoments)
 {
-    WriteHeldCareer(false);
+    WriteHeldCareer();
     ASSERT_FALSE(HasFatalFailure());
     const cqCareer before = SavedCareer();
     KeepHome();
@@ -202,7 +201,10 @@ TEST_F(CareerResume, HeldMatchStaysHeldThroughKillsAtEverySaveStepAndAtRandomMom
 
 TEST_F(CareerResume, HeldMatchWithADamagedStreamIsDroppedUnchargedAndNoMatchOpens)
 {
-    WriteHeldCareer(true);
+    WriteHeldCareer([](uint8_t* stream) {
+        stream[88] = 0;  // a race of 0: a match that could never end
+        stream[89] = 0;
+    });
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(StartTheCareer(), 0) << Read("out.txt");
     const std::string log = Log();
@@ -210,12 +212,9 @@ TEST_F(CareerResume, HeldMatchWithADamagedStreamIsDroppedUnchargedAndNoMatchOpen
     EXPECT_NE(log.find(kDropped), std::string::npos) << log;
     EXPECT_EQ(log.find(kMatch), std::string::npos) << log;
     EXPECT_EQ(log.find("Saved game refused"), std::string::npos) << log;
-    const std::string out = Read("out.txt");
-    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
-                       " is damaged: the held match of career 1 cannot be resumed (its game is refused: race "
-                       "below 1); it is given up"),
-              std::string::npos)
-        << out;
+    ExpectSaidOf("cqCareers.dat",
+                 "is damaged: the held match of career 1 cannot be resumed (its game is refused: race below 1); "
+                 "it is given up");
 
     const cqCareer c = SavedCareer();
     EXPECT_EQ(c.matchOnHold, 0) << "the hold is cleared in the saved file";
@@ -229,23 +228,15 @@ TEST_F(CareerResume, HeldMatchWithADamagedStreamIsDroppedUnchargedAndNoMatchOpen
 // as the careers are read, and named there; the career goes on to its map.
 TEST_F(CareerResume, HeldMatchWithPlayersOutsideTheRosterIsNamedAsItIsDropped)
 {
-    cqCareerList list;
-    cqCareer* c = AddHeldCareer(list, 5);
-    cqPool held;
-    held.ResetMatch();
-    held.NewRack(cqGameNineBall);
-    held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
-    ASSERT_EQ(c->stream[712], 0x55);  // the trailer's marker, 0xAA55
-    c->stream[714] = c->stream[715] = 0xFF;
-    std::system(("mkdir -p " + Home()).c_str());
-    ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
+    WriteHeldCareer([](uint8_t* stream) {
+        ASSERT_EQ(stream[712], 0x55);  // the trailer's marker, 0xAA55
+        stream[714] = stream[715] = 0xFF;
+    });
+    ASSERT_FALSE(HasFatalFailure());
     ASSERT_EQ(StartTheCareer(), 0) << Read("out.txt");
-    const std::string out = Read("out.txt");
-    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
-                       " is damaged: the held match of career 1 cannot be resumed (its players are not in the "
-                       "roster); it is given up"),
-              std::string::npos)
-        << out;
+    ExpectSaidOf("cqCareers.dat",
+                 "is damaged: the held match of career 1 cannot be resumed (its players are not in the roster); "
+                 "it is given up");
     EXPECT_EQ(Log().find(kMatch), std::string::npos) << Log();
 }
 

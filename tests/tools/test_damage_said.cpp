@@ -65,9 +65,24 @@ protected:
         WriteAll(File(kQuickPlayFileName), held);
         WriteAll(File(kPrefFileName), prefs);
     }
+    // The held match as HoldMatch left it, its preferences damaged.
+    void RestoreWithPrefs(const std::function<void(std::string&)>& damage)
+    {
+        Restore();
+        std::string bytes = prefs;
+        damage(bytes);
+        WriteAll(File(kPrefFileName), bytes);
+    }
     // A match is held at the end of the run: the resumed one, held again
     // as the run ended on the table.
     bool HeldAtTheEnd() { return ReadAll(File(kPrefFileName))[21] == 1; }
+    // The last run (with CQX_TRACE=1) resumed the held match and held it again.
+    void ExpectResumed()
+    {
+        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
+            << "the held match was not offered";
+        EXPECT_TRUE(HeldAtTheEnd()) << "the held match is not held at the end";
+    }
     // The trace log (16-bit characters) as 8-bit text; the run needs CQX_TRACE=1.
     std::string Log()
     {
@@ -120,20 +135,14 @@ TEST_F(DamageSaid, DamagedPreferencesAreNamedAndTheHeldMatchStaysOffered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Restore();
-        std::string bytes = prefs;
-        c.damage(bytes);
-        WriteAll(File(kPrefFileName), bytes);
+        RestoreWithPrefs(c.damage);
         EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
         const std::string out = Read("out.txt");
         if (c.said != nullptr)
             EXPECT_NE(out.find("cqx: cqPref.dat in " + Home() + " " + c.said), std::string::npos) << out;
         else
             EXPECT_EQ(out.find("cqPref.dat"), std::string::npos) << out;
-        // The resumed match is held again as the run ends.
-        EXPECT_TRUE(HeldAtTheEnd()) << "the held match was not offered";
-        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
-            << "the held match was not resumed";
+        ExpectResumed();
     }
 }
 
@@ -171,18 +180,13 @@ TEST_F(DamageSaid, KilledBetweenTheRepairedPreferencesAndTheFlagTheHeldMatchStay
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Restore();
-        std::string bytes = prefs;
-        c.damage(bytes);
-        WriteAll(File(kPrefFileName), bytes);
+        RestoreWithPrefs(c.damage);
         EXPECT_NE(Run("wait 100\n", "CQX_KILL_AFTER_SAVE=1"), 0) << "the run was not killed";
         const std::string between = ReadAll(File(kPrefFileName));
         ASSERT_EQ(between.size(), kPrefFileSize);
         ASSERT_EQ(between[21], 0) << "the kill did not come between the two saves";
         EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1"), 0);
-        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
-            << "the held match was not offered";
-        EXPECT_TRUE(HeldAtTheEnd());
+        ExpectResumed();
     }
 }
 
@@ -203,16 +207,11 @@ TEST_F(DamageSaid, HeldFileUnreadableAtTheStartStaysOffered)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Restore();
-        std::string bytes = prefs;
-        c.damage(bytes);
-        WriteAll(File(kPrefFileName), bytes);
+        RestoreWithPrefs(c.damage);
         EXPECT_EQ(Run(std::string(kToMainMenu) + kChooseQuickPlay, "CQX_TRACE=1 CQX_READ_FAULT=cqQPSave.usr:2"), 0);
         const std::string out = Read("out.txt");
         EXPECT_EQ(out.find("never came"), std::string::npos) << out;
-        EXPECT_NE(Log().find("Resuming the held quick-play match"), std::string::npos)
-            << "the held match was not offered";
-        EXPECT_TRUE(HeldAtTheEnd());
+        ExpectResumed();
     }
 }
 
@@ -429,12 +428,9 @@ TEST_F(DamageSaid, CareersFileJunkIsNamed)
     fs::create_directories(Home());
     WriteAll(File(kCareerFileName), file);
     EXPECT_EQ(Run("wait 100\n"), 0);
-    const std::string out = Read("out.txt");
-    EXPECT_NE(out.find("cqx: cqCareers.dat in " + Home() +
-                       " is damaged: slot 6 (no career mark) is no career and is left out; the 3 careers it counts "
-                       "are whole and kept; fields out of range in the career of slot 2 are set right\n"),
-              std::string::npos)
-        << out;
+    ExpectSaidOf("cqCareers.dat",
+                 "is damaged: slot 6 (no career mark) is no career and is left out; the 3 careers it counts are "
+                 "whole and kept; fields out of range in the career of slot 2 are set right\n");
 }
 
 }  // namespace
