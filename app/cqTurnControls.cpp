@@ -78,10 +78,30 @@ void cqComputerControl::SetupCamera()
     v->Apply();
 }
 
+bool cqComputerControl::NewTimerFrame()
+{
+    m_Game->ReadFrameTimer();
+    if (m_Game->m_FramePeriodMs == 0)
+        return true;
+    const uint32_t frame = m_Game->TimerFrameNow();
+    if (m_Stepped && frame == m_SteppedFrame)
+        return false;
+    m_Stepped = true;
+    m_SteppedFrame = frame;
+    return true;
+}
+
 uint32_t cqComputerControl::Update(const ssEvent&)
 {
     cqView* v = GetView();
     if (m_Game == nullptr)
+        return 0;
+    // The turn goes at the frame timer's pace: the think, the slide, the
+    // swing and the stroke take one step on each of its frames, so that a
+    // pointer moved over the window (each move an event of its own between
+    // two frames) neither hurries the think nor draws pictures between the
+    // frames.
+    if (!NewTimerFrame())
         return 0;
     if (v != nullptr) {
         v->m_Dirty = 1;
@@ -144,8 +164,6 @@ uint32_t cqComputerControl::Update(const ssEvent&)
         // The stroke is struck on the frame that shows the stick meeting the
         // ball, so that the next frame shows the ball moving; the stick
         // leaves with that frame (the root hides it once this one is shown).
-        [[fallthrough]];
-    case 5:
         p.SaveUndo();
         p.BeginShotLog();
         p.m_CalledShot = p.m_Ai.chosen;

@@ -31,4 +31,11 @@ public:
     int32_t m_TurnYaw = 0;
     uint32_t m_Room = 0;
     uint32_t m_LastSearchCount = 0;
+
+private:
+    // True once for each of the frame timer's frames (always without a
+    // timer): the turn takes one step a frame, whatever else comes between.
+    bool NewTimerFrame();
+    bool m_Stepped = false;
+    uint32_t m_SteppedFrame = 0;
 };

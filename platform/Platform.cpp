@@ -73,6 +73,20 @@ void Backend::PostMessage(uint32_t message, uint32_t wParam, uint32_t lParam) {
     m_Queue.push_back(Msg{message, wParam, lParam});
 }
 
+void Backend::PostPointerMove(uint32_t buttons, uint32_t point) {
+    // The moves still waiting in the queue are one, to the latest point, as
+    // the device's queue keeps them: a pointer moving faster than the program
+    // takes its messages costs one message, not a queue that never drains.
+    if (m_QueueHead < m_Queue.size()) {
+        Msg& last = m_Queue.back();
+        if (last.message == kMsgMouseMove && last.wParam == buttons) {
+            last.lParam = point;
+            return;
+        }
+    }
+    PostMessage(kMsgMouseMove, buttons, point);
+}
+
 void Backend::PostQuitMessage(int code) {
     // The quit message is delivered once the queue has drained, as the
     // platform does.
@@ -88,22 +102,22 @@ void Backend::CheckTimer() {
         return;
     PostMessage(kMsgTimer, m_TimerId, 0);
     m_TimerPending = true;
-    // A timer that fell behind does not pile up ticks: the next one is a
-    // period after this one at the earliest.
+    m_InputLooked = false;
+    // A timer that fell behind does not pile up ticks, and keeps its beat:
+    // the next tick is due at the first beat after now.
     m_TimerDue += m_TimerPeriod;
     if (static_cast<int32_t>(now - m_TimerDue) >= 0)
-        m_TimerDue = now + m_TimerPeriod;
+        m_TimerDue += ((now - m_TimerDue) / m_TimerPeriod + 1) * m_TimerPeriod;
 }
 
 bool Backend::NextTimerTick(uint32_t& due, uint32_t& periodMs) {
     if (m_TimerPeriod == 0)
         return false;
     // Always a time on the timer's beat, never the time of asking: a handler
-    // that runs while a tick is overdue (input goes first) or waits in the
-    // queue is told when that tick was due, in the past. A queued tick was
-    // due a period before the next one, the timer having moved on when it
-    // was posted (to a new beat if it had fallen a period behind).
-    due = m_TimerPending ? m_TimerDue - m_TimerPeriod : m_TimerDue;
+    // that runs while a tick is overdue (input goes first) is told when that
+    // tick was due, in the past. (A tick is queued only when nothing else
+    // waits, and taken at once, so no handler runs while one is queued.)
+    due = m_TimerDue;
     periodMs = m_TimerPeriod;
     return true;
 }
@@ -128,12 +142,25 @@ bool Backend::GetMessage(Msg& out) {
         }
         // Input goes before a due timer, as on the device: a handler slower
         // than the timer's period (a movie waiting for its next frame) would
-        // otherwise leave a tick due every time and never see a key.
-        if (m_TimerPeriod != 0 && !m_TimerPending &&
-            static_cast<int32_t>(GetTickCount() - m_TimerDue) >= 0) {
-            Pump(GetTickCount(), true);
-            if (m_QueueHead < m_Queue.size())
-                continue;
+        // otherwise leave a tick due every time and never see a key. Only
+        // the input that has come when the tick is first found due goes
+        // first (all that comes within that millisecond): once the clock has
+        // moved on the tick is next, so that input that keeps coming (a
+        // pointer moving, each move handled more slowly than the next one
+        // comes) never holds it back.
+        if (m_TimerPeriod != 0 && !m_TimerPending) {
+            const uint32_t now = GetTickCount();
+            if (static_cast<int32_t>(now - m_TimerDue) >= 0) {
+                if (!m_InputLooked) {
+                    m_InputLooked = true;
+                    m_InputLookedAt = now;
+                }
+                if (now == m_InputLookedAt) {
+                    Pump(now, true);
+                    if (m_QueueHead < m_Queue.size())
+                        continue;
+                }
+            }
         }
         CheckTimer();
         if (m_QueueHead < m_Queue.size())
@@ -166,6 +193,7 @@ void Backend::SetTimer(uint32_t id, uint32_t periodMs) {
     m_TimerPeriod = periodMs == 0 ? 1 : periodMs;
     m_TimerDue = GetTickCount() + m_TimerPeriod;
     m_TimerPending = false;
+    m_InputLooked = false;
 }
 
 void Backend::KillTimer(uint32_t id) {
@@ -314,9 +342,7 @@ void* Backend::GXBeginDraw() {
 int Backend::GXEndDraw() {
     if (!m_GxOpen)
         return 0;
-    m_Presented = m_Frame;
-    m_PresentedIs444 = m_FrameIs444;
-    Present(m_Presented.data());
+    PresentFrame();
     return 1;
 }
 
@@ -390,18 +416,23 @@ void Backend::BitBlt(const uint16_t* bits, int width, int height) {
     }
     // The bitmap is a 565 one (its colour masks say so) on every screen.
     m_FrameIs444 = false;
-    m_Presented = m_Frame;
-    m_PresentedIs444 = false;
-    Present(m_Presented.data());
+    PresentFrame();
 }
 
 void Backend::PresentIfChanged() {
     // Only the raw frame buffer is written without a present call.
-    if (!m_Profile.rawFrameBuffer)
-        return;
+    if (m_Profile.rawFrameBuffer)
+        PresentFrame();
+}
+
+void Backend::PresentFrame() {
+    // The picture already on the screen is not shown again: an idle menu
+    // that draws the same picture on every tick costs no present (and no
+    // zoom to the window).
     uint64_t h = 1469598103934665603ull;
     for (uint16_t p : m_Frame)
         h = (h ^ p) * 1099511628211ull;
+    h = (h ^ (m_FrameIs444 ? 1u : 0u)) * 1099511628211ull;
     if (h == m_PresentedHash)
         return;
     m_PresentedHash = h;

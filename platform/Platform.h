@@ -149,8 +149,9 @@ public:
     void KillTimer(uint32_t id);
     bool TimerRunning() const { return m_TimerPeriod != 0; }
     // When the timer's next message is due and its period; false with no
-    // timer running. A message overdue or waiting in the queue was due in
-    // the past: the answer is that time, on the timer's beat.
+    // timer running. A message overdue was due in the past: the answer is
+    // that time, on the timer's beat. A timer that fell behind keeps its
+    // beat: the tick after a late one is due at the first beat after it.
     bool NextTimerTick(uint32_t& due, uint32_t& periodMs);
 
     // Time: milliseconds, wrapping at 32 bits.
@@ -218,6 +219,8 @@ public:
     bool PresentedIs444() const { return m_PresentedIs444; }
     // Called after each dispatched message: presents the frame when it has
     // changed since the last present (raw mode writes without telling).
+    // The Game API's end of drawing and the GDI copy present likewise: a
+    // picture the same as the one shown is not presented again.
     void PresentIfChanged();
     // The last presented picture turned upright, as 0x00RRGGBB pixels.
     std::vector<uint32_t> UprightPicture(int& width, int& height) const;
@@ -245,6 +248,9 @@ protected:
     virtual bool NativeSeed(uint32_t& /*seed*/) { return false; }
     virtual void OnScreenKeptOn(bool /*on*/) {}
 
+    // A pointer move from the native side: a move still waiting in the
+    // queue (with the same buttons) is merged into this one.
+    void PostPointerMove(uint32_t buttons, uint32_t point);
     // Key state as the native side sees it (device key codes).
     void SetKeyHeld(uint32_t vk, bool held);
     // Maps a point of the upright picture to device stylus coordinates.
@@ -267,6 +273,8 @@ protected:
 
 private:
     void CheckTimer();
+    // Presents the frame unless it is the picture already shown.
+    void PresentFrame();
 
     WndProcFn m_Proc = nullptr;
     std::vector<Msg> m_Queue;
@@ -277,6 +285,9 @@ private:
     uint32_t m_TimerPeriod = 0;
     uint32_t m_TimerDue = 0;
     bool m_TimerPending = false;
+    // The first look for input before the due tick was made, and when.
+    bool m_InputLooked = false;
+    uint32_t m_InputLookedAt = 0;
     uint8_t m_Keys[65536 / 8] = {};
     int m_UprightRotation = 0;
     bool m_GxOpen = false;

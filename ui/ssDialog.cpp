@@ -364,9 +364,13 @@ void ssDlgMan::NextScreen()
         m_Screen = 1;
 }
 
-// Held keys become repeated key-ups, and a key acts only while the dialog
-// it went down in is on top: a key whose action opens another screen or box,
-// or goes back to one, does nothing more until it is released.
+// A key acts, and a held key repeats (its frame ticks' key-downs become
+// key-ups on the repeat schedule), only while the screen is the one it went
+// down in: once any dialog is pushed or popped (its own action opening a
+// screen or box, or going back to one; a box opened and closed over it) the
+// key does nothing more until it is released. Of the keys held in the screen
+// the one pressed last repeats; once no key repeats (that one released), a
+// key still held repeats again, its first delay starting over.
 void ssDlgMan::FilterKey(ssEvent& ev)
 {
     const uint32_t key = ev.wParam;
@@ -408,10 +412,15 @@ void ssDlgMan::FilterKey(ssEvent& ev)
             m_KeysDown.push_back({key, m_Screen});
         m_RepeatKey = key;
         m_RepeatState = 0;
-    } else if (!here || key != m_RepeatKey) {
-        // Held from another screen, or not the key that went down last.
+    } else if (!here || (key != m_RepeatKey && m_RepeatState != 0)) {
+        // Held from another screen, or while the key that went down last
+        // repeats.
         ev.message = ssMsgNone;
         return;
+    } else if (key != m_RepeatKey) {
+        // Still held after the key pressed since has been released: it
+        // repeats again, from the start.
+        m_RepeatKey = key;
     }
     switch (m_RepeatState) {
     case 0:

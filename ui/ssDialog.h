@@ -77,7 +77,8 @@ public:
     }
     size_t DeferredCount() const { return m_Deferred.size(); }
 
-    // Key repeat, of the key that went down last.
+    // Key repeat, of the key that went down last (once it is released, of a
+    // key still held).
     uint32_t m_RepeatKey = 0;
     uint32_t m_RepeatState = 0;
     uint32_t m_FirstDelay = 1000;

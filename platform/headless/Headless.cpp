@@ -185,7 +185,7 @@ void HeadlessBackend::StylusDown(int x, int y) {
 }
 
 void HeadlessBackend::StylusMove(int x, int y) {
-    PostMessage(kMsgMouseMove, kMkLButton, StylusPoint(x, y));
+    PostPointerMove(kMkLButton, StylusPoint(x, y));
 }
 
 void HeadlessBackend::StylusUp(int x, int y) {

@@ -292,7 +292,7 @@ private:
         case SDL_MOUSEMOTION: {
             int x, y;
             PointFromWindow(e.motion.x, e.motion.y, x, y);
-            PostMessage(kMsgMouseMove, m_MouseDown ? kMkLButton : 0, StylusPoint(x, y));
+            PostPointerMove(m_MouseDown ? kMkLButton : 0, StylusPoint(x, y));
             break;
         }
         case SDL_WINDOWEVENT:

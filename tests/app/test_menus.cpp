@@ -43,4 +43,32 @@ TEST(Menus, WelcomePagesThenMainMenuAfterTheTitlesAndQuitEnds) {
     std::system(("rm -rf " + dir).c_str());
 }
 
+// The main menu left alone for four seconds draws the same picture on its
+// ticks: it is presented once, not again on every tick.
+TEST(Menus, AnIdleMenuPresentsItsPictureOnce) {
+    if (!HaveData())
+        GTEST_SKIP() << "no data folder";
+    char tmpl[] = "/tmp/cqxmenusXXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    setenv("CQX_HOME", (dir + "/home").c_str(), 1);
+    setenv("CQX_DATA", CQX_TEST_DATA, 1);
+    auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
+    std::string error;
+    // Past the welcome pages to the main menu, then nothing for 4 s.
+    ASSERT_TRUE(b->LoadScript("wait 6500\npress 3\npress 9\nwait 1000\nwait 4000\n", error)) << error;
+    plat::HeadlessBackend& backend = *b;
+    plat::Install(std::move(b));
+    EXPECT_EQ(WinMain(), 0);
+    int idle = 0;
+    for (const uint32_t at : backend.PresentTimes())
+        idle += at > 7600 && at <= 11500;
+    EXPECT_EQ(idle, 0) << "an unchanged menu presented again";
+    EXPECT_GE(backend.PresentCount(), 3) << "the titles and the menu";
+    plat::Uninstall();
+    unsetenv("CQX_HOME");
+    unsetenv("CQX_DATA");
+    std::system(("rm -rf " + dir).c_str());
+}
+
 }  // namespace

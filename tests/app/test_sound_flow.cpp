@@ -156,6 +156,9 @@ protected:
             return;
         beat = due;
         SetTickCount(due + m_Overdue);
+        // The sound device plays on meanwhile, as a real one does while the
+        // program draws (the headless one plays when it is polled).
+        plat::WaveOutPoll();
         PostMessage(plat::kMsgMouseMove, 0, 0);
     }
 
@@ -163,6 +166,61 @@ private:
     uint32_t m_Overdue;
     bool m_Running;
     uint32_t m_Reads = 0;
+};
+
+// A mouse over the window, its button up, moved every 4 ms from the match's
+// first picture on (the native side posting each move as it comes), or
+// still; every picture's contents kept as a hash, with whether the computer
+// was thinking.
+class PointerOverTable : public WatchingBackend {
+public:
+    PointerOverTable(const plat::DeviceProfile& profile, bool moving)
+        : WatchingBackend(profile), m_Moving(moving) {}
+    std::vector<uint64_t> hashes;
+    std::vector<uint8_t> thinking;
+    int moves = 0;
+
+protected:
+    void Present(const uint16_t* frame) override {
+        WatchingBackend::Present(frame);
+        int w = 0, h = 0;
+        uint64_t hash = 1469598103934665603ull;
+        for (const uint32_t p : UprightPicture(w, h))
+            hash = (hash ^ p) * 1099511628211ull;
+        hashes.push_back(hash);
+        cqPool* pool = g_App != nullptr ? g_App->Pool : nullptr;
+        thinking.push_back(pool != nullptr && pool->m_Ai.thinking);
+        if (m_Moving && !m_Started && shown.back().inMatch) {
+            m_Started = true;
+            m_NextMove = GetTickCount() + 4;
+        }
+    }
+    bool Pump(uint32_t deadline, bool haveDeadline) override {
+        if (!m_Started)
+            return WatchingBackend::Pump(deadline, haveDeadline);
+        if (PostMoves())
+            return true;
+        // A look for input that waits for nothing.
+        if (haveDeadline && static_cast<int32_t>(deadline - GetTickCount()) <= 0)
+            return WatchingBackend::Pump(deadline, true);
+        const bool moveFirst = !haveDeadline || static_cast<int32_t>(m_NextMove - deadline) < 0;
+        const bool more = WatchingBackend::Pump(moveFirst ? m_NextMove : deadline, true);
+        PostMoves();
+        return more;
+    }
+
+private:
+    bool PostMoves() {
+        bool any = false;
+        for (; static_cast<int32_t>(GetTickCount() - m_NextMove) >= 0; m_NextMove += 4, any = true) {
+            ++moves;
+            PostPointerMove(0, plat::PackPoint(60 + moves % 100, 100 + moves % 40));
+        }
+        return any;
+    }
+    bool m_Moving;
+    bool m_Started = false;
+    uint32_t m_NextMove = 0;
 };
 
 class SoundFlow : public ::testing::Test {
@@ -408,6 +466,9 @@ TEST_F(SoundFlow, TheBallMovesOnTheFrameAfterTheStroke) {
 
 // The computer's break with the loop running late and the pointer moving:
 // the stroke falls in the pointer's handler while a tick is overdue. The
+// platform's clock stands at 40 s and more when the program starts, as a
+// window's does (its clock counts from before the game's own), so that the
+// game's frames are told on its own clock, counted from its start. The
 // stroke's picture shows the stick at the ball and the next picture the ball
 // moving (no still table between them), every picture of the shot shows one
 // of the frame timer's frames, never an earlier one than the picture before
@@ -424,6 +485,9 @@ TEST_F(SoundFlow, ALateLoopWithThePointerMovingKeepsTheBreakOnTheTimersFrames) {
         setenv("CQX_QUICKMATCH", "9-ball", 1);
         auto b = std::make_unique<LateBackend>(plat::DeviceProfile{}, loop.overdue, loop.running);
         LateBackend& watched = *b;
+        // Off the period's multiples; the recording starts with the program.
+        constexpr uint32_t kStart = 40013;
+        b->SetTickCount(kStart);
         const int rc = Run("wait 50000\n", std::move(b));
         unsetenv("CQX_QUICKMATCH");
         ASSERT_EQ(rc, 0);
@@ -449,9 +513,9 @@ TEST_F(SoundFlow, ALateLoopWithThePointerMovingKeepsTheBreakOnTheTimersFrames) {
         }
         ASSERT_LT(rest, shown.size()) << "the balls never came to rest";
         EXPECT_GT(rest - moving, 30u);
-        const double heard = StrikeHeardAtMs(before.ms);
+        const double heard = StrikeHeardAtMs(before.ms - kStart);
         ASSERT_GE(heard, 0) << "the strike was not heard";
-        EXPECT_NEAR(heard, static_cast<double>(shown[moving].timerFrame), 10.0);
+        EXPECT_NEAR(heard + kStart, static_cast<double>(shown[moving].timerFrame), 10.0);
         TearDown();
         SetUp();
     }
@@ -533,3 +597,80 @@ TEST_F(SoundFlow, AShotCutShortSoundsNoContactItDoesNotShow) {
 }
 
 }  // namespace
+
+// The computer's break with a mouse moved over the window every 4 ms, its
+// button up, from the match's first picture on: the turn looks and sounds
+// as it does with the mouse still. Its pictures, from the match's first to
+// the first that shows the ball move, come at the same times and show the
+// same; "Thinking" shows for the same 0.70 s; the pictures come on the frame
+// timer's frames, every 32 ms from the swing to the strike; and the strike
+// is heard at the same time.
+TEST_F(SoundFlow, AMouseMovedOverTheWindowLeavesTheComputersTurnAsItWas) {
+    struct Turn {
+        std::vector<uint32_t> at;
+        std::vector<uint64_t> pictures;
+        uint32_t thinkFrom = 0, thinkTo = 0;
+        size_t swing = 0;  // the first picture after the think
+        double heard = -1;
+        int moves = 0;
+    };
+    auto watch = [&](bool moving) {
+        Turn t;
+        setenv("CQX_QUICKMATCH", "9-ball", 1);
+        auto b = std::make_unique<PointerOverTable>(plat::DeviceProfile{}, moving);
+        PointerOverTable& watched = *b;
+        const int rc = Run("wait 50000\n", std::move(b));
+        unsetenv("CQX_QUICKMATCH");
+        EXPECT_EQ(rc, 0);
+        const std::vector<Shown>& shown = watched.shown;
+        const size_t moving_ = FirstMovingFrame(shown);
+        size_t first = 0;
+        while (first < shown.size() && !shown[first].inMatch)
+            ++first;
+        if (moving_ >= shown.size() || first >= moving_) {
+            ADD_FAILURE() << "no break struck";
+            return t;
+        }
+        for (size_t i = first; i <= moving_; ++i) {
+            t.at.push_back(shown[i].ms);
+            t.pictures.push_back(watched.hashes[i]);
+            if (watched.thinking[i] && t.thinkFrom == 0)
+                t.thinkFrom = shown[i].ms;
+            if (!watched.thinking[i] && t.thinkFrom != 0 && t.thinkTo == 0) {
+                t.thinkTo = shown[i].ms;
+                t.swing = i - first;
+            }
+        }
+        t.heard = StrikeHeardAtMs(shown[moving_ - 1].ms);
+        t.moves = watched.moves;
+        TearDown();
+        SetUp();
+        return t;
+    };
+    const Turn still = watch(false);
+    const Turn moved = watch(true);
+    ASSERT_FALSE(HasFailure());
+    EXPECT_GT(moved.moves, 1000) << "the mouse was not moved";
+    for (const Turn* t : {&still, &moved}) {
+        SCOPED_TRACE(t == &still ? "the mouse still" : "the mouse moving");
+        ASSERT_GT(t->thinkFrom, 0u) << "no \"Thinking\" shown";
+        ASSERT_GT(t->thinkTo, t->thinkFrom);
+        // The think's 22 frames (0.70 s), to the first picture after it.
+        EXPECT_GE(t->thinkTo - t->thinkFrom, 704u) << "\"Thinking\" shown";
+        EXPECT_LE(t->thinkTo - t->thinkFrom, 800u) << "\"Thinking\" shown";
+        // One picture a frame at most, on the timer's frames; from the
+        // swing on one on every frame, but where the stick rests a moment
+        // (the same picture is not presented again).
+        int everyFrame = 0;
+        for (size_t i = 1; i < t->at.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "the picture at " << t->at[i] << " ms");
+            const uint32_t step = t->at[i] - t->at[i - 1];
+            EXPECT_TRUE(step > 0 && step % 32 == 0) << "a picture " << step << " ms after the one before";
+            everyFrame += i > t->swing && step == 32;
+        }
+        EXPECT_GT(everyFrame, 70);
+    }
+    EXPECT_EQ(moved.at, still.at) << "the turn's pictures come at other times";
+    EXPECT_EQ(moved.pictures, still.pictures) << "the turn's pictures differ";
+    EXPECT_NEAR(moved.heard, still.heard, 1.0) << "the strike heard at another time";
+}

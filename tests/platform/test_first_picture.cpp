@@ -18,8 +18,12 @@ long long MonotonicNs() {
     return static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec;
 }
 
+// Presents a picture unlike the one before (the same one is not presented
+// again).
 void PresentOnce(plat::HeadlessBackend& b) {
-    ASSERT_NE(b.GXBeginDraw(), nullptr);
+    auto* frame = static_cast<uint16_t*>(b.GXBeginDraw());
+    ASSERT_NE(frame, nullptr);
+    frame[0] = static_cast<uint16_t>(frame[0] + 1);
     b.GXEndDraw();
 }
 

@@ -70,7 +70,8 @@ TEST_F(Headless, TimerIsCoalescedAndNeverPilesUp) {
     plat::Msg m;
     ASSERT_TRUE(h->GetMessage(m));
     EXPECT_EQ(m.message, plat::kMsgTimer);
-    // A key arrives; the next tick comes only a period after the last one.
+    // A key arrives; the next tick comes on the timer's beat, the first
+    // after the late one.
     h->KeyDown('A');
     ASSERT_TRUE(h->GetMessage(m));
     EXPECT_EQ(m.message, plat::kMsgKeyDown);
@@ -79,13 +80,13 @@ TEST_F(Headless, TimerIsCoalescedAndNeverPilesUp) {
     ASSERT_TRUE(h->LoadScript("wait 40\n", error));
     ASSERT_TRUE(h->GetMessage(m));
     EXPECT_EQ(m.message, plat::kMsgTimer);
-    EXPECT_EQ(h->GetTickCount(), 532u);
+    EXPECT_EQ(h->GetTickCount(), 512u) << "the timer's beat (a multiple of 32) given up";
 }
 
 // Asked while a tick is overdue (a handler that runs before it, input going
 // first), the timer answers when that tick fell due, not the time of asking;
-// once the tick is taken, the next one's time, a period on (or a period
-// after the late tick, when it came a whole period late).
+// once the tick is taken, the next one's time, a period on (or, when the
+// tick came a whole period late, the first beat after it).
 TEST_F(Headless, TheTimersNextTickIsOnItsBeatWhileATickIsOverdue) {
     h->SetTimer(1001, 32);
     uint32_t due = 0, period = 0;
@@ -95,7 +96,7 @@ TEST_F(Headless, TheTimersNextTickIsOnItsBeatWhileATickIsOverdue) {
     plat::Msg m;
     const struct {
         uint32_t now, overdue, next;
-    } steps[] = {{45, 32, 64}, {64, 64, 96}, {127, 96, 128}, {300, 128, 332}};
+    } steps[] = {{45, 32, 64}, {64, 64, 96}, {127, 96, 128}, {300, 128, 320}, {352, 320, 384}};
     for (const auto& s : steps) {
         SCOPED_TRACE(testing::Message() << "at " << s.now << " ms");
         h->SetTickCount(s.now);
@@ -106,6 +107,113 @@ TEST_F(Headless, TheTimersNextTickIsOnItsBeatWhileATickIsOverdue) {
         ASSERT_TRUE(h->NextTimerTick(due, period));
         EXPECT_EQ(due, s.next);
     }
+}
+
+// A pointer moved over the window every 4 ms, faster than the frame timer,
+// while the program takes its time over every message: a tick 12 ms, a
+// pointer move 5 ms (longer than the pointer takes to move again), and now
+// and then a tick 75 ms. The moves waiting are taken as one, input goes
+// before a due tick only as far as it had come when the tick fell due, and
+// a tick that comes more than a period late keeps the timer's beat: every
+// tick comes within a period of its beat, each beat has its tick (but those
+// a long tick's handler ran over), and the beats stay the timer's own.
+namespace {
+
+class MovingPointer : public plat::HeadlessBackend {
+public:
+    using HeadlessBackend::HeadlessBackend;
+    uint32_t nextMove = 0;
+    int moves = 0;
+
+protected:
+    // The moves that have come by now, each as the native side posts it.
+    bool PostMoves() {
+        bool any = false;
+        for (; static_cast<int32_t>(GetTickCount() - nextMove) >= 0; nextMove += 4, any = true)
+            PostPointerMove(0, plat::PackPoint(100 + ++moves % 60, 120));
+        return any;
+    }
+    bool Pump(uint32_t deadline, bool haveDeadline) override {
+        if (PostMoves() || (haveDeadline && static_cast<int32_t>(deadline - GetTickCount()) <= 0))
+            return true;
+        SetTickCount(haveDeadline && static_cast<int32_t>(deadline - nextMove) < 0 ? deadline : nextMove);
+        PostMoves();
+        return true;
+    }
+};
+
+struct TimedTick {
+    uint32_t at;    // when it was handled
+    uint32_t beat;  // the beat it stands for: a period before the next one
+    bool afterLong; // a long handler ran since the tick before
+};
+MovingPointer* g_Moving = nullptr;
+std::vector<TimedTick> g_Ticks;
+int g_MovesSeen = 0;
+bool g_LongRan = false;
+uint32_t g_RunUntil = 0;
+
+intptr_t SlowProc(uint32_t m, uint32_t, uint32_t) {
+    MovingPointer& h = *g_Moving;
+    if (m == plat::kMsgTimer) {
+        uint32_t due = 0, period = 0;
+        EXPECT_TRUE(h.NextTimerTick(due, period));
+        g_Ticks.push_back({h.GetTickCount(), due - period, g_LongRan});
+        g_LongRan = g_Ticks.size() % 20 == 0;
+        h.AdvanceClock(g_LongRan ? 75 : 12);
+        if (static_cast<int32_t>(h.GetTickCount() - g_RunUntil) >= 0)
+            h.PostQuitMessage(0);
+    } else if (m == plat::kMsgMouseMove) {
+        ++g_MovesSeen;
+        h.AdvanceClock(5);
+    }
+    return 0;
+}
+
+}  // namespace
+
+TEST(MovingPointer, TicksKeepTheirBeatWhileThePointerMovesFasterThanTheTimer) {
+    auto b = std::make_unique<MovingPointer>(plat::DeviceProfile{});
+    MovingPointer& h = *b;
+    plat::Install(std::move(b));
+    g_Moving = &h;
+    g_Ticks.clear();
+    g_MovesSeen = 0;
+    g_LongRan = false;
+    const uint32_t start = 7001;  // off the period's multiples
+    h.SetTickCount(start);
+    h.nextMove = start + 4;
+    g_RunUntil = start + 5000;
+    ASSERT_TRUE(h.CreateMainWindow("CQX", "cqx", SlowProc));
+    h.SetTimer(1001, 32);
+    plat::Msg m;
+    for (int i = 0; i < 100000 && h.GetMessage(m); ++i)
+        h.DispatchMessage(m);
+    plat::Uninstall();
+    g_Moving = nullptr;
+    ASSERT_GT(g_Ticks.size(), 100u) << "ticks held back by the pointer's moves";
+    // The pointer moved every 4 ms; what the program took was far fewer
+    // moves, each standing for those that had come while it was busy.
+    EXPECT_GT(h.moves, 1000);
+    EXPECT_LT(g_MovesSeen, h.moves / 2);
+    uint32_t longGaps = 0;
+    for (size_t i = 0; i < g_Ticks.size(); ++i) {
+        const TimedTick& t = g_Ticks[i];
+        SCOPED_TRACE(testing::Message() << "the tick handled at " << t.at << " ms for the beat at " << t.beat
+                                        << " ms");
+        EXPECT_EQ((t.beat - (start + 32)) % 32, 0u) << "a tick off the timer's beat";
+        EXPECT_LT(t.at - t.beat, 32u) << "a tick a period late or more";
+        if (i == 0)
+            continue;
+        const uint32_t step = t.beat - g_Ticks[i - 1].beat;
+        if (t.afterLong) {
+            EXPECT_LE(step, 96u);
+            longGaps += step > 32;
+        } else {
+            EXPECT_EQ(step, 32u) << "a beat without its tick";
+        }
+    }
+    EXPECT_GT(longGaps, 3u);
 }
 
 TEST_F(Headless, KillTimerDropsAPendingTick) {

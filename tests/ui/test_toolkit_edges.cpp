@@ -254,3 +254,36 @@ TEST_F(Ui, AHeldKeyActsOnlyInTheScreenItWentDownIn)
     Press('6');
     EXPECT_EQ(acts, (std::vector<std::pair<uint32_t, uint32_t>>{{2, '6'}}));
 }
+
+// Of two keys held, the one pressed last repeats; once it is released the
+// other, still held, repeats again, its first delay starting over from its
+// next frame tick, as the repeat schedule follows no one key.
+TEST_F(Ui, AHeldKeyRepeatsAgainOnceAKeyTappedMeanwhileIsReleased)
+{
+    RecordingDialog* dlg = PushPlain();
+    std::vector<std::pair<uint32_t, uint32_t>> acts;  // (time, key)
+    dlg->onMessage = [&](RecordingDialog&, uint32_t m, uintptr_t w, uintptr_t) {
+        if (m == ssMsgKeyUp && w < 256)
+            acts.push_back({now, static_cast<uint32_t>(w)});
+    };
+    man->PushDialog(dlg, 0);
+    const uint32_t t0 = 20000;
+    auto ticks = [&](uint32_t key, uint32_t until) {
+        for (; now < until; now += 32)
+            Event(ssMsgKeyDown, key, ssKeyWasDown | 1);
+    };
+    now = t0;
+    Event(ssMsgKeyDown, '5', 1);
+    now += 32;
+    ticks('5', t0 + 1600);
+    // '6' tapped with '5' held: its frame tick reports '6'.
+    Event(ssMsgKeyDown, '6', 1);
+    now += 32;
+    Event(ssMsgKeyUp, '6', 0xC0000001u);
+    const uint32_t resumed = now;
+    ticks('5', resumed + 1600);
+    const std::vector<std::pair<uint32_t, uint32_t>> want = {
+        {t0 + 1024, '5'}, {t0 + 1280, '5'}, {t0 + 1536, '5'}, {t0 + 1632, '6'},
+        {resumed + 1024, '5'}, {resumed + 1280, '5'}, {resumed + 1536, '5'}};
+    EXPECT_EQ(acts, want);
+}
