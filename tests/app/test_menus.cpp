@@ -10,43 +10,20 @@
 
 #include "app/WinMain.h"
 #include "platform/headless/Headless.h"
+#include "tests/app/HeadlessRun.h"
 
 namespace {
 
-// A run of the whole program on the headless backend, in a documents
-// folder of its own, with the built program folder (which must be there).
-class Menus : public ::testing::Test {
+class Menus : public HeadlessRun {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(std::ifstream(std::string(CQX_TEST_DATA) + "/UI/res.ark").good())
-            << "no program folder at " CQX_TEST_DATA;
-        char tmpl[] = "/tmp/cqxmenusXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("CQX_HOME", (dir + "/home").c_str(), 1);
-        setenv("CQX_DATA", CQX_TEST_DATA, 1);
+        HeadlessRun::SetUp();
+        ASSERT_TRUE(HaveData()) << "no program folder at " CQX_TEST_DATA;
     }
-    void TearDown() override {
-        plat::Uninstall();
-        unsetenv("CQX_HOME");
-        unsetenv("CQX_DATA");
-        if (!dir.empty()) std::system(("rm -rf " + dir).c_str());
-    }
-    // Installs a headless backend that plays `script`; WinMain runs on it.
-    plat::HeadlessBackend& Install(const char* script, bool keepPresents = false) {
-        auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
-        std::string error;
-        EXPECT_TRUE(b->LoadScript(script, error)) << error;
-        b->KeepPresents(keepPresents);
-        plat::HeadlessBackend& backend = *b;
-        plat::Install(std::move(b));
-        return backend;
-    }
-    std::string dir;
 };
 
 TEST_F(Menus, WelcomePagesThenMainMenuAfterTheTitlesAndQuitEnds) {
-    plat::HeadlessBackend& backend = Install("wait 6500\npress 3\npress 9\npress up\npress enter\nwait 5000\n", true);
+    plat::HeadlessBackend& backend = Use("wait 6500\npress 3\npress 9\npress up\npress enter\nwait 5000\n");
     EXPECT_EQ(WinMain(), 0);
     // The menu was painted (a picture after the two titles) ...
     EXPECT_GE(backend.Presents().size(), 4u);
@@ -58,7 +35,7 @@ TEST_F(Menus, WelcomePagesThenMainMenuAfterTheTitlesAndQuitEnds) {
 // ticks: it is presented once, not again on every tick.
 TEST_F(Menus, AnIdleMenuPresentsItsPictureOnce) {
     // Past the welcome pages to the main menu, then nothing for 4 s.
-    plat::HeadlessBackend& backend = Install("wait 6500\npress 3\npress 9\nwait 1000\nwait 4000\n");
+    plat::HeadlessBackend& backend = Use("wait 6500\npress 3\npress 9\nwait 1000\nwait 4000\n");
     EXPECT_EQ(WinMain(), 0);
     int idle = 0;
     for (const uint32_t at : backend.PresentTimes())

@@ -9,34 +9,12 @@
 
 #include "app/WinMain.h"
 #include "platform/headless/Headless.h"
+#include "tests/app/HeadlessRun.h"
 
 namespace {
 
-class Startup : public ::testing::Test {
+class Startup : public HeadlessRun {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/cqxstartXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("CQX_HOME", (dir + "/home").c_str(), 1);
-        setenv("CQX_DATA", CQX_TEST_DATA, 1);
-    }
-    void TearDown() override {
-        plat::Uninstall();
-        unsetenv("CQX_HOME");
-        unsetenv("CQX_DATA");
-        std::system(("rm -rf " + dir).c_str());
-    }
-    plat::HeadlessBackend& Use(const std::string& script,
-                               const plat::DeviceProfile& profile = plat::DeviceProfile{}) {
-        auto b = std::make_unique<plat::HeadlessBackend>(profile);
-        std::string error;
-        EXPECT_TRUE(b->LoadScript(script, error)) << error;
-        b->KeepPresents(true);
-        auto& ref = *b;
-        plat::Install(std::move(b));
-        return ref;
-    }
     static double Brightness(const std::vector<uint32_t>& pic) {
         double sum = 0;
         for (uint32_t p : pic)
@@ -45,11 +23,6 @@ protected:
     }
     std::string dir;
 };
-
-bool HaveData() {
-    std::ifstream f(std::string(CQX_TEST_DATA) + "/UI/res.ark");
-    return f.good();
-}
 
 TEST_F(Startup, LoadingThenTwoTitleImagesThreeSecondsEach) {
     if (!HaveData())
