@@ -28,6 +28,12 @@ struct cqMeshPart {
 // whose points are all zero draws nothing, faces or not.
 bool cqPartHasShape(const cqMeshPart& part);
 
+// The points p of the world with n.p >= d (16.16).
+struct cqHalfSpace {
+    int32_t n[3];
+    int32_t d;
+};
+
 // A part of the stick, with the display buffer of its own vertices.
 struct cqModelPart : cqMeshPart {
     ssVertexBuffer* buffer = nullptr;
@@ -46,6 +52,12 @@ public:
     // World transform := m_Matrix; texture := m_Textures[m_TextureIndex];
     // one primitive per part.
     int Draw(int transform);
+    // Draw (transformed) of what lies in every one of the half-spaces:
+    // faces wholly inside as they are, faces across a plane cut along it
+    // (as triangles, texels and colours kept), faces outside left out.
+    // At most kMaxCuts half-spaces.
+    static constexpr int kMaxCuts = 2;
+    int DrawInside(const cqHalfSpace* keep, int count);
     // Faces and vertices (the textures stay with their owner).
     void Free();
     // True when some part has a face to draw: a file read whole may still
@@ -64,6 +76,10 @@ public:
     uint8_t m_Flag = 0;
 
 private:
+    // The cut faces of one part: their corners and their triangles.
+    std::vector<ssVertex> m_CutVertices;
+    std::vector<uint8_t> m_CutFaces;
+    ssVertexBuffer* m_CutBuffer = nullptr;
     std::vector<std::vector<ssVertex>> m_VertexStore;
     std::vector<std::vector<uint8_t>> m_FaceStore;
 };
