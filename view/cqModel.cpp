@@ -7,6 +7,21 @@
 #include "gfx/ssDisplay.h"
 #include "view/cqViewUtil.h"
 
+namespace {
+
+// Reverses `count` fields of `bytes` bytes each.
+void ReverseCorners(uint8_t* first, size_t bytes, int count)
+{
+    uint8_t t[4];
+    for (int a = 0, b = count - 1; a < b; ++a, --b) {
+        std::memcpy(t, first + a * bytes, bytes);
+        std::memcpy(first + a * bytes, first + b * bytes, bytes);
+        std::memcpy(first + b * bytes, t, bytes);
+    }
+}
+
+}  // namespace
+
 cqModel::cqModel() { ssDisplay::SetIdentity(&m_Matrix); }
 
 cqModel::~cqModel() { Free(); }
@@ -40,6 +55,7 @@ int cqModel::LoadFromMemory(const uint8_t* data, size_t size, std::string* error
     m_Parts.assign(n, cqModelPart{});
     m_VertexStore.assign(n, {});
     m_FaceStore.assign(n, {});
+    m_BackStore.assign(n, {});
     for (size_t p = 0; p < n; ++p) {
         const cqo::PartView& part = file.parts[p];
         cqModelPart& out = m_Parts[p];
@@ -73,6 +89,19 @@ int cqModel::LoadFromMemory(const uint8_t* data, size_t size, std::string* error
         }
         out.faceCount = part.faceCount;
         out.faces = faces.empty() ? nullptr : faces.data();
+        // The same faces turned the other way: the corners in reverse
+        // order, with their texels or colours.
+        std::vector<uint8_t>& back = m_BackStore[p];
+        back = faces;
+        const int corners = out.kind == ssPrimTexTriangles ? 3 : 4;
+        const bool textured = out.kind != ssPrimFlatQuads;
+        for (uint32_t f = 0; f < part.faceCount; ++f) {
+            uint8_t* r = back.data() + f * rec;
+            ReverseCorners(r, 2, corners);
+            ReverseCorners(r + rec - 4 * corners, 4, corners);
+            if (textured)
+                ReverseCorners(r + rec - 8 * corners, 4, corners);
+        }
     }
     m_PartCount = static_cast<uint32_t>(n);
     // Room for the cut faces of the largest part: a face cut by each
@@ -108,6 +137,14 @@ int cqModel::DrawInside(const cqHalfSpace* keep, int count)
         return 0;
     m_Display->SetTransform(ssTransformWorld, &m_Matrix);
     m_Display->SetTexture(0, m_Textures[m_TextureIndex & 3]);
+    if (CrossesNearPlane())
+        DrawCut(keep, count, true);
+    DrawCut(keep, count, false);
+    return 0;
+}
+
+void cqModel::DrawCut(const cqHalfSpace* keep, int count, bool back)
+{
     const int32_t* m = m_Matrix.m;
     const size_t capacity = m_CutVertices.size();
     for (const cqModelPart& part : m_Parts) {
@@ -192,17 +229,19 @@ int cqModel::DrawInside(const cqHalfSpace* keep, int count)
             for (int a = 1; a + 1 < n; ++a) {
                 const uint16_t idx[3] = {static_cast<uint16_t>(first), static_cast<uint16_t>(first + a),
                                          static_cast<uint16_t>(first + a + 1)};
+                // Turned the other way for the faces' backs.
+                const int c[3] = {0, back ? 2 : 1, back ? 1 : 2};
+                const int k[3] = {0, back ? a + 1 : a, back ? a : a + 1};
                 uint8_t* dst = m_CutFaces.data() + triangles++ * sizeof(ssTexTriangle);
                 if (textured) {
-                    const int c[3] = {0, a, a + 1};
-                    ssTexTriangle r = {{idx[0], idx[1], idx[2]}, 0, {}, {}};
+                    ssTexTriangle r = {{idx[0], idx[c[1]], idx[c[2]]}, 0, {}, {}};
                     for (int b = 0; b < 3; ++b) {
-                        r.u[b] = static_cast<int32_t>(std::lround(poly[c[b]].u));
-                        r.v[b] = static_cast<int32_t>(std::lround(poly[c[b]].v));
+                        r.u[b] = static_cast<int32_t>(std::lround(poly[k[b]].u));
+                        r.v[b] = static_cast<int32_t>(std::lround(poly[k[b]].v));
                     }
                     std::memcpy(dst, &r, sizeof r);
                 } else {
-                    const ssFlatTriangle r = {{idx[0], idx[1], idx[2]}, 0, {colour, colour, colour}};
+                    const ssFlatTriangle r = {{idx[0], idx[c[1]], idx[c[2]]}, 0, {colour, colour, colour}};
                     std::memcpy(dst, &r, sizeof r);
                 }
             }
@@ -212,7 +251,24 @@ int cqModel::DrawInside(const cqHalfSpace* keep, int count)
                                      static_cast<int>(vertices), m_CutFaces.data(), static_cast<int>(triangles), 1,
                                      m_CutBuffer);
     }
-    return 0;
+}
+
+bool cqModel::CrossesNearPlane()
+{
+    for (const cqModelPart& part : m_Parts) {
+        if (part.faceCount == 0 || !part.vertices)
+            continue;
+        for (uint32_t i = 0; i < part.vertexCount; ++i) {
+            const ssVertex& v = part.vertices[i];
+            const ssVector p = {v.x, v.y, v.z, ssFxOne};
+            int32_t depth = 0;
+            int64_t w = 0;
+            // Behind the eye, or nearer than the near plane (z/w under -1).
+            if (!m_Display->ProjectPoint(&p, nullptr, nullptr, &depth, &w, nullptr) || depth < -ssFxOne)
+                return true;
+        }
+    }
+    return false;
 }
 
 int cqModel::Draw(int transform)
@@ -221,6 +277,17 @@ int cqModel::Draw(int transform)
         return 0;
     m_Display->SetTransform(ssTransformWorld, &m_Matrix);
     m_Display->SetTexture(0, m_Textures[m_TextureIndex & 3]);
+    if (CrossesNearPlane()) {
+        for (size_t p = 0; p < m_Parts.size(); ++p) {
+            const cqModelPart& part = m_Parts[p];
+            if (part.faceCount == 0 || !part.buffer || p >= m_BackStore.size() ||
+                m_BackStore[p].size() != cqFaceRecordBytes(part.kind) * part.faceCount)
+                continue;
+            m_Display->DrawPrimitive(part.kind, 0, part.vertices, static_cast<int>(part.vertexCount),
+                                     m_BackStore[p].data(), static_cast<int>(part.faceCount), transform,
+                                     part.buffer);
+        }
+    }
     for (const cqModelPart& part : m_Parts) {
         if (part.faceCount == 0 || !part.buffer)
             continue;
@@ -267,5 +334,6 @@ void cqModel::Free()
     m_Parts.clear();
     m_VertexStore.clear();
     m_FaceStore.clear();
+    m_BackStore.clear();
     m_PartCount = 0;
 }

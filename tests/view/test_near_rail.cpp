@@ -39,6 +39,20 @@ bool DrawWithTool(const std::string& json, const std::string& name, std::vector<
     return true;
 }
 
+// A scene on a 320 x 240 screen, the stick drawn by the tests themselves.
+bool OpenLandscape(cqTableScene& s)
+{
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    o.width = 320;
+    o.height = 240;
+    std::string err;
+    if (s.Open(o, err))
+        return true;
+    ADD_FAILURE() << err;
+    return false;
+}
+
 // The cue ball 0.4 from the +x side rail's nose with the 9 and the 8 behind
 // it, seen from behind the cue ball across that rail (the camera looks
 // along -x); the same against the -z end rail with the 3 and the 12 (the
@@ -58,18 +72,24 @@ std::string Camera(bool side, int pitch)
 // all but the tops of the balls. From -4 the rail's top cuts the balls;
 // from -10 it no longer reaches the cue ball's centre. With the cue shown
 // it comes out of the table's side under the rail's top, its tip hidden.
+// At -1 the eye lies within the cue: the near plane cuts it open, and its
+// inside fills the cut, with the table's side seen through where the tip
+// lies behind it.
 TEST(NearRail, PicturesFromLowOverASideRailAndAnEndRail)
 {
     struct Case {
         bool side;
         int pitch;
         bool stick;
+        const char* suffix;
     } const cases[] = {
-        {true, -1, false}, {true, -4, true},  {true, -8, true},  {true, -10, true},
-        {false, -1, false}, {false, -4, true}, {false, -8, true}, {false, -10, true},
+        {true, -1, false, ""},  {true, -4, true, ""},  {true, -8, true, ""},  {true, -10, true, ""},
+        {false, -1, false, ""}, {false, -4, true, ""}, {false, -8, true, ""}, {false, -10, true, ""},
+        {true, -1, true, "-cue"}, {false, -1, true, "-cue"},
     };
     for (const Case& c : cases) {
-        const std::string name = std::string(c.side ? "side" : "end") + "-pitch" + std::to_string(-c.pitch);
+        const std::string name =
+            std::string(c.side ? "side" : "end") + "-pitch" + std::to_string(-c.pitch) + c.suffix;
         SCOPED_TRACE(name);
         std::string json = std::string("\"room\":0,") + (c.side ? kSideBalls : kEndBalls) + "," + Camera(c.side, c.pitch);
         if (c.stick)
@@ -182,18 +202,79 @@ TEST(NearRail, StrokingOverTheRailDrawsTheCueAsAWholeFrameDoes)
     }
 }
 
+// From the lowest aiming views the eye lies within the cue or just over
+// it, and the near plane cuts the cue open. Drawn alone, whole or through
+// the cutting path, it still covers its convex outline: between the first
+// and the last of its pixels in a row or a column nothing is left undrawn
+// but the end of its tip, which the stick's model leaves open (seen only
+// from within, straight down the cue: its face 0.38 across is under 250
+// pixels here).
+TEST(NearRail, TheCueCutByTheNearPlaneIsDrawnWithoutAHole)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenLandscape(s));
+    cqPool& p = *s.pool;
+    p.m_Layout[0].pos[0] = 0x109999;
+    p.m_Layout[0].pos[1] = 0;
+    p.m_Layout[0].pos[2] = 0xF0000;
+    s.AimCue(-1, 0);
+    p.m_Scene.stickVisible = 1;
+    const int32_t target[3] = {0x109999, 0, 0xF0000};
+    const int w = s.display.m_Width, h = s.display.m_Height;
+    const size_t n = static_cast<size_t>(w) * h;
+    auto at = [&](int x, int y) { return s.display.m_BackBuffer[static_cast<size_t>(y) * w + x] != 0; };
+    // Pitch in degrees; drawn whole or cut by no plane.
+    for (int pitch : {1, 2, 3})
+        for (bool cut : {false, true}) {
+            SCOPED_TRACE("pitch -" + std::to_string(pitch) + (cut ? " cut" : " whole"));
+            s.SetOrbit(0x30000, -pitch * 0x10000 / 90, 20 * 0x10000, target);
+            s.Render();
+            ASSERT_TRUE(s.stick.CrossesNearPlane());
+            std::fill(s.display.m_BackBuffer, s.display.m_BackBuffer + n, 0);
+            if (cut)
+                s.stick.DrawInside(nullptr, 0);
+            else
+                s.stick.Draw(1);
+            // Undrawn pixels between drawn ones, along rows and columns.
+            int drawn = 0, rowGaps = 0, columnGaps = 0;
+            for (int y = 0; y < h; ++y) {
+                int first = -1, last = -1;
+                for (int x = 0; x < w; ++x)
+                    if (at(x, y)) {
+                        ++drawn;
+                        first = first < 0 ? x : first;
+                        last = x;
+                    }
+                for (int x = first + 1; first >= 0 && x < last; ++x)
+                    rowGaps += !at(x, y);
+            }
+            for (int x = 0; x < w; ++x) {
+                int first = -1, last = -1;
+                for (int y = 0; y < h; ++y)
+                    if (at(x, y)) {
+                        first = first < 0 ? y : first;
+                        last = y;
+                    }
+                for (int y = first + 1; first >= 0 && y < last; ++y)
+                    columnGaps += !at(x, y);
+            }
+            EXPECT_GT(drawn, 2000) << "the cue is missing";
+            EXPECT_LT(rowGaps, 250) << "undrawn pixels within the cue's rows";
+            EXPECT_LT(columnGaps, 250) << "undrawn pixels within the cue's columns";
+        }
+    // From the usual aiming height the cue lies wholly beyond the near plane.
+    s.SetPreset("aim");
+    s.Render();
+    EXPECT_FALSE(s.stick.CrossesNearPlane());
+}
+
 // The cue cut by planes: with no plane it is drawn as a whole; cut across
 // by a plane, the two sides together draw what the whole does but for a
 // seam along the cut, and each side draws only on its own part.
 TEST(NearRail, TheCueCutByAPlaneDrawsBothSidesOfIt)
 {
     cqTableScene s;
-    cqTableScene::Options o;
-    o.data = CQX_TEST_DATA;
-    o.width = 320;
-    o.height = 240;
-    std::string err;
-    ASSERT_TRUE(s.Open(o, err)) << err;
+    ASSERT_TRUE(OpenLandscape(s));
     s.pool->NewRack(3);
     s.AimCue(0, 1);
     s.pool->m_Scene.stickVisible = 1;
