@@ -28,6 +28,7 @@ class ssArchive;
 class ssFont;
 class cqRoom;
 class cqModel;
+struct cqHalfSpace;
 class cqTableModel;
 class cqControl;
 class cqView;
@@ -565,6 +566,12 @@ public:
     void CountBallsBeforeRails();
     void SortRailGroupsByCount();
     void DrawInterleaved();
+    // With the camera beyond the sides in `beyond` (cqTableModel's bits):
+    // the half-spaces the stick is drawn in, about the outside of the side
+    // nearest the cue ball. False (the stick drawn whole, last) when the
+    // table has no outside there or that rail is not in front of the
+    // stick's tip.
+    bool StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outside, cqHalfSpace* over) const;
     void DrawSceneInterleaved();
     void BuildBallRotation(const cqDrawItem& item, int32_t matrix[16]) const;
     void UpdateStickTransform();

@@ -65,6 +65,9 @@ struct cqSceneState {
     // Stick area.
     void* stickArea = nullptr;
     uint8_t stickSaved = 0;
+    // The stick was drawn in pieces about the table's near outside: a
+    // stick-only frame cannot draw it again over the saved area alone.
+    uint8_t stickCut = 0;
     int32_t stickRect[4] = {};
     // Inputs from the application and the controls.
     uint8_t active = 1;            // the program is active

@@ -37,6 +37,11 @@ void InsertionSort(T** list, int n, Before before)
     }
 }
 
+// The side of the table each rail record stands on.
+const unsigned kSideOfRecord[6] = {cqTableModel::kBeyondMinusZ, cqTableModel::kBeyondMinusX,
+                                   cqTableModel::kBeyondPlusX,  cqTableModel::kBeyondMinusX,
+                                   cqTableModel::kBeyondPlusZ,  cqTableModel::kBeyondPlusX};
+
 int32_t DotXZ(const int32_t n[2], int32_t x, int32_t z)
 {
     return RoundShr30(static_cast<int64_t>(n[0]) * x + static_cast<int64_t>(n[1]) * z);
@@ -284,18 +289,99 @@ void cqPool::DrawInterleaved()
         if (cqBallSprite* s = m_BallSprites[m_Scene.list[i]->index])
             s->Draw();
     };
+    // The table's outside on the sides the camera stands beyond (the
+    // body's sides, the pocket castings) stands in front of every ball
+    // those sides' rails are drawn over: drawn again with the first of
+    // those rails, after the balls, it hides the parts of them it covers
+    // when the camera is low.
+    unsigned beyond = 0;
+    for (int k = 0; k < 6; ++k)
+        if (m_Scene.groups[k].beyond)
+            beyond |= kSideOfRecord[k];
+    // When the rail stands in front of the stick's tip (StickCuts), the
+    // part of the stick within the table's outline and under the rail's
+    // top is drawn with the balls, before the outside and the rails, which
+    // hide it where they stand in front of it; the rest after everything.
+    const bool stick = m_Scene.stickVisible && m_CueModel;
+    // Within the outline and under the top; beyond the outline; within it
+    // and over the top.
+    cqHalfSpace hidden[2], outside[1], over[2];
+    m_Scene.stickCut = stick && beyond && StickCuts(beyond, hidden, outside, over) ? 1 : 0;
     for (cqRailGroup* g : m_Scene.groupOrder) {
         while (n - next > g->count)
             drawBall(next++);
-        if (m_TableModel)
+        if (m_TableModel) {
+            if (g->beyond && beyond) {
+                if (m_Scene.stickCut)
+                    m_CueModel->DrawInside(hidden, 2);
+                m_TableModel->DrawOutside(beyond);
+                beyond = 0;
+            }
             m_TableModel->DrawRailGroup(g->tableGroup);
+        }
     }
     while (next < n)
         drawBall(next++);
-    if (m_Scene.stickVisible && m_CueModel) {
+    if (stick) {
         SaveStickArea();
-        m_CueModel->Draw(1);
+        if (m_Scene.stickCut) {
+            m_CueModel->DrawInside(outside, 1);
+            m_CueModel->DrawInside(over, 2);
+        } else {
+            m_CueModel->Draw(1);
+        }
     }
+}
+
+bool cqPool::StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outside, cqHalfSpace* over) const
+{
+    // The side the camera stands beyond that lies nearest the cue ball.
+    const int32_t bx = m_Layout[0].pos[0], bz = m_Layout[0].pos[2];
+    const int32_t ballAlong[4] = {-bz, -bx, bx, bz};
+    int side = -1;
+    int64_t nearest = 0;
+    int32_t reach = 0, top = 0;
+    for (int k = 0; k < 4; ++k) {
+        int32_t r, t;
+        if (!(beyond & (1u << k)) || !m_TableModel || !m_TableModel->OutsideReach(k, &r, &t))
+            continue;
+        const int64_t gap = int64_t{r} - ballAlong[k];
+        if (side < 0 || gap < nearest) {
+            side = k;
+            nearest = gap;
+            reach = r;
+            top = t;
+        }
+    }
+    if (side < 0)
+        return false;
+    // Outward along -z, -x, +x, +z.
+    const int32_t axis[4][3] = {{0, 0, -ssFxOne}, {-ssFxOne, 0, 0}, {ssFxOne, 0, 0}, {0, 0, ssFxOne}};
+    const int32_t* out = axis[side];
+    const cqHalfSpace inward = {{-out[0], 0, -out[2]}, -reach};
+    // Cut only where the rail or the outside stands in front of the
+    // stick's tip at the cue ball's centre: the camera under the rail's
+    // top, or the line to the centre passing that height over the rail
+    // (past the cushion's nose). Seen over the rail from higher, the part
+    // of the stick in the rail lies behind the part outside it.
+    const int32_t nose = (side == 0 || side == 3 ? m_HalfLength : m_HalfWidth) - ssFxOne;
+    bool behind = m_Camera.pos[1] >= top;
+    if (!behind) {
+        const double t = (static_cast<double>(top) - m_Camera.pos[1]) / (0.0 - m_Camera.pos[1]);
+        const double px = m_Camera.pos[0] + (bx - m_Camera.pos[0]) * t;
+        const double pz = m_Camera.pos[2] + (bz - m_Camera.pos[2]) * t;
+        const double along[4] = {-pz, -px, px, pz};
+        behind = along[side] >= nose;
+    }
+    if (!behind)
+        return false;
+    // y grows downwards.
+    hidden[0] = inward;
+    hidden[1] = {{0, ssFxOne, 0}, top};
+    outside[0] = {{out[0], 0, out[2]}, reach};
+    over[0] = inward;
+    over[1] = {{0, -ssFxOne, 0}, -top};
+    return true;
 }
 
 void cqPool::DrawSceneInterleaved()
@@ -497,6 +583,11 @@ void cqPool::RenderFrame(const char16_t*)
     // wins over it.
     if (m_View && m_View->m_StickOnly && m_View->m_Changed)
         m_View->m_StickOnly = 0;
+    // A stick drawn in pieces about the rail is drawn again with the scene.
+    if (m_View && m_View->m_StickOnly && S.stickCut) {
+        m_View->m_StickOnly = 0;
+        S.forceFull = 1;
+    }
     // 2. Stick-only redraw.
     if (m_View && m_View->m_StickOnly) {
         cqForgetUnderHud(*this);

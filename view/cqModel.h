@@ -29,6 +29,12 @@ struct cqMeshPart {
 // nothing, faces or not.
 bool cqPartHasShape(const cqMeshPart& part);
 
+// The points p of the world with n.p >= d (16.16).
+struct cqHalfSpace {
+    int32_t n[3];
+    int32_t d;
+};
+
 // A part of the stick, with the display buffer of its own vertices.
 struct cqModelPart : cqMeshPart {
     ssVertexBuffer* buffer = nullptr;
@@ -45,8 +51,22 @@ public:
     int Load(const char16_t* name, const char16_t* folder, const char16_t* archive);
     int LoadFromMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
     // World transform := m_Matrix; texture := m_Textures[m_TextureIndex];
-    // one primitive per part.
+    // one primitive per part. When the near plane cuts the stick open (an
+    // eye just over it or within it, as the low aiming views have), the
+    // faces turned away from the eye are drawn first, turned round: where
+    // the cut lets the inside be seen, it shows as the stick's wood, as the
+    // cut face would.
     int Draw(int transform);
+    // Draw (transformed) of what lies in every one of the half-spaces:
+    // faces wholly inside as they are, faces across a plane cut along it
+    // (as triangles, texels and colours kept), faces outside left out.
+    // At most kMaxCuts half-spaces. The faces turned away from the eye as
+    // Draw does.
+    static constexpr int kMaxCuts = 2;
+    int DrawInside(const cqHalfSpace* keep, int count);
+    // Some point of the stick (as m_Matrix places it) behind the eye or
+    // nearer than the near plane.
+    bool CrossesNearPlane();
     // Faces and vertices (the textures stay with their owner).
     void Free();
     // True when some part has a face to draw: a file read whole may still
@@ -65,6 +85,14 @@ public:
     uint8_t m_Flag = 0;
 
 private:
+    // The cut faces of one part: their corners and their triangles.
+    std::vector<ssVertex> m_CutVertices;
+    std::vector<uint8_t> m_CutFaces;
+    ssVertexBuffer* m_CutBuffer = nullptr;
     std::vector<std::vector<ssVertex>> m_VertexStore;
     std::vector<std::vector<uint8_t>> m_FaceStore;
+    // Every part's faces with their corners in reverse order.
+    std::vector<std::vector<uint8_t>> m_BackStore;
+    // One pass of DrawInside: the faces as they are, or turned round.
+    void DrawCut(const cqHalfSpace* keep, int count, bool back);
 };

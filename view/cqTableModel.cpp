@@ -2,6 +2,7 @@
 // diamonds, the rail groups and the draw passes.
 #include "view/cqTableModel.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "base/ssArchive.h"
@@ -62,6 +63,14 @@ const Range kGroupRanges[6][3][5] = {
      {{15, 10, 12}, {13, 1, 2}, {13, 20, 22}, {-1, 0, 0}}},
 };
 const int kRecordKinds[3] = {ssPrimFlatQuads, ssPrimTexTriangles, ssPrimTexQuads};
+
+// The parts drawn before the balls that may hold faces of the table's
+// outside, in the order the background draws them (the apron with the
+// base, then the rails' pass). The lowered bed, the pocket liners, the
+// pocket shadows and the cloth lie under the balls' lowest point.
+const int kOutsideParts[] = {2, 11, 12, 10, 9, 8};
+
+int FaceCorners(int kind) { return kind == ssPrimFlatTriangles || kind == ssPrimTexTriangles ? 3 : 4; }
 
 int32_t Mid(int32_t a, int32_t b)
 {
@@ -290,8 +299,7 @@ void cqTableModel::WeldAll()
     m_PoolCount = 0;
     for (int p = 0; p < kParts; ++p) {
         cqMeshPart& part = m_Parts[p];
-        const int corners =
-            part.kind == ssPrimFlatTriangles || part.kind == ssPrimTexTriangles ? 3 : 4;
+        const int corners = FaceCorners(part.kind);
         const size_t rec = RecordBytes(part.kind);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
             // Every record kind starts with its indices.
@@ -379,6 +387,96 @@ void cqTableModel::InitDiamonds()
             m_Display->SetVertexBufferKey(m_DiamondBuffer, m_DiamondVertices);
     }
     m_HaveDiamonds = true;
+    SortOutside();
+}
+
+void cqTableModel::SortOutside()
+{
+    const int32_t hx = m_Pool->m_HalfWidth, hz = m_Pool->m_HalfLength;
+    size_t largest = 0;
+    for (int k = 0; k < 4; ++k) {
+        m_HasOutside[k] = false;
+        m_OutsideReach[k] = INT32_MIN;
+        m_OutsideTop[k] = INT32_MAX;
+    }
+    for (int p : kOutsideParts) {
+        const cqMeshPart& part = m_Parts[p];
+        std::vector<uint8_t>& sides = m_OutsideSides[p];
+        sides.assign(part.faceCount, 0);
+        const size_t rec = RecordBytes(part.kind);
+        const int corners = FaceCorners(part.kind);
+        for (uint32_t f = 0; f < part.faceCount; ++f) {
+            const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
+            unsigned beyond = kBeyondMinusZ | kBeyondMinusX | kBeyondPlusX | kBeyondPlusZ;
+            bool aboveBalls = false;
+            for (int c = 0; c < corners; ++c) {
+                uint16_t i;
+                std::memcpy(&i, face + 2 * c, 2);
+                if (i >= m_PoolCount) {
+                    beyond = 0;
+                    break;
+                }
+                const ssVertex& v = m_Pool3d[i];
+                // y grows downwards; a ball reaches from -1.0 to 1.0.
+                aboveBalls = aboveBalls || v.y < ssFxOne;
+                if (v.z > -hz) beyond &= ~kBeyondMinusZ;
+                if (v.x > -hx) beyond &= ~kBeyondMinusX;
+                if (v.x < hx) beyond &= ~kBeyondPlusX;
+                if (v.z < hz) beyond &= ~kBeyondPlusZ;
+            }
+            // A face wholly at or under the balls' lowest point hides none
+            // of them from a camera above the cloth.
+            sides[f] = static_cast<uint8_t>(aboveBalls ? beyond : 0);
+            for (int k = 0; k < 4; ++k) {
+                if (!(sides[f] & (1u << k)))
+                    continue;
+                m_HasOutside[k] = true;
+                for (int c = 0; c < corners; ++c) {
+                    uint16_t i;
+                    std::memcpy(&i, face + 2 * c, 2);
+                    const ssVertex& v = m_Pool3d[i];
+                    // Outward along -z, -x, +x, +z (a file's extreme
+                    // points kept within 32 bits).
+                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
+                    const int32_t reach = static_cast<int32_t>(std::min<int64_t>(along[k], INT32_MAX));
+                    m_OutsideReach[k] = std::max(m_OutsideReach[k], reach);
+                    m_OutsideTop[k] = std::min(m_OutsideTop[k], std::max(v.y, -INT32_MAX));
+                }
+            }
+        }
+        largest = std::max(largest, rec * part.faceCount);
+    }
+    m_OutsideStore.assign(largest, 0);
+}
+
+bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const
+{
+    if (side < 0 || side > 3 || !m_HasOutside[side])
+        return false;
+    *reach = m_OutsideReach[side];
+    *top = m_OutsideTop[side];
+    return true;
+}
+
+void cqTableModel::DrawOutside(unsigned sides)
+{
+    if (!Loaded() || !m_Display || !m_PoolBuffer || sides == 0)
+        return;
+    m_Display->SetTexture(0, m_TableTexture);
+    for (int p : kOutsideParts) {
+        const cqMeshPart& part = m_Parts[p];
+        const std::vector<uint8_t>& beyond = m_OutsideSides[p];
+        if (beyond.size() != part.faceCount)
+            continue;
+        const size_t rec = RecordBytes(part.kind);
+        size_t n = 0;
+        for (uint32_t f = 0; f < part.faceCount; ++f)
+            if ((beyond[f] & sides) != 0 && (n + 1) * rec <= m_OutsideStore.size())
+                std::memcpy(m_OutsideStore.data() + rec * n++, static_cast<const uint8_t*>(part.faces) + f * rec, rec);
+        if (n != 0)
+            m_Display->DrawPrimitive(part.kind, 0, m_Pool3d.data(), static_cast<int>(m_PoolCount),
+                                     m_OutsideStore.data(), static_cast<int>(n), 0, m_PoolBuffer);
+    }
 }
 
 void cqTableModel::DrawPool(const cqMeshPart& part)
@@ -506,6 +604,10 @@ void cqTableModel::FreeModel()
             m_GroupStore[g][r].clear();
         }
     }
+    for (std::vector<uint8_t>& sides : m_OutsideSides)
+        sides.clear();
+    for (bool& has : m_HasOutside)
+        has = false;
     m_Pool3d.clear();
     m_PoolCount = 0;
     m_PartCount = 0;

@@ -48,6 +48,8 @@ public:
     // The same from bytes in memory; `error` says why a file was refused.
     int LoadFromMemory(const uint8_t* data, size_t size, std::string* error = nullptr);
     // Needs the game object's half sizes; does nothing on an empty model.
+    // Also sorts the faces of the table's outside by the sides they stand
+    // beyond (DrawOutside).
     void InitDiamonds();
 
     void DrawBase(int full);
@@ -66,6 +68,21 @@ public:
     void DrawRails();
     void DrawRailsAll();
     void DrawRailGroup(int group);
+    // Sides of the table, as bits: the -z end, the -x side, the +x side,
+    // the +z end.
+    enum : unsigned { kBeyondMinusZ = 1, kBeyondMinusX = 2, kBeyondPlusX = 4, kBeyondPlusZ = 8 };
+    // The faces drawn before the balls (the body's sides, the pocket
+    // castings) that lie wholly beyond the table's edge on one of the sides
+    // in `sides` and not wholly under the balls' lowest point (as the
+    // apron and the legs do), in the order the background draws them.
+    // Every ball outside the rails' zones lies on the table's side of that
+    // edge: for a camera beyond it too, these faces stand in front of such
+    // a ball, so drawn after it they hide what they cover of it.
+    void DrawOutside(unsigned sides);
+    // How far the outside reaches on one side (0-3, in the order of the
+    // bits above), along that side's outward axis, and the height of its
+    // top (y grows downwards); false when nothing of it lies on that side.
+    bool OutsideReach(int side, int32_t* reach, int32_t* top) const;
     // Faces, pool, rail groups, diamonds and the texture references.
     void Free();
 
@@ -92,6 +109,11 @@ public:
     std::vector<ssVertex> m_Pool3d;          // the welded vertices
     uint32_t m_PoolCount = 0;
     bool m_HaveDiamonds = false;
+    // For each face of the outside parts, the sides it lies beyond.
+    std::vector<uint8_t> m_OutsideSides[kParts];
+    int32_t m_OutsideReach[4] = {};
+    int32_t m_OutsideTop[4] = {};
+    bool m_HasOutside[4] = {};
     bool m_HasShape = false;  // some part of the file with points at two places
 
     // Load steps, public for the tests.
@@ -109,6 +131,7 @@ private:
     void AddPocketQuads();
     void WeldAll();
     void BuildRailGroups();
+    void SortOutside();
     void DrawPool(const cqMeshPart& part);
     // Drops the parts, pool and rail groups, keeping the textures.
     void FreeModel();
@@ -117,4 +140,7 @@ private:
     std::vector<uint8_t> m_FaceStore[kParts];
     std::vector<ssVertex> m_VertexStore[kParts];
     std::vector<uint8_t> m_GroupStore[kGroups][3];
+    // The records DrawOutside draws, gathered per part (room for the
+    // largest outside part, kept between frames).
+    std::vector<uint8_t> m_OutsideStore;
 };
