@@ -189,13 +189,14 @@ TEST(MovingPointer, TicksKeepTheirBeatWhileThePointerMovesFasterThanTheTimer) {
     plat::Msg m;
     for (int i = 0; i < 100000 && h.GetMessage(m); ++i)
         h.DispatchMessage(m);
+    const int moves = h.moves;  // the backend goes with Uninstall
     plat::Uninstall();
     g_Moving = nullptr;
     ASSERT_GT(g_Ticks.size(), 100u) << "ticks held back by the pointer's moves";
     // The pointer moved every 4 ms; what the program took was far fewer
     // moves, each standing for those that had come while it was busy.
-    EXPECT_GT(h.moves, 1000);
-    EXPECT_LT(g_MovesSeen, h.moves / 2);
+    EXPECT_GT(moves, 1000);
+    EXPECT_LT(g_MovesSeen, moves / 2);
     uint32_t longGaps = 0;
     for (size_t i = 0; i < g_Ticks.size(); ++i) {
         const TimedTick& t = g_Ticks[i];
