@@ -307,19 +307,33 @@ void cqPool::DrawInterleaved()
     // and over the top.
     cqHalfSpace hidden[2], outside[1], over[2];
     m_Scene.stickCut = stick && beyond && StickCuts(beyond, hidden, outside, over) ? 1 : 0;
+    // Those sides' own rails (the cushions, the pocket mouths' walls) lie
+    // within the outside or behind it from such a camera: the outside is
+    // drawn after them, before the next ball (its rails are drawn over
+    // that ball).
+    bool outsideDue = false;
+    auto drawOutside = [&] {
+        if (outsideDue)
+            m_TableModel->DrawOutside(beyond);
+        outsideDue = false;
+    };
+    bool stickInside = m_Scene.stickCut != 0;
     for (cqRailGroup* g : m_Scene.groupOrder) {
+        if (n - next > g->count)
+            drawOutside();
         while (n - next > g->count)
             drawBall(next++);
         if (m_TableModel) {
             if (g->beyond && beyond) {
-                if (m_Scene.stickCut)
+                if (stickInside)
                     m_CueModel->DrawInside(hidden, 2);
-                m_TableModel->DrawOutside(beyond);
-                beyond = 0;
+                stickInside = false;
+                outsideDue = true;
             }
             m_TableModel->DrawRailGroup(g->tableGroup);
         }
     }
+    drawOutside();
     while (next < n)
         drawBall(next++);
     if (stick) {
