@@ -291,9 +291,9 @@ void cqPool::DrawInterleaved()
     };
     // The table's outside on the sides the camera stands beyond (the
     // body's sides, the pocket castings) stands in front of every ball
-    // those sides' rails are drawn over: drawn again with the first of
-    // those rails, after the balls, it hides the parts of them it covers
-    // when the camera is low.
+    // those sides' rails are drawn over: drawn again after those rails,
+    // after the balls, it hides the parts of them it covers when the
+    // camera is low.
     unsigned beyond = 0;
     for (int k = 0; k < 6; ++k)
         if (m_Scene.groups[k].beyond)
