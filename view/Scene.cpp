@@ -291,9 +291,9 @@ void cqPool::DrawInterleaved()
     };
     // The table's outside on the sides the camera stands beyond (the
     // body's sides, the pocket castings) stands in front of every ball
-    // those sides' rails are drawn over: drawn again with the first of
-    // those rails, after the balls, it hides the parts of them it covers
-    // when the camera is low.
+    // those sides' rails are drawn over: drawn again after those rails,
+    // after the balls, it hides the parts of them it covers when the
+    // camera is low.
     unsigned beyond = 0;
     for (int k = 0; k < 6; ++k)
         if (m_Scene.groups[k].beyond)
@@ -307,19 +307,33 @@ void cqPool::DrawInterleaved()
     // and over the top.
     cqHalfSpace hidden[2], outside[1], over[2];
     m_Scene.stickCut = stick && beyond && StickCuts(beyond, hidden, outside, over) ? 1 : 0;
+    // Those sides' own rails (the cushions, the pocket mouths' walls) lie
+    // within the outside or behind it from such a camera: the outside is
+    // drawn after them, before the next ball (its rails are drawn over
+    // that ball).
+    bool outsideDue = false;
+    auto drawOutside = [&] {
+        if (outsideDue)
+            m_TableModel->DrawOutside(beyond);
+        outsideDue = false;
+    };
+    bool stickInside = m_Scene.stickCut != 0;
     for (cqRailGroup* g : m_Scene.groupOrder) {
+        if (n - next > g->count)
+            drawOutside();
         while (n - next > g->count)
             drawBall(next++);
         if (m_TableModel) {
             if (g->beyond && beyond) {
-                if (m_Scene.stickCut)
+                if (stickInside)
                     m_CueModel->DrawInside(hidden, 2);
-                m_TableModel->DrawOutside(beyond);
-                beyond = 0;
+                stickInside = false;
+                outsideDue = true;
             }
             m_TableModel->DrawRailGroup(g->tableGroup);
         }
     }
+    drawOutside();
     while (next < n)
         drawBall(next++);
     if (stick) {

@@ -509,9 +509,12 @@ void cqTableModel::Base(int full, bool draw)
     if (!draw)
         return;
     m_Display->SetTexture(0, m_TableTexture);
+    // The pockets' walls under the cloth before the body's sides: from a
+    // camera outside the table, low enough to see them, the sides stand in
+    // front of them.
     DrawPool(m_Parts[kBedCopyPart]);
-    DrawPool(m_Parts[2]);
     DrawPool(m_Parts[14]);
+    DrawPool(m_Parts[2]);
 }
 
 void cqTableModel::MakeVertices(int full)

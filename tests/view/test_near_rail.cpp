@@ -62,6 +62,25 @@ const char* kSideBalls =
 const char* kEndBalls =
     "\"balls\":[{\"n\":0,\"x\":3,\"z\":-36.6},{\"n\":3,\"x\":2,\"z\":-31},{\"n\":12,\"x\":6,\"z\":-27}]";
 
+// The cue ball by the +x side pocket, seen across it from just over the
+// rail's top and from a little higher, from the aiming distance and nearer.
+const char* kPocketBall = "\"balls\":[{\"n\":0,\"x\":16.6,\"z\":2}]";
+struct PocketView {
+    int pitch, distance;
+};
+const PocketView kPocketViews[] = {{1, 20}, {3, 20}, {3, 10}};
+
+std::string PocketCamera(const PocketView& v)
+{
+    return "\"camera\":{\"yaw\":270,\"pitch\":-" + std::to_string(v.pitch) +
+           ",\"distance\":" + std::to_string(v.distance) + ",\"target\":[16.6,0,2]}";
+}
+
+std::string PocketName(const PocketView& v)
+{
+    return "side-pocket-pitch" + std::to_string(v.pitch) + (v.distance == 20 ? "" : "-near");
+}
+
 std::string Camera(bool side, int pitch)
 {
     return std::string("\"camera\":{\"yaw\":") + (side ? "270" : "0") + ",\"pitch\":" + std::to_string(pitch) +
@@ -98,6 +117,40 @@ TEST(NearRail, PicturesFromLowOverASideRailAndAnEndRail)
         int w = 0, h = 0;
         if (DrawWithTool(json, name, pic, w, h))
             golden::ExpectGolden("view", "near-rail-" + name, pic, w, h);
+    }
+    // By the side pocket the table's side hides the pocket's walls, those
+    // under the cloth and those of its mouth through the rail.
+    for (const PocketView& v : kPocketViews) {
+        const std::string name = PocketName(v);
+        SCOPED_TRACE(name);
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        if (DrawWithTool("\"room\":0," + std::string(kPocketBall) + "," + PocketCamera(v), name, pic, w, h))
+            golden::ExpectGolden("view", "near-rail-" + name, pic, w, h);
+    }
+}
+
+// Across the side pocket from low, the lower half of the picture is the
+// table's side under the rail: wood, nowhere black as the pocket's inside
+// is.
+TEST(NearRail, TheTablesSideHidesTheSidePocketsInside)
+{
+    for (const PocketView& v : kPocketViews) {
+        SCOPED_TRACE(PocketName(v));
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        ASSERT_TRUE(DrawWithTool("\"room\":0," + std::string(kPocketBall) + "," + PocketCamera(v),
+                                 "pocket", pic, w, h));
+        int black = 0, first = -1;
+        for (int y = h / 2; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t p = pic[static_cast<size_t>(y) * w + x];
+                if (std::max({p >> 16 & 255, p >> 8 & 255, p & 255}) < 24) {
+                    first = first < 0 ? y : first;
+                    ++black;
+                }
+            }
+        EXPECT_EQ(black, 0) << "black pixels on the table's side, the first in row " << first;
     }
 }
 
