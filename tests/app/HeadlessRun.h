@@ -28,13 +28,14 @@ protected:
         std::system(("rm -rf " + dir).c_str());
     }
     // Installs a headless backend that plays `script` and keeps what it
-    // presents; WinMain runs on it.
+    // presents (unless told not to); WinMain runs on it.
     plat::HeadlessBackend& Use(const std::string& script,
-                               const plat::DeviceProfile& profile = plat::DeviceProfile{}) {
+                               const plat::DeviceProfile& profile = plat::DeviceProfile{},
+                               bool keepPresents = true) {
         auto b = std::make_unique<plat::HeadlessBackend>(profile);
         std::string error;
         EXPECT_TRUE(b->LoadScript(script, error)) << error;
-        b->KeepPresents(true);
+        b->KeepPresents(keepPresents);
         auto& ref = *b;
         plat::Install(std::move(b));
         return ref;

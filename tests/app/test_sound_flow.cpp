@@ -31,6 +31,7 @@
 #include "media/cqGameAudio.h"
 #include "../media/MediaTestUtil.h"
 #include "platform/headless/Headless.h"
+#include "tests/app/HeadlessRun.h"
 
 namespace {
 
@@ -223,24 +224,17 @@ private:
     uint32_t m_NextMove = 0;
 };
 
-class SoundFlow : public ::testing::Test {
+class SoundFlow : public HeadlessRun {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/cqxsoundXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("CQX_HOME", (dir + "/home").c_str(), 1);
-        setenv("CQX_DATA", CQX_TEST_DATA, 1);
+        HeadlessRun::SetUp();
         plat::SetWaveOutRecording(dir + "/out.wav");
     }
     void TearDown() override {
         plat::SetWaveOutRecording("");
         plat::SetHeadlessWaveOutDevices(-1);
         plat::WaveOutSetVolume(0, 0xFFFFFFFFu);
-        plat::Uninstall();
-        unsetenv("CQX_HOME");
-        unsetenv("CQX_DATA");
-        std::system(("rm -rf " + dir).c_str());
+        HeadlessRun::TearDown();
     }
     // Runs the script on `b` (a plain headless backend when none is given).
     int Run(const std::string& script, std::unique_ptr<plat::HeadlessBackend> b = nullptr) {
@@ -282,7 +276,6 @@ protected:
         }
         return out;
     }
-    std::string dir;
 };
 
 TEST_F(SoundFlow, TheMenuMusicStartsAfterTheTitles) {

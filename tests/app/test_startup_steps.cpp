@@ -20,32 +20,18 @@
 #include "gfx/ssDisplayS16.h"
 #include "platform/headless/Headless.h"
 #include "platform/sdl/Sdl.h"
+#include "tests/app/HeadlessRun.h"
 
 namespace {
 
-class StartupSteps : public ::testing::Test {
+class StartupSteps : public HeadlessRun {
 protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/cqxstepsXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        setenv("CQX_HOME", (dir + "/home").c_str(), 1);
-        setenv("CQX_DATA", CQX_TEST_DATA, 1);
-    }
     void TearDown() override {
         TraceReset();
-        plat::Uninstall();
-        unsetenv("CQX_HOME");
-        unsetenv("CQX_DATA");
-        std::system(("rm -rf " + dir).c_str());
+        HeadlessRun::TearDown();
     }
     plat::HeadlessBackend& Use(const std::string& script) {
-        auto b = std::make_unique<plat::HeadlessBackend>(plat::DeviceProfile{});
-        std::string error;
-        EXPECT_TRUE(b->LoadScript(script, error)) << error;
-        auto& ref = *b;
-        plat::Install(std::move(b));
-        return ref;
+        return HeadlessRun::Use(script, plat::DeviceProfile{}, false);
     }
     // The trace log's lines, UTF-16 text turned to UTF-8.
     std::vector<std::string> TraceLines() {
@@ -61,7 +47,6 @@ protected:
             lines.push_back(Narrow(text.substr(at, end - at).c_str()));
         return lines;
     }
-    std::string dir;
 };
 
 TEST_F(StartupSteps, TraceLinesOfStartUpAndShutDown) {
