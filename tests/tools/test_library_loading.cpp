@@ -27,16 +27,6 @@ protected:
     }
 };
 
-// The shared objects the loader's log names ("file=NAME [..]").
-std::set<std::string> FilesLoaded(const std::string& log) {
-    std::set<std::string> files;
-    for (size_t at = 0; (at = log.find("file=", at)) != std::string::npos;) {
-        at += 5;
-        files.insert(log.substr(at, log.find_first_of(" \n", at) - at));
-    }
-    return files;
-}
-
 TEST_F(LibraryLoading, AHeadlessRunLoadsNeitherTheWindowNorTheMovieLibraries) {
     const std::string log = RunLogged("wait 500\nshot f.png\nquit\n", "");
     // The log works: the C library is in it.
@@ -47,6 +37,16 @@ TEST_F(LibraryLoading, AHeadlessRunLoadsNeitherTheWindowNorTheMovieLibraries) {
 }
 
 #ifdef CQX_PROGRAM_STATIC_DEPS
+// The shared objects the loader's log names ("file=NAME [..]").
+std::set<std::string> FilesLoaded(const std::string& log) {
+    std::set<std::string> files;
+    for (size_t at = 0; (at = log.find("file=", at)) != std::string::npos;) {
+        at += 5;
+        files.insert(log.substr(at, log.find_first_of(" \n", at) - at));
+    }
+    return files;
+}
+
 // The program carries its own copies of the libraries every start needs
 // (pictures, music, the C++ runtime): the loader maps the C library and the
 // maths library and nothing else, which keeps the start to the first picture
