@@ -2,6 +2,7 @@
 // conversion, effects placed at their delay in the recorded output, volume,
 // the music switch, stop and start, and the order of shut-down.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 
 #include "MediaTestUtil.h"
@@ -449,6 +450,75 @@ TEST_F(Device, StoppedEffectsThatHaveNotBegunAreNeverHeard) {
         ASSERT_EQ(rec[static_cast<size_t>(i)], AtLevel10(effect ? 17322 : 1000))
             << "at " << (i - from) * 100 / 2205 << " ms after the effects were asked for";
     }
+}
+
+// Two contacts sent ahead of the picture, one 188 ms ahead (20 ms long) and
+// one 200 ms ahead (100 ms long), then effects stopped a few milliseconds
+// before the second begins, or just after. Each lies in a buffer filled and
+// not yet given to the device, some way into it: the stop falls in that
+// buffer, after its start and before the contact's. A contact that had begun
+// at the stop is heard whole, from its onset; one that had not is never
+// heard; the music under them is as it was. Two times of asking place the
+// contacts at different points of their buffer.
+TEST_F(Device, AContactStoppedJustBeforeItBeginsIsNeverHeard) {
+    const std::vector<uint8_t> shortTone(160, 160), longTone(800, 192);  // 8192 and 16384
+    // What the device plays, at volume level 10, over the music (1000):
+    // the short contact 1000 + 8192 - (2048 x 250 >> 14) = 9161; the long
+    // one 1000 + 16384 - (4096 x 250 >> 14) = 17322; both, the long mixed
+    // after the short, 9161 + 16384 - (4096 x 2290 >> 14) = 24973, past the
+    // soft limit's knee: 24576 + 397 x 8190 / (397 + 8190) = 24954.
+    const auto want = [](bool shortOn, bool longOn) {
+        return AtLevel10(shortOn && longOn ? 24954 : longOn ? 17322 : shortOn ? 9161 : 1000);
+    };
+    int n = 0;
+    for (uint32_t askedAfter : {116u, 136u}) {      // ms into the music
+        for (int before : {16, 14, 11, 8, 5, 2, -3}) {  // ms before the long contact's onset
+            SCOPED_TRACE(testing::Message() << "asked " << askedAfter << " ms into the music, stopped "
+                                            << before << " ms before the second contact's onset");
+            if (n++ > 0)
+                SetUp();
+            Open();
+            dev->CreateSound(shortTone.data(), 160, 1, 8, 8000, 1);
+            dev->CreateSound(longTone.data(), 800, 1, 8, 8000, 1);
+            Stream(1000);
+            // The game's pace, a message every 32 ms at most, to the millisecond.
+            const auto runFor = [&](uint32_t ms) {
+                for (uint32_t step; ms > 0; ms -= step) {
+                    step = std::min(ms, 32u);
+                    h->AdvanceClock(step);
+                    dev->Fill();
+                }
+            };
+            runFor(askedAfter);
+            const uint32_t asked = h->GetTickCount();
+            ASSERT_EQ(dev->PlaySound(0, 47), 0u);  // 188 ms
+            ASSERT_EQ(dev->PlaySound(1, 50), 0u);  // 200 ms
+            runFor(static_cast<uint32_t>(200 - before));
+            const long stop = FrameAt(h->GetTickCount());
+            dev->StopSounds();
+            runFor(2600);
+            dev->DetachStream(stream.get());
+            const std::vector<int16_t> rec = Recording();
+            const long from = FrameAt(asked);
+            const long shortOnset = from + 188 * 2205 / 100, longOnset = from + 200 * 2205 / 100;
+            const bool shortHeard = stop > shortOnset, longHeard = stop > longOnset;
+            ASSERT_LT(static_cast<size_t>(from + 2600 * 2205 / 100), rec.size());
+            for (long i = from; i < from + 2600 * 2205 / 100; ++i) {
+                const bool shortOn = shortHeard && i >= shortOnset && i < shortOnset + 441;
+                const bool longOn = longHeard && i >= longOnset && i < longOnset + 2205;
+                if (rec[static_cast<size_t>(i)] != want(shortOn, longOn)) {
+                    ADD_FAILURE() << "heard " << rec[static_cast<size_t>(i)] << " for " << want(shortOn, longOn)
+                                  << " at " << (i - from) * 100 / 2205
+                                  << " ms after the contacts were asked for (the first "
+                                  << (shortHeard ? "heard" : "not heard") << ", the second "
+                                  << (longHeard ? "heard" : "not heard") << ")";
+                    break;
+                }
+            }
+            TearDown();
+        }
+    }
+    SetUp();
 }
 
 // Effects that overlap are limited once, on the rule's sum: three of 20000

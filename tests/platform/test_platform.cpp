@@ -217,6 +217,60 @@ TEST(MovingPointer, TicksKeepTheirBeatWhileThePointerMovesFasterThanTheTimer) {
     EXPECT_GT(longGaps, 3u);
 }
 
+// Pointer moves posted and messages taken in turn, as a window's input comes
+// between the program's turns: moves still waiting, next to each other and
+// with the same buttons, are one move to the latest point; a move never
+// joins one the program has already taken (it would be lost), nor one past
+// another message.
+TEST_F(Headless, PointerMovesMergeOnlyWhileWaiting) {
+    h->SetUprightRotation(0);  // stylus points as the picture's
+    enum Op { Down, Move, Up, Key, Take };
+    const struct Step {
+        Op op;
+        int x, y;          // posted, or the point taken
+        uint32_t message;  // taken
+    } steps[] = {
+        // Two moves waiting: one, at the second's point.
+        {Move, 10, 10, 0}, {Move, 20, 20, 0}, {Take, 20, 20, plat::kMsgMouseMove},
+        // A move after that one was taken: its own message.
+        {Move, 30, 30, 0}, {Take, 30, 30, plat::kMsgMouseMove},
+        // The queue taken part way: the move still waiting takes the next.
+        {Down, 31, 31, 0}, {Move, 40, 40, 0}, {Take, 31, 31, plat::kMsgLButtonDown},
+        {Move, 50, 50, 0}, {Take, 50, 50, plat::kMsgMouseMove},
+        // Taken, then two more: one, not lost in the one taken.
+        {Move, 60, 60, 0}, {Move, 70, 70, 0}, {Take, 70, 70, plat::kMsgMouseMove},
+        // Another message between moves keeps them apart.
+        {Move, 80, 80, 0}, {Up, 81, 81, 0}, {Move, 90, 90, 0}, {Key, 0, 0, 0}, {Move, 100, 100, 0},
+        {Take, 80, 80, plat::kMsgMouseMove}, {Take, 81, 81, plat::kMsgLButtonUp},
+        {Take, 90, 90, plat::kMsgMouseMove}, {Take, 0, 0, plat::kMsgKeyDown},
+        {Take, 100, 100, plat::kMsgMouseMove},
+        // One taken alone, then one more after it.
+        {Move, 110, 110, 0}, {Take, 110, 110, plat::kMsgMouseMove},
+        {Move, 120, 120, 0}, {Take, 120, 120, plat::kMsgMouseMove},
+    };
+    int n = 0;
+    for (const Step& s : steps) {
+        SCOPED_TRACE(testing::Message() << "step " << ++n);
+        switch (s.op) {
+        case Down: h->StylusDown(s.x, s.y); break;
+        case Move: h->StylusMove(s.x, s.y); break;
+        case Up: h->StylusUp(s.x, s.y); break;
+        case Key: h->KeyDown('K'); break;
+        case Take: {
+            plat::Msg m;
+            ASSERT_TRUE(h->GetMessage(m)) << "nothing to take: the message was lost";
+            ASSERT_EQ(m.message, s.message);
+            if (s.message != plat::kMsgKeyDown) {
+                EXPECT_EQ(m.lParam, plat::PackPoint(s.x, s.y));
+            }
+            break;
+        }
+        }
+    }
+    plat::Msg m;
+    EXPECT_FALSE(h->GetMessage(m)) << "left over: message " << m.message;
+}
+
 TEST_F(Headless, KillTimerDropsAPendingTick) {
     h->SetTimer(1001, 32);
     h->AdvanceClock(40);
