@@ -25,6 +25,25 @@ namespace {
 bool g_AppReady = false;
 std::unique_ptr<cqMain> g_AppObject;
 plat::InstanceLock g_Lock;
+bool g_TraceAsked = false;
+
+// The trace log, message.log in the documents folder, emptied and begun
+// anew: only once this start holds the folder's lock, since the log of a
+// running program is there too.
+void OpenAskedTraceLog(const std::string& docs) {
+    if (!g_TraceAsked)
+        return;
+    OpenTraceLog(PathToWide(docs).c_str(), u"cqx", 0);
+    if (const int why = TraceLogError(); why != 0) {
+        const std::string log = plat::ResolvePath(docs + "/message.log");
+        std::fprintf(stderr, "cqx: the trace log %s cannot be written (%s); the game runs without it\n",
+                     log.c_str(),
+                     why == ELOOP    ? "it is a symbolic link, which is not followed"
+                     : why == EINVAL ? "it is not a regular file"
+                                     : std::strerror(why));
+    }
+    TraceOn();
+}
 
 void DrawTableThreeTimes(cqMain& app, bool present) {
     cqMatchHost* match = app.Match();
@@ -46,6 +65,8 @@ void DrawTableThreeTimes(cqMain& app, bool present) {
 }  // namespace
 
 void SetAppReady(bool ready) { g_AppReady = ready; }
+
+void AskForTraceLog() { g_TraceAsked = true; }
 
 bool FindProgramFolder(std::string& folder) {
     // An empty CQX_DATA counts as unset, as every setting's does.
@@ -274,6 +295,7 @@ int InitInstance() {
                      docs.c_str(), g_Lock.Error().c_str());
         return kExitBadEnvironment;
     }
+    OpenAskedTraceLog(docs);
     // A save file that is there but cannot be read would be taken for a
     // missing one and a fresh one written over it: the start ends here,
     // touching nothing.

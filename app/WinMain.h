@@ -27,9 +27,12 @@ extern bool g_TimerKilled;
 // The whole run: start-up, the message loop, shut-down. Returns the exit
 // code: the quit code, or Init's failure code when start-up fails.
 int WinMain();
-// Creates the window and the application object; 1 when both stand, 0 when
-// another instance runs or the window cannot be had, Init's negative code
-// when it fails.
+// Asks for the trace log (CQX_TRACE): InitInstance opens it in the documents
+// folder once it holds the folder's lock, and turns tracing on.
+void AskForTraceLog();
+// Takes the documents folder's lock, then creates the window and the
+// application object; 1 when both stand, 0 when another instance runs or the
+// window cannot be had, Init's negative code when it fails.
 int InitInstance();
 // The program folder as bytes (CQX_DATA, else beside the program); false,
 // with the reason on standard error, when it is not a folder to be used.

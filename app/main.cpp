@@ -1,5 +1,4 @@
 // The program: the game in a window, or headless under a script.
-#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -10,8 +9,6 @@
 #include "app/WinMain.h"
 #include "app/cqMain.h"
 #include "app/cqQuickMatch.h"
-#include "base/Trace.h"
-#include "base/ssString.h"
 #include "platform/headless/Headless.h"
 
 namespace {
@@ -118,20 +115,11 @@ int main() {
 
     plat::Install(std::move(backend));
 
-    // A development aid: the trace log is off unless asked for here.
-    if (trace) {
-        plat::MakeDirectories(plat::ResolvePath(plat::DocumentsFolder()));
-        OpenTraceLog(PathToWide(plat::DocumentsFolder()).c_str(), u"cqx", 0);
-        if (const int why = TraceLogError(); why != 0) {
-            const std::string log = plat::ResolvePath(plat::DocumentsFolder() + "/message.log");
-            std::fprintf(stderr, "cqx: the trace log %s cannot be written (%s); the game runs without it\n",
-                         log.c_str(),
-                         why == ELOOP    ? "it is a symbolic link, which is not followed"
-                         : why == EINVAL ? "it is not a regular file"
-                                         : std::strerror(why));
-        }
-        TraceOn();
-    }
+    // A development aid: the trace log is off unless asked for here. It is
+    // opened once the documents folder's lock is taken, so that a start that
+    // finds another running touches nothing of its files.
+    if (trace)
+        AskForTraceLog();
 
     int code = WinMain();
     if (scripted != nullptr && scripted->ShotFailed()) {

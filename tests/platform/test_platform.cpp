@@ -380,7 +380,8 @@ TEST(Profiles, ScreensParseAndDisplayModesReportThem) {
     EXPECT_FALSE(plat::ParseScreen("240x320x24", p));
     EXPECT_FALSE(plat::ParseScreen("240x320junk", p));
     // Digits alone, and no more than three numbers.
-    for (const char* bad : {"+240x320", " 240x320", "240x-320", "240x320x12x", "240x320x", "x240x320", "240"})
+    for (const char* bad : {"+240x320", " 240x320", "240x-320", "240x320x12x", "240x320x", "x240x320", "240",
+                            "240x320x16x5", "240x320x12x12", "480x640x16x16x16"})
         EXPECT_FALSE(plat::ParseScreen(bad, p)) << bad;
     EXPECT_EQ(p.bpp, 12);  // a screen refused leaves the profile as it was
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -54,6 +55,21 @@ protected:
     // of kUnset unsets the variable); returns its exit code, or -1 when it
     // did not exit by itself. Standard error goes to `err`.
     int Run() {
+        const std::string errPath = dir + "/err.txt";
+        const int code = Wait(Start(errPath));
+        err = ReadAll(errPath);
+        return code;
+    }
+    // The program's exit code once it has ended, or -1 when it did not exit
+    // by itself.
+    static int Wait(pid_t pid) {
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Starts the program as Run does, its standard output and error going to
+    // `errPath`, and returns without waiting for it.
+    pid_t Start(const std::string& errPath) {
         std::vector<std::string> vars;
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string v = *e;
@@ -67,7 +83,6 @@ protected:
         for (auto& v : vars)
             envp.push_back(v.data());
         envp.push_back(nullptr);
-        const std::string errPath = dir + "/err.txt";
         const pid_t pid = fork();
         if (pid == 0) {
             const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -89,10 +104,7 @@ protected:
             execve(CQX_PROGRAM, argv, envp.data());
             _exit(127);
         }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        err = ReadAll(errPath);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return pid;
     }
 
     // Makes this process (a child before its exec) obey files' permission
@@ -197,6 +209,12 @@ TEST_F(Settings, BadSettingsAreNamedAndRefused) {
         {"CQX_SCREEN", "100x100", "CQX_SCREEN=100x100 cannot be used: a screen of 240x320, 320x240"},
         {"CQX_SCREEN", "240x320x24", "CQX_SCREEN=240x320x24 cannot be used: a screen of"},
         {"CQX_SCREEN", "+240x320", "CQX_SCREEN=+240x320 cannot be used: a screen of"},
+        // Three parts at most: a known screen and depth with more after them.
+        {"CQX_SCREEN", "240x320x16x5",
+         "CQX_SCREEN=240x320x16x5 cannot be used: a screen of 240x320, 320x240, 240x240 or 480x640 "
+         "expected, x12 added for 12 bits"},
+        {"CQX_SCREEN", "320x240x12x12", "CQX_SCREEN=320x240x12x12 cannot be used: a screen of"},
+        {"CQX_SCREEN", "240x320x16x16x16", "CQX_SCREEN=240x320x16x16x16 cannot be used: a screen of"},
         {"CQX_ZOOM", "0", "CQX_ZOOM=0 cannot be used: a zoom from 1 to 8 expected"},
         {"CQX_ZOOM", "9", "CQX_ZOOM=9 cannot be used: a zoom from 1 to 8 expected"},
         {"CQX_ZOOM", "3x", "CQX_ZOOM=3x cannot be used: a zoom from 1 to 8 expected"},
@@ -680,6 +698,108 @@ TEST_F(Settings, BackslashSpellingOfTheDocumentsFolderLocksWhereTheSavesGo) {
     for (const char* f : {"cqx.lock", "cqPref.dat", "cqPlayers.dat", "cqCareers.dat"})
         EXPECT_TRUE(fs::exists(saves + "/" + f)) << f;
     EXPECT_FALSE(fs::exists(dir + "/docs\\cqx"));
+}
+
+// Every entry of a folder, and the folder itself as ".", with its kind,
+// size and times to the nanosecond.
+std::map<std::string, std::string> FolderState(const std::string& folder) {
+    std::map<std::string, std::string> state;
+    auto note = [&state](const std::string& name, const std::string& path) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0) {
+            state[name] = "gone";
+            return;
+        }
+        state[name] = std::to_string(st.st_mode) + " " + std::to_string(st.st_size) + " bytes, changed " +
+                      std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + " " +
+                      std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+    };
+    note(".", folder);
+    for (const auto& e : fs::directory_iterator(folder))
+        note(e.path().filename().string(), e.path().string());
+    return state;
+}
+
+// A game started in the documents folder of one that is running finds the
+// lock held, says so and ends, touching nothing there: the running game's
+// trace log keeps every byte written so far, and goes on to its end.
+TEST_F(Settings, SecondStartLeavesTheRunningGamesFilesAlone) {
+    const std::string home = dir + "/home";
+    const std::string log = home + "/message.log";
+    auto wide = [](const std::string& text) {
+        std::string w;
+        for (char c : text)
+            w += std::string{c, 0};
+        return w;
+    };
+    env["CQX_TRACE"] = "1";
+    const auto second = env;
+
+    // The first run, at its first picture, writes the time into a pipe that
+    // nobody reads yet: it holds the lock, its start-up done and logged,
+    // until the pipe is read.
+    const std::string pipe = dir + "/first-picture";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+    std::ofstream(dir + "/first.txt") << "wait 20000\nquit\n";
+    env["CQX_SCRIPT"] = dir + "/first.txt";
+    env["CQX_FIRST_PICTURE"] = pipe;
+    const pid_t first = Start(dir + "/first-err.txt");
+    ASSERT_GT(first, 0);
+    // Ended however the test goes: let go and waited for.
+    struct Reap {
+        pid_t pid;
+        ~Reap() {
+            if (pid > 0) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } reap{first};
+    for (;;) {
+        if (::waitpid(first, nullptr, WNOHANG) != 0) {
+            reap.pid = 0;
+            FAIL() << "the first run ended before its first picture: " << ReadAll(dir + "/first-err.txt");
+        }
+        if (ReadAll(log).find(wide("Init Complete\r\n")) != std::string::npos)
+            break;
+        ::usleep(10000);
+    }
+    // Held still, so that nothing in the folder changes but by the second
+    // start.
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(first, &status, WUNTRACED), first);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    const std::string logBefore = ReadAll(log);
+    const auto before = FolderState(home);
+
+    env = second;
+    EXPECT_EQ(Run(), 0) << err;
+    EXPECT_NE(err.find("cqx: already running"), std::string::npos) << err;
+    EXPECT_TRUE(ReadAll(log) == logBefore) << "the running game's log was written to";
+    const auto after = FolderState(home);
+    for (const auto& [name, was] : before) {
+        const auto now = after.find(name);
+        EXPECT_EQ(now == after.end() ? "gone" : now->second, was) << name;
+    }
+    for (const auto& [name, is] : after)
+        EXPECT_TRUE(before.count(name) == 1) << name << " made: " << is;
+
+    // The first run goes on: the pipe read (opened before the run is let go,
+    // so that its time is kept there whenever it comes), it runs its script
+    // to the end and shuts down, its log whole from its first line.
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    reap.pid = 0;
+    EXPECT_EQ(Wait(first), 0) << ReadAll(dir + "/first-err.txt");
+    char stamp[32];
+    EXPECT_GT(::read(reader, stamp, sizeof stamp), 0) << "the first run showed no picture";
+    ::close(reader);
+    const std::string logAfter = ReadAll(log);
+    EXPECT_TRUE(logAfter.compare(0, logBefore.size(), logBefore) == 0) << "the log's first bytes were lost";
+    EXPECT_GT(logAfter.size(), logBefore.size());
+    EXPECT_NE(logAfter.find(wide("cqMain::Shutdown END\r\n")), std::string::npos);
 }
 
 // A read fault that never comes tests nothing: the run says so at its end.

@@ -184,6 +184,29 @@ TEST_F(QuickMatch, TossAndRackRepeatHeadlessAndFollowTheSeed)
     EXPECT_FALSE(seeded == first) << "the seed changed nothing";
 }
 
+// The seeds at both ends of CQX_SEED's range, 0 and 4294967295, are taken
+// (one past the end is refused, with the other bad settings) and each deals
+// its own game, the same at every start.
+TEST_F(QuickMatch, SeedsAtTheEndsOfTheRangeDealAlikeAtEveryStart)
+{
+    auto table = [this](const std::string& name, const std::string& seed) {
+        fs::create_directories(dir + "/" + name);
+        const std::string out = dir + "/" + name + "/table.png";
+        EXPECT_EQ(Run(name, "wait 12000\nshot " + out + "\n", "10-ball", "CQX_SEED=" + seed), 0)
+            << "CQX_SEED=" << seed << " refused";
+        Picture p;
+        EXPECT_TRUE(Load(out, p)) << name;
+        return p.rgb;
+    };
+    const std::vector<uint8_t> least = table("least", "0");
+    const std::vector<uint8_t> most = table("most", "4294967295");
+    ASSERT_FALSE(least.empty());
+    ASSERT_FALSE(most.empty());
+    EXPECT_TRUE(table("least-again", "0") == least) << "two runs of seed 0 dealt apart";
+    EXPECT_TRUE(table("most-again", "4294967295") == most) << "two runs of seed 4294967295 dealt apart";
+    EXPECT_FALSE(least == most) << "the two seeds dealt one game";
+}
+
 // Practice by keys alone: the stroke key (the Game API B key, backspace on
 // the desktop) held and let go strikes; Enter skips the shot to its end.
 // The scripts below wait 12 s: the splash screens take 6.5 s and the first
