@@ -144,11 +144,11 @@ uint32_t WholeRecords(const CareerForm& form, size_t n) {
     return whole;
 }
 
-// What a whole record holds. Every career, of either form, is made with its
-// reserved bytes 27 and 30 set to 1, which nothing changes, and is given a
-// nickname before it is made: where nothing else vouches for a record, one
-// without both is no career, whatever else is in it. A record not in use is
-// written as zero.
+// What a whole record holds. Every career this game makes has its reserved
+// bytes 27 and 30 set to 1, which nothing changes, and is given a nickname
+// before it is made: where nothing else vouches for a record, one without
+// both is no career, whatever else is in it. A record not in use is written
+// as zero.
 enum class Holds { Nothing, Career, NoMark, NoNickname };
 
 bool AllZero(const CareerForm& form, const uint8_t* record, size_t arrived) {
