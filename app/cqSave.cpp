@@ -164,6 +164,12 @@ void SetNewCareer(cqCareer& c) {
 
 bool RepairCareer(cqCareer& c) {
     bool changed = false;
+    // The career mark every career is made with, so that the career is
+    // known by it wherever it is read again.
+    if (c.reserved27 != 1 || c.reserved30 != 1) {
+        c.reserved27 = c.reserved30 = 1;
+        changed = true;
+    }
     changed |= Terminate(c.nickname, kCareerNameSize);
     changed |= Limit(c.gameTypeIndex, 5, 3);
     changed |= Limit(c.difficulty, 3, 0);

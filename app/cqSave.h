@@ -126,7 +126,8 @@ void SetNewCareer(cqCareer& c);
 // match or nothing of this is wrong.
 const char* HeldCareerMatchDamage(const cqCareer& c);
 // Brings every field into range (a held match of HeldCareerMatchDamage is
-// dropped); true when something was changed.
+// dropped) and sets the career mark (bytes 27 and 30 to 1); true when
+// something was changed. An empty nickname is left to the caller.
 bool RepairCareer(cqCareer& c);
 
 // ---------------------------------------------------------------------------
@@ -274,19 +275,28 @@ struct cqLoadNotes {
 // empty file written at once. An older file is converted. The rooms-unlocked
 // preference is raised to the highest room any career reached (never
 // lowered, not saved here). The current career is the first slot.
-// A record is a career only when it bears the career mark (bytes 27 and 30
-// set to 1, as every career is made) and a nickname; the list is every
-// career that arrived whole, in order, and nothing else. What is damage,
-// said in `notes->damage`: a record that holds something other than a
-// career (left out, so the next save clears it), a count that is not right
-// (the careers are the first `count` records, and only they), career
-// fields out of range (set right), and, in a file read as the
-// current form, a first word other than 0xAA55 or a size other than 22152.
-// A file whose first word is not 0xAA55 is read in the form whose whole
-// records hold more careers, whatever its size; as many in each, in the
-// older form only when it is an older file as written. `notes`, when given,
-// also says why a file could not be read and whether the empty file could
-// not be written.
+// Within a count and a size that agree (a file of 22152 bytes counting at
+// most 16 careers, or an older file of exactly its count's records), each
+// record the count takes in is a career when it holds one at all: in the
+// current form when it bears the career mark (bytes 27 and 30 set to 1, as
+// every career is made; either byte will do) or a nickname, in the older
+// form, which has no unused records, when anything in it is set. Elsewhere
+// (beyond the count, or where the count and the size do not agree) a
+// record is a career only when it bears the whole mark and a nickname.
+// The list is every career that arrived whole, in order, and nothing else.
+// What is damage, said in `notes->damage`: a record that holds something
+// other than a career (left out, so the next save clears it), a count that
+// is not right (the careers are the first `count` records, and only they),
+// career fields out of range (set right, a lost mark included), a career
+// without a nickname (named "career N" after its record N, or
+// "career N (k)" when that is taken), and, in a file read as the current
+// form, a first word other than 0xAA55 or a size other than 22152.
+// A file whose first word is not 0xAA55 is read in the older form when it
+// is an older file as written (exactly its count's records), else in the
+// form whose whole records hold more careers by the mark, whatever its
+// size, the current form when as many. `notes`, when given, also says why
+// a file could not be read and whether the empty file could not be
+// written.
 cqLoadResult LoadCareers(cqCareerList& careers, cqPrefs& prefs, const cqSaveFolders& folders,
                          cqLoadNotes* notes = nullptr);
 // Writes the file; false (traced) when it cannot be written.

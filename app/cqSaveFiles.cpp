@@ -144,16 +144,32 @@ uint32_t WholeRecords(const CareerForm& form, size_t n) {
     return whole;
 }
 
-// What a whole record holds. Every career, of either form, is made with its
-// reserved bytes 27 and 30 set to 1, which nothing changes, and is given a
-// nickname before it is made: a record without both is no career, whatever
-// else is in it. A record not in use is written as zero.
+// What a whole record holds. Every career this game makes has its reserved
+// bytes 27 and 30 set to 1, which nothing changes, and is given a nickname
+// before it is made: where nothing else vouches for a record, one without
+// both is no career, whatever else is in it. A record not in use is written
+// as zero.
 enum class Holds { Nothing, Career, NoMark, NoNickname };
+
+bool AllZero(const CareerForm& form, const uint8_t* record, size_t arrived) {
+    return std::all_of(record, record + std::min(arrived, form.stride), [](uint8_t b) { return b == 0; });
+}
 
 Holds WhatRecordHolds(const CareerForm& form, const uint8_t* record, size_t arrived) {
     if (record[27] == 1 && record[30] == 1) return record[form.nickname] != 0 ? Holds::Career : Holds::NoNickname;
-    const uint8_t* end = record + std::min(arrived, form.stride);
-    return std::all_of(record, end, [](uint8_t b) { return b == 0; }) ? Holds::Nothing : Holds::NoMark;
+    return AllZero(form, record, arrived) ? Holds::Nothing : Holds::NoMark;
+}
+
+// What a whole record holds that a count and a size that agree take in:
+// the file itself says it is a career, and one changed byte must not
+// overrule that. A slot of the current form is a career when it bears
+// either byte of the mark or a nickname (a stray bit in a slot counted by
+// mistake is neither); a record of the older form, which has no unused
+// records and need not bear the mark, when anything in it is set.
+Holds WhatCountedRecordHolds(const CareerForm& form, const uint8_t* record, size_t arrived) {
+    if (AllZero(form, record, arrived)) return Holds::Nothing;
+    if (form.older || record[27] == 1 || record[30] == 1 || record[form.nickname] != 0) return Holds::Career;
+    return Holds::NoMark;
 }
 
 // The careers in the whole records of `form`.
@@ -168,7 +184,7 @@ uint32_t CareersIn(const CareerForm& form, const uint8_t* d, size_t n) {
 
 std::string CountDamage(uint32_t counted, uint32_t kept) {
     return "it counts " + std::to_string(counted) + " careers where it holds " + std::to_string(kept) +
-           " whole; those " + std::to_string(kept) + " are kept";
+           " whole careers; those " + std::to_string(kept) + " are kept";
 }
 
 void AddDamage(std::string& damage, const std::string& part) {
@@ -206,33 +222,37 @@ bool IsWholeOldFile(uint32_t first, uint64_t size) {
 }
 
 // The form a file is read in. A first word of 0xAA55 says the current form.
-// Any other is the older form's count or a damaged 0xAA55, and the file's
-// size does not settle which (an older file may have bytes added, a current
-// one be cut): the file is read in the form whose whole records hold more
-// careers, so that none is lost to a reading in the other form; when both
-// hold as many, in the older form if they are careers of an older file as
-// written, else in the current form, the form this game writes.
+// Any other is the older form's count or a damaged 0xAA55. A file of
+// exactly that count's older records is an older file as written: its count
+// and its size agree, and what its records hold does not overrule them (an
+// older record need not bear the career mark). Otherwise the size does not
+// settle the form (an older file may have bytes added, a current one be
+// cut): the file is read in the form whose whole records hold more careers
+// by the mark, so that none is lost to a reading in the other form; when
+// both hold as many, in the current form, the form this game writes.
 const CareerForm& FormOf(const uint8_t* d, size_t n, uint64_t size) {
     if (n < 4 || Get32(d) == kCareerFileMagic) return kCurrentForm;
-    const uint32_t current = CareersIn(kCurrentForm, d, n), older = CareersIn(kOlderForm, d, n);
-    const bool olderForm = older > current || (older == current && older > 0 && IsWholeOldFile(Get32(d), size));
-    return olderForm ? kOlderForm : kCurrentForm;
+    if (IsWholeOldFile(Get32(d), size)) return kOlderForm;
+    return CareersIn(kOlderForm, d, n) > CareersIn(kCurrentForm, d, n) ? kOlderForm : kCurrentForm;
 }
 
 // Lists every career in the whole records of `form`, in order, and names
 // each record that holds something else, which is left out. `from`
 // receives the record of each career listed. The count `counted` is right
 // when the careers are exactly its first records; when it is not, that is
-// said, and every career that arrived whole is listed all the same.
-// Returns whether the count is right.
-bool ListCareers(const CareerForm& form, const uint8_t* d, size_t n, uint32_t counted, cqCareerList& careers,
-                 uint32_t* from, std::string& damage) {
+// said, and every career that arrived whole is listed all the same. When
+// the file's size `vouches` for the count, the records it counts are read
+// as the file says (WhatCountedRecordHolds). Returns whether the count is
+// right.
+bool ListCareers(const CareerForm& form, const uint8_t* d, size_t n, uint32_t counted, bool vouches,
+                 cqCareerList& careers, uint32_t* from, std::string& damage) {
     const uint32_t whole = WholeRecords(form, n);
     bool countRight = counted <= whole;
     std::vector<std::string> others;
     for (uint32_t i = 0; i < whole; ++i) {
         const size_t at = form.start + static_cast<size_t>(i) * form.stride;
-        const Holds holds = WhatRecordHolds(form, d + at, n - at);
+        const Holds holds = vouches && i < counted ? WhatCountedRecordHolds(form, d + at, n - at)
+                                                   : WhatRecordHolds(form, d + at, n - at);
         countRight = countRight && (holds == Holds::Career) == (i < counted);
         if (holds == Holds::Career) {
             from[careers.count] = i;
@@ -253,23 +273,64 @@ bool ListCareers(const CareerForm& form, const uint8_t* d, size_t n, uint32_t co
     return countRight;
 }
 
+// Whether a career of `careers` other than `except` has the nickname.
+bool NicknameTaken(const cqCareerList& careers, uint32_t except, const char* nickname) {
+    for (uint32_t i = 0; i < careers.count; ++i)
+        if (i != except && std::strncmp(careers.slots[i].nickname, nickname, kCareerNameSize) == 0) return true;
+    return false;
+}
+
+// Names the career `i`, which lost its nickname, after its record `record`
+// (from 1), so that the list shows it and the player knows it by what the
+// load said: "career 3", or "career 3 (2)" and on when another career has
+// that name. It is lower case, as every nickname is stored; a new career
+// cannot take it, its nickname must be new.
+std::string NameLostCareer(cqCareerList& careers, uint32_t i, uint32_t record) {
+    cqCareer& career = careers.slots[i];
+    const std::string base = "career " + std::to_string(record);
+    std::string name = base;
+    for (int k = 2; NicknameTaken(careers, i, name.c_str()); ++k) name = base + " (" + std::to_string(k) + ")";
+    std::memset(career.nickname, 0, sizeof career.nickname);  // what was left of the old one goes
+    std::memcpy(career.nickname, name.data(), std::min(name.size(), sizeof career.nickname - 1));
+    return name;
+}
+
 // Brings the fields of the careers listed into range, and names the
-// careers set right by their records, `from`.
+// careers set right by their records, `from`. A career of the older form
+// is given the career mark as it is converted, which is no damage.
 void SetCareersRight(const CareerForm& form, cqCareerList& careers, const uint32_t* from, std::string& damage) {
-    std::vector<std::string> set;
+    std::vector<std::string> set, lost, named;
     for (uint32_t i = 0; i < careers.count; ++i) {
+        cqCareer& career = careers.slots[i];
         // A held match that cannot be resumed is named on its own and given
         // up here, so that only other fields count as set right.
-        if (const char* why = HeldCareerMatchDamage(careers.slots[i])) {
+        if (const char* why = HeldCareerMatchDamage(career)) {
             AddDamage(damage, "the held match of career " + std::to_string(i + 1) + " cannot be resumed (" + why +
                                   "); it is given up");
-            careers.slots[i].matchOnHold = 0;
+            career.matchOnHold = 0;
         }
-        if (RepairCareer(careers.slots[i])) set.push_back(std::to_string(from[i] + 1));
+        if (form.older) career.reserved27 = career.reserved30 = 1;
+        if (RepairCareer(career)) set.push_back(std::to_string(from[i] + 1));
+    }
+    // Named once every other nickname is set right, so that no two careers
+    // end up with one name.
+    for (uint32_t i = 0; i < careers.count; ++i) {
+        if (careers.slots[i].nickname[0] != 0) continue;
+        lost.push_back(std::to_string(from[i] + 1));
+        named.push_back("\"" + NameLostCareer(careers, i, from[i] + 1) + "\"");
     }
     if (!set.empty())
         AddDamage(damage, "fields out of range in the career" + std::string(set.size() == 1 ? "" : "s") + " of " +
                               RecordNames(form, set) + " are set right");
+    if (!lost.empty()) {
+        std::string names;
+        for (size_t i = 0; i < named.size(); ++i) names += (i > 0 ? ", " : "") + named[i];
+        AddDamage(damage, lost.size() == 1
+                              ? "the career of " + RecordNames(form, lost) + " has lost its nickname; it is named " +
+                                    names
+                              : "the careers of " + RecordNames(form, lost) +
+                                    " have lost their nicknames; they are named " + names);
+    }
 }
 
 // Reads the careers in a file's bytes, saying in `damage` what was damaged
@@ -281,7 +342,8 @@ const CareerForm& ReadCareers(const FileBytes& file, cqCareerList& careers, std:
     uint32_t from[kMaxCareers] = {};
     if (form.older) {
         const uint32_t counted = Get32(d);
-        if (ListCareers(form, d, n, counted, careers, from, damage) && !IsWholeOldFile(counted, file.size))
+        const bool vouches = IsWholeOldFile(counted, file.size);
+        if (ListCareers(form, d, n, counted, vouches, careers, from, damage) && !vouches)
             AddDamage(damage, "it is " + std::to_string(file.size) + " bytes long where its " +
                                   std::to_string(counted) + " careers of the older form take " +
                                   std::to_string(4 + static_cast<uint64_t>(counted) * kOldCareerSize) +
@@ -290,7 +352,10 @@ const CareerForm& ReadCareers(const FileBytes& file, cqCareerList& careers, std:
         if (n >= 4 && Get32(d) != kCareerFileMagic) AddDamage(damage, FirstWordDamage(Get32(d), kCareerFileMagic));
         if (file.size != kCareerFileSize) AddDamage(damage, SizeDamage(file.size, kCareerFileSize));
         const uint32_t counted = n >= 8 ? Get32(d + 4) : 0;
-        if (ListCareers(form, d, n, counted, careers, from, damage) && !damage.empty())
+        // The whole file's size vouches for any count of the sixteen slots;
+        // a damaged first word says nothing of the count beside it.
+        const bool vouches = file.size == kCareerFileSize && counted <= kMaxCareers;
+        if (ListCareers(form, d, n, counted, vouches, careers, from, damage) && !damage.empty())
             AddDamage(damage, careers.count == 0 ? std::string("no career in it is whole")
                                                  : "the " + std::to_string(careers.count) +
                                                        " careers it counts are whole and kept");

@@ -856,8 +856,8 @@ TEST(SaveFiles, CareerCountThatCannotBeRightListsTheWholeCareers) {
         if (c.said) {
             // The count is said last, after any damage to the first word or the size.
             const std::string count = "it counts " + std::to_string(U32(file, c.what[0] == 'o' ? 0 : 4)) +
-                                      " careers where it holds " + std::to_string(c.kept.size()) + " whole; those " +
-                                      std::to_string(c.kept.size()) + " are kept";
+                                      " careers where it holds " + std::to_string(c.kept.size()) +
+                                      " whole careers; those " + std::to_string(c.kept.size()) + " are kept";
             EXPECT_TRUE(notes.damage.size() >= count.size() &&
                         notes.damage.compare(notes.damage.size() - count.size(), count.size(), count) == 0)
                 << notes.damage;
@@ -930,6 +930,9 @@ TEST(SaveFiles, DoubleDamageKeepsEveryWholeCareer) {
 
     for (const auto& w : words) {
         for (const Size& sz : sizes) {
+            // A first word of 3 with a size of exactly three older records is
+            // an older file as written (OlderFileAsWrittenIsReadWhole).
+            if (w.first == 3 && sz.size == 4 + 3 * kOldCareerSize) continue;
             SCOPED_TRACE(std::string(w.what) + ", " + sz.what);
             Bytes file = good;
             Set32(file, 0, w.first);
@@ -997,13 +1000,13 @@ TEST(SaveFiles, DamagedOlderCareerFilesKeepTheirWholeRecords) {
         size_t kept;
         const char* said;
     } cases[] = {
-        {"count 40", 40, old.size(), 2, "it counts 40 careers where it holds 2 whole; those 2 are kept"},
-        {"count zeroed", 0, old.size(), 2, "it counts 0 careers where it holds 2 whole; those 2 are kept"},
-        {"count 1", 1, old.size(), 2, "it counts 1 careers where it holds 2 whole; those 2 are kept"},
+        {"count 40", 40, old.size(), 2, "it counts 40 careers where it holds 2 whole careers; those 2 are kept"},
+        {"count zeroed", 0, old.size(), 2, "it counts 0 careers where it holds 2 whole careers; those 2 are kept"},
+        {"count 1", 1, old.size(), 2, "it counts 1 careers where it holds 2 whole careers; those 2 are kept"},
         {"cut in the second record", 2, old.size() - 100, 1,
-         "it counts 2 careers where it holds 1 whole; those 1 are kept"},
+         "it counts 2 careers where it holds 1 whole careers; those 1 are kept"},
         {"count 40, cut in the second record", 40, old.size() - 100, 1,
-         "it counts 40 careers where it holds 1 whole; those 1 are kept"},
+         "it counts 40 careers where it holds 1 whole careers; those 1 are kept"},
         {"zero bytes added", 2, old.size() + 300, 2,
          "it is 2040 bytes long where its 2 careers of the older form take 1740; those 2 are kept"},
     };
@@ -1070,6 +1073,9 @@ TEST(SaveFiles, JunkIsNeverReadAsACareer) {
         std::snprintf(reinterpret_cast<char*>(&fifteen[slot(i) + 44]), kCareerNameSize, "copy %zu", i);
     }
     const cqCareerList fifteenRead = whole(fifteen, cqLoadResult::Loaded);
+    // The three, the third named as a career that lost its nickname is.
+    cqCareerList threeRenamed = three;
+    std::snprintf(threeRenamed.slots[2].nickname, kCareerNameSize, "career 3");
     ASSERT_EQ(fifteenRead.count, 15u);
     EXPECT_STREQ(fifteenRead.slots[14].nickname, "copy 14");
 
@@ -1096,32 +1102,33 @@ TEST(SaveFiles, JunkIsNeverReadAsACareer) {
          &three, {0, 1, 2}, {"slots 4 (no career mark), 5 (no career mark)", "16 (no career mark) are no careers"}},
         {"fifteen careers and a sixteenth of junk", &fifteen, [&](Bytes& b) { junk(b, slot(15), kCareerSize, 8); },
          &fifteenRead, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14}, {"slot 16 (no career mark)"}},
-        {"first word 1, cut to 872 bytes", &current, [](Bytes& b) { Set32(b, 0, 1); b.resize(872); }, &three,
+        {"first word 1, cut to 879 bytes", &current, [](Bytes& b) { Set32(b, 0, 1); b.resize(879); }, &three,
          {},
-         {"its first word is 0x1 where 0xAA55 belongs", "it is cut short to 872 of 22152 bytes",
-          "it counts 3 careers where it holds 0 whole"}},
+         {"its first word is 0x1 where 0xAA55 belongs", "it is cut short to 879 of 22152 bytes",
+          "it counts 3 careers where it holds 0 whole careers"}},
         {"count zeroed, junk in the unused slots", &current,
          [&](Bytes& b) { Set32(b, 4, 0); junk(b, slot(3), 2 * kCareerSize, 9); }, &three, {0, 1, 2},
          {"slots 4 (no career mark), 5 (no career mark) are no careers",
-          "it counts 0 careers where it holds 3 whole"}},
+          "it counts 0 careers where it holds 3 whole careers"}},
         {"first word zeroed, junk after the careers, cut in the unused slots", &current,
          [&](Bytes& b) { Set32(b, 0, 0); junk(b, slot(3), 3 * kCareerSize, 10); b.resize(slot(6) + 100); },
          &three, {0, 1, 2},
          {"its first word is 0x0", "cut short to 8412 of 22152", "slots 4 (no career mark), 5 (no career mark), "
           "6 (no career mark) are no careers"}},
-        {"a career's mark lost", &current, [&](Bytes& b) { b[slot(1) + 27] = 0; }, &three, {0, 2},
-         {"slot 2 (no career mark) is no career", "it counts 3 careers where it holds 2 whole"}},
-        {"a career's nickname wiped", &current, [&](Bytes& b) { std::fill_n(&b[slot(2) + 44], 32, 0); }, &three,
-         {0, 1}, {"slot 3 (a career mark but no nickname)", "it counts 3 careers where it holds 2 whole"}},
+        // The count and the size vouch for the careers they take in.
+        {"a career's mark lost", &current, [&](Bytes& b) { b[slot(1) + 27] = 0; }, &three, {0, 1, 2},
+         {"fields out of range in the career of slot 2 are set right"}},
+        {"a career's nickname wiped", &current, [&](Bytes& b) { std::fill_n(&b[slot(2) + 44], 32, 0); },
+         &threeRenamed, {0, 1, 2}, {"the career of slot 3 has lost its nickname; it is named \"career 3\""}},
         {"an older file with a record of junk added", &older,
          [&](Bytes& b) { junk(b, b.size(), kOldCareerSize, 11); }, &two, {0, 1},
          {"record 3 (no career mark) is no career",
           "it is 2608 bytes long where its 2 careers of the older form take 1740"}},
         {"an older file with junk added", &older, [&](Bytes& b) { junk(b, b.size(), 300, 12); }, &two, {0, 1},
          {"it is 2040 bytes long where its 2 careers of the older form take 1740"}},
-        {"an older file with its count 3 and a record of junk added", &older,
-         [&](Bytes& b) { Set32(b, 0, 3); junk(b, b.size(), kOldCareerSize, 13); }, &two, {0, 1},
-         {"record 3 (no career mark) is no career", "it counts 3 careers where it holds 2 whole"}},
+        {"an older file with its count 3 and a record and more of junk added", &older,
+         [&](Bytes& b) { Set32(b, 0, 3); junk(b, b.size(), kOldCareerSize + 100, 13); }, &two, {0, 1},
+         {"record 3 (no career mark) is no career", "it counts 3 careers where it holds 2 whole careers"}},
         {"an older file padded with zeros to the current size", &older,
          [](Bytes& b) { b.resize(kCareerFileSize, 0); }, &two, {0, 1},
          {"it is 22152 bytes long where its 2 careers of the older form take 1740"}},
@@ -1131,12 +1138,12 @@ TEST(SaveFiles, JunkIsNeverReadAsACareer) {
           "it is 22152 bytes long"}},
         {"an older file with its count zeroed and zeros added", &older,
          [](Bytes& b) { Set32(b, 0, 0); b.resize(b.size() + 2 * kOldCareerSize + 100, 0); }, &two, {0, 1},
-         {"it counts 0 careers where it holds 2 whole; those 2 are kept"}},
+         {"it counts 0 careers where it holds 2 whole careers; those 2 are kept"}},
     };
     for (size_t cut = 1; cut <= 4; ++cut)
         rows.push_back({"an older file cut by " + std::to_string(cut) + " bytes", &older,
                         [cut](Bytes& b) { b.resize(b.size() - cut); }, &two, {0},
-                        {"it counts 2 careers where it holds 1 whole; those 1 are kept"}});
+                        {"it counts 2 careers where it holds 1 whole careers; those 1 are kept"}});
     // Junk in the unused slots with a damaged first word and size.
     const auto word = [](uint32_t first) {
         char text[32];
@@ -1216,6 +1223,272 @@ TEST(SaveFiles, JunkIsNeverReadAsACareer) {
             EXPECT_EQ(Encoded(again.list.slots[i]), Encoded(row.careers->slots[row.kept[i]])) << i;
         EXPECT_STREQ(again.list.slots[row.kept.size()].nickname, "newcomer");
         if (HasFailure()) return;  // one failing row tells enough
+    }
+}
+
+// Where two byte strings first differ, in words; empty when they are equal.
+static std::string Difference(const Bytes& got, const Bytes& want) {
+    if (got.size() != want.size())
+        return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) + " belong";
+    const auto at = std::mismatch(got.begin(), got.end(), want.begin());
+    if (at.first == got.end()) return "";
+    return "byte " + std::to_string(at.first - got.begin()) + " is " + std::to_string(*at.first) + " where " +
+           std::to_string(*at.second) + " belongs";
+}
+
+// The three careers of the hand-made fixture, counted 3 in a file of 22152
+// bytes, with one or two bytes of their records changed: a byte of the
+// career mark, a nickname's first byte, two at once in one career or in
+// two, beside a damaged first word. The count and the size vouch for the
+// careers: every one is listed with its money, rooms and held match as
+// saved, the mark set right and a lost nickname replaced by a name the
+// list shows, each named; a save writes the fixture's bytes back, the new
+// name in place of the lost one, and they read back as saved.
+TEST(SaveFiles, OneChangedByteLosesNoCareerTheFileCounts) {
+    SaveFolders f;
+    const Bytes fixture = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/careers/cqCareers.dat");
+    ASSERT_EQ(fixture.size(), kCareerFileSize);
+    ASSERT_EQ(U32(fixture, 4), 3u);
+    const auto slot = [](size_t i) { return 8 + i * kCareerSize; };
+    // ann: 400 dollars, room 1 reached, a match on hold; bob; cy: 12000
+    // dollars, room 3 reached.
+    ASSERT_EQ(U32(fixture, slot(0)), 400u);
+    ASSERT_EQ(fixture[slot(0) + 29], 1);
+    ASSERT_EQ(fixture[slot(0) + 31], 1);
+    ASSERT_EQ(U32(fixture, slot(2)), 12000u);
+    ASSERT_EQ(fixture[slot(2) + 29], 3);
+    const auto name = [&](Bytes& b, size_t i, const std::string& nickname) {
+        std::fill_n(&b[slot(i) + 44], kCareerNameSize, 0);
+        std::copy(nickname.begin(), nickname.end(), &b[slot(i) + 44]);
+    };
+
+    struct Row {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::vector<std::string> listed;  // the nicknames listed, in order
+        std::string said;
+    };
+    const std::vector<std::string> asSaved = {"ann", "bob", "cy"};
+    const Row rows[] = {
+        {"ann's byte 27 set to 0", [&](Bytes& b) { b[slot(0) + 27] = 0; }, asSaved,
+         "fields out of range in the career of slot 1 are set right"},
+        {"ann's byte 27 set to 3", [&](Bytes& b) { b[slot(0) + 27] = 3; }, asSaved,
+         "fields out of range in the career of slot 1 are set right"},
+        {"bob's byte 30 set to 0", [&](Bytes& b) { b[slot(1) + 30] = 0; }, asSaved,
+         "fields out of range in the career of slot 2 are set right"},
+        {"cy's nickname's first byte set to 0", [&](Bytes& b) { b[slot(2) + 44] = 0; }, {"ann", "bob", "career 3"},
+         "the career of slot 3 has lost its nickname; it is named \"career 3\""},
+        {"ann's bytes 27 and 30 set to 0", [&](Bytes& b) { b[slot(0) + 27] = b[slot(0) + 30] = 0; }, asSaved,
+         "fields out of range in the career of slot 1 are set right"},
+        {"ann's byte 27 and bob's byte 30 set to 0", [&](Bytes& b) { b[slot(0) + 27] = b[slot(1) + 30] = 0; },
+         asSaved, "fields out of range in the careers of slots 1, 2 are set right"},
+        {"ann's byte 27 set to 3 and cy's nickname lost", [&](Bytes& b) { b[slot(0) + 27] = 3; b[slot(2) + 44] = 0; },
+         {"ann", "bob", "career 3"},
+         "fields out of range in the career of slot 1 are set right; the career of slot 3 has lost its nickname; "
+         "it is named \"career 3\""},
+        {"bob's byte 30 and nickname lost", [&](Bytes& b) { b[slot(1) + 30] = 0; b[slot(1) + 44] = 0; },
+         {"ann", "career 2", "cy"},
+         "fields out of range in the career of slot 2 are set right; the career of slot 2 has lost its nickname; "
+         "it is named \"career 2\""},
+        {"bob's and cy's nicknames lost", [&](Bytes& b) { b[slot(1) + 44] = b[slot(2) + 44] = 0; },
+         {"ann", "career 2", "career 3"},
+         "the careers of slots 2, 3 have lost their nicknames; they are named \"career 2\", \"career 3\""},
+        {"every career's byte 27 set to 0", [&](Bytes& b) { b[slot(0) + 27] = b[slot(1) + 27] = b[slot(2) + 27] = 0; },
+         asSaved, "fields out of range in the careers of slots 1, 2, 3 are set right"},
+        {"the first word zeroed and ann's byte 27 set to 0", [&](Bytes& b) { Set32(b, 0, 0); b[slot(0) + 27] = 0; },
+         asSaved,
+         "its first word is 0x0 where 0xAA55 belongs; the 3 careers it counts are whole and kept; fields out of "
+         "range in the career of slot 1 are set right"},
+        {"cy's nickname lost where bob is named \"career 3\"",
+         [&](Bytes& b) { name(b, 1, "career 3"); b[slot(2) + 44] = 0; }, {"ann", "career 3", "career 3 (2)"},
+         "the career of slot 3 has lost its nickname; it is named \"career 3 (2)\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes file = fixture;
+        row.damage(file);
+        // The file as it must be saved: the fixture, the nicknames as listed.
+        Bytes want = fixture;
+        for (size_t i = 0; i < 3; ++i) name(want, i, row.listed[i]);
+
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        EXPECT_EQ(read.notes.damage, row.said);
+        ASSERT_EQ(read.list.count, 3u);
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(read.list.slots[i].nickname, row.listed[i]) << i;
+            const Bytes kept(&want[slot(i)], &want[slot(i)] + kCareerSize);
+            EXPECT_EQ(Difference(Encoded(read.list.slots[i]), kept), "") << "career " << i + 1;
+        }
+
+        ASSERT_TRUE(SaveCareers(read.list, f.folders));
+        EXPECT_EQ(Difference(ReadFile(f.Doc("cqCareers.dat")), want), "") << "saved";
+        const CareersRead again = ReadCareersFile(f, want);
+        EXPECT_EQ(again.result, cqLoadResult::Loaded);
+        EXPECT_EQ(again.notes.damage, "");
+    }
+}
+
+// An older careers file as written, its first word n and exactly n records
+// of 868 bytes: the count and the size agree, so it is read in the older
+// form, and each record that holds anything is a career, whatever its
+// bytes 27 and 30 hold (the older form need not set them) and with its
+// nickname lost (named as such). A save writes them in the current form,
+// marked, and they read back as saved. A file of such a size is read so
+// whatever it holds: records of junk, or a current file cut to the size of
+// as many older records as its damaged first word says.
+TEST(SaveFiles, OlderFileAsWrittenIsReadWhole) {
+    SaveFolders f;
+    const Bytes older = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/old-careers/cqCareers.dat");
+    ASSERT_EQ(older.size(), 4 + 2 * kOldCareerSize);
+    const auto record = [](size_t i) { return 4 + i * kOldCareerSize; };
+    // The two careers as the undamaged fixture reads (its fields are
+    // checked in OldCareersFromProgramFolderConvert).
+    const CareersRead reference = ReadCareersFile(f, older);
+    ASSERT_EQ(reference.list.count, 2u);
+    ASSERT_EQ(reference.notes.damage, "");
+    ASSERT_STREQ(reference.list.slots[0].nickname, "old timer");
+    ASSERT_EQ(reference.list.slots[0].money, 1234);
+    ASSERT_EQ(reference.list.slots[0].matchOnHold, 1);
+    const auto unmark = [&](Bytes& b, size_t i) { b[record(i) + 27] = b[record(i) + 30] = 0; };
+
+    const struct {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::vector<std::string> listed;
+        std::string said;
+    } rows[] = {
+        {"bytes 27 and 30 cleared in both records", [&](Bytes& b) { unmark(b, 0); unmark(b, 1); },
+         {"old timer", "abcdefghijklmnopqrstuvwxyz01234"}, ""},
+        {"bytes 27 and 30 set to 0 and 7", [&](Bytes& b) { b[record(0) + 27] = 0; b[record(1) + 30] = 7; },
+         {"old timer", "abcdefghijklmnopqrstuvwxyz01234"}, ""},
+        {"the second record's nickname lost", [&](Bytes& b) { b[record(1) + 40] = 0; },
+         {"old timer", "career 2"}, "the career of record 2 has lost its nickname; it is named \"career 2\""},
+        {"both unmarked and the first record's nickname wiped",
+         [&](Bytes& b) { unmark(b, 0); unmark(b, 1); std::fill_n(&b[record(0) + 40], kCareerNameSize, 0); },
+         {"career 1", "abcdefghijklmnopqrstuvwxyz01234"},
+         "the career of record 1 has lost its nickname; it is named \"career 1\""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes file = older;
+        row.damage(file);
+        cqCareerList want = reference.list;
+        for (size_t i = 0; i < 2; ++i) {
+            std::fill_n(want.slots[i].nickname, kCareerNameSize, 0);
+            std::snprintf(want.slots[i].nickname, kCareerNameSize, "%s", row.listed[i].c_str());
+        }
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        EXPECT_EQ(read.notes.damage, row.said);
+        ASSERT_EQ(read.list.count, 2u);
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_EQ(Difference(Encoded(read.list.slots[i]), Encoded(want.slots[i])), "") << "career " << i + 1;
+
+        ASSERT_TRUE(SaveCareers(read.list, f.folders));
+        const Bytes saved = ReadFile(f.Doc("cqCareers.dat"));
+        ASSERT_EQ(saved.size(), kCareerFileSize);
+        EXPECT_EQ(U32(saved, 0), kCareerFileMagic);
+        EXPECT_EQ(U32(saved, 4), 2u);
+        for (size_t i = 0; i < 2; ++i) {
+            const Bytes slot(&saved[8 + i * kCareerSize], &saved[8 + (i + 1) * kCareerSize]);
+            EXPECT_EQ(Difference(slot, Encoded(want.slots[i])), "") << "saved career " << i + 1;
+            EXPECT_EQ(slot[27], 1);
+            EXPECT_EQ(slot[30], 1);
+        }
+        const CareersRead again = ReadCareersFile(f, saved);
+        EXPECT_EQ(again.result, cqLoadResult::Loaded);
+        EXPECT_EQ(again.notes.damage, "");
+        ASSERT_EQ(again.list.count, 2u);
+    }
+
+    // Files of exactly the older size their first word gives, read as the
+    // older form: each record's money is its first four bytes.
+    cqCareerList three;
+    for (int i = 0; i < 3; ++i) three.slots[i] = SampleCareer(i + 1);
+    three.count = 3;
+    Bytes current(kCareerFileSize);
+    EncodeCareerFile(three, current.data());
+    ssRand rng(13);
+    Bytes junk = older;
+    Set32(junk, 0, 3);
+    for (size_t i = 0; i < kOldCareerSize; ++i) junk.push_back(static_cast<uint8_t>(rng.Next()));
+    Bytes cut1 = current, cut3 = current;
+    Set32(cut1, 0, 1);
+    cut1.resize(4 + kOldCareerSize);
+    Set32(cut3, 0, 3);
+    cut3.resize(4 + 3 * kOldCareerSize);
+    const struct {
+        const char* what;
+        const Bytes* file;
+        uint32_t careers;
+    } sized[] = {{"an older file counting 3 with a record of junk added", &junk, 3},
+                 {"a current file, its first word 1, cut to 872 bytes", &cut1, 1},
+                 {"a current file, its first word 3, cut to 2608 bytes", &cut3, 3}};
+    for (const auto& s : sized) {
+        SCOPED_TRACE(s.what);
+        const CareersRead read = ReadCareersFile(f, *s.file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        EXPECT_EQ(read.notes.damage.find("no career"), std::string::npos) << read.notes.damage;
+        EXPECT_EQ(read.notes.damage.find("it counts"), std::string::npos) << read.notes.damage;
+        ASSERT_EQ(read.list.count, s.careers);
+        for (uint32_t i = 0; i < s.careers; ++i) {
+            EXPECT_EQ(static_cast<uint32_t>(read.list.slots[i].money), U32(*s.file, record(i))) << i;
+            ExpectCareerInRange(read.list.slots[i]);
+            EXPECT_NE(read.list.slots[i].nickname[0], 0) << i;
+        }
+        if (s.file == &junk) {
+            EXPECT_EQ(Encoded(read.list.slots[0]), Encoded(reference.list.slots[0]));
+            EXPECT_EQ(Encoded(read.list.slots[1]), Encoded(reference.list.slots[1]));
+        }
+    }
+}
+
+// A career set right, or named for a nickname it lost, is named by the
+// record it was read from, which is not its place in the list when a
+// record before it was left out.
+TEST(SaveFiles, CareersSetRightAreNamedByTheirRecords) {
+    SaveFolders f;
+    const Bytes current = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/careers/cqCareers.dat");
+    const Bytes older = ReadFile(std::string(CQX_TEST_FIXTURES) + "/saves/old-careers/cqCareers.dat");
+    ASSERT_EQ(current.size(), kCareerFileSize);
+    ASSERT_EQ(older.size(), 4 + 2 * kOldCareerSize);
+    const auto slot = [](size_t i) { return 8 + i * kCareerSize; };
+    // Three older records, the first all zero, the two careers after it.
+    Bytes shifted(4 + 3 * kOldCareerSize, 0);
+    Set32(shifted, 0, 3);
+    std::copy(older.begin() + 4, older.end(), shifted.begin() + 4 + kOldCareerSize);
+    const struct {
+        const char* what;
+        const Bytes* file;
+        std::function<void(Bytes&)> damage;
+        std::string said;
+    } rows[] = {
+        {"bob wiped, cy's difficulty 9", &current,
+         [&](Bytes& b) { std::fill_n(&b[slot(1)], kCareerSize, 0); b[slot(2) + 26] = 9; },
+         "it counts 3 careers where it holds 2 whole careers; those 2 are kept; fields out of range in the career "
+         "of slot 3 are set right"},
+        {"junk in slot 2 of a file counting 1, cy's difficulty 9", &current,
+         [&](Bytes& b) { Set32(b, 4, 1); std::fill_n(&b[slot(1)], kCareerSize, 0x5A); b[slot(2) + 26] = 9; },
+         "slot 2 (no career mark) is no career and is left out; it counts 1 careers where it holds 2 whole "
+         "careers; those 2 are kept; fields out of range in the career of slot 3 are set right"},
+        {"bob wiped, cy's nickname lost", &current,
+         [&](Bytes& b) { std::fill_n(&b[slot(1)], kCareerSize, 0); b[slot(2) + 44] = 0; },
+         "it counts 3 careers where it holds 2 whole careers; those 2 are kept; the career of slot 3 has lost its "
+         "nickname; it is named \"career 3\""},
+        {"an older file's first record zero, its third's game type 9", &shifted,
+         [](Bytes& b) { b[4 + 2 * kOldCareerSize + 25] = 9; },
+         "it counts 3 careers where it holds 2 whole careers; those 2 are kept; fields out of range in the career "
+         "of record 3 are set right"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        Bytes file = *row.file;
+        row.damage(file);
+        const CareersRead read = ReadCareersFile(f, file);
+        EXPECT_EQ(read.result, cqLoadResult::Repaired);
+        EXPECT_EQ(read.list.count, 2u);
+        EXPECT_EQ(read.notes.damage, row.said);
     }
 }
 

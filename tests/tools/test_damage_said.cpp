@@ -433,4 +433,85 @@ TEST_F(DamageSaid, CareersFileJunkIsNamed)
                  "whole and kept; fields out of range in the career of slot 2 are set right\n");
 }
 
+// Careers that one changed byte in their records, or an older file whose
+// records do not bear the career mark, would have lost, met by the real
+// program: the career list shows them as it shows the file they were read
+// from set right (laid out by hand), and a career made then is saved beside
+// them, every byte of theirs kept.
+TEST_F(DamageSaid, CareersTheFileCountsAreListedAndSurviveASave)
+{
+    const std::string fixtures = std::string(CQX_TEST_FIXTURES) + "/saves/";
+    const std::string three = ReadAll(fixtures + "careers/cqCareers.dat");
+    const std::string older = ReadAll(fixtures + "old-careers/cqCareers.dat");
+    ASSERT_EQ(three.size(), kCareerFileSize);
+    ASSERT_EQ(older.size(), 4 + 2 * kOldCareerSize);
+    const auto slot = [](size_t i) { return 8 + i * kCareerSize; };
+    // ann's byte 27 cleared and cy's nickname lost; cy as the list must
+    // show it.
+    std::string damaged = three, named = three;
+    damaged[slot(0) + 27] = 0;
+    damaged[slot(2) + 44] = 0;
+    named.replace(slot(2) + 44, 8, "career 3");
+    // The older fixture with bytes 27 and 30 cleared in both records.
+    std::string unmarked = older;
+    for (size_t at : {4 + 27, 4 + 30, 4 + 868 + 27, 4 + 868 + 30})
+        unmarked[at] = 0;
+
+    // Past the welcome pages to Career Play, the list shot; New Career
+    // (it has the focus), "zed" typed, Done, which saves the careers.
+    const std::string script = std::string("wait 6500\npress 3\npress 9\npress enter\nwait 300\nshot list.png\n") +
+                               "press enter\npress z\npress e\npress d\npress enter\npress 3\nwait 300\n";
+    // Runs the program on `file`; what it listed, said and saved.
+    struct Seen {
+        std::string list, out, saved;
+    };
+    const auto run = [&](const std::string& file) {
+        fs::remove_all(Home());
+        fs::create_directories(Home());
+        WriteAll(File(kCareerFileName), file);
+        fs::remove(dir + "/list.png");
+        EXPECT_EQ(Run(script), 0);
+        return Seen{Read("list.png"), Read("out.txt"), ReadAll(File(kCareerFileName))};
+    };
+    const struct {
+        const char* what;
+        const std::string* damaged;
+        const std::string* reference;
+        const char* said;  // on standard error, null for nothing
+    } cases[] = {
+        {"three careers, a mark and a nickname lost", &damaged, &named,
+         "is damaged: fields out of range in the career of slot 1 are set right; the career of slot 3 has lost its "
+         "nickname; it is named \"career 3\"\n"},
+        {"an older file whose records bear no mark", &unmarked, &older, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const Seen reference = run(*c.reference);
+        EXPECT_EQ(reference.out.find("cqCareers.dat"), std::string::npos) << reference.out;
+        const Seen seen = run(*c.damaged);
+        ASSERT_FALSE(reference.list.empty()) << "no picture of the reference's career list";
+        ASSERT_FALSE(seen.list.empty()) << "no picture of the career list";
+        EXPECT_TRUE(seen.list == reference.list) << "the careers listed are not those of the reference";
+        if (c.said != nullptr)
+            EXPECT_NE(seen.out.find("cqx: cqCareers.dat in " + Home() + " " + c.said), std::string::npos)
+                << seen.out;
+        else
+            EXPECT_EQ(seen.out.find("cqCareers.dat"), std::string::npos) << seen.out;
+
+        // Saved: the careers read and "zed" after them, as from the reference.
+        ASSERT_EQ(seen.saved.size(), kCareerFileSize);
+        const size_t careers = c.reference == &named ? 3 : 2;
+        EXPECT_EQ(static_cast<uint8_t>(seen.saved[4]), careers + 1);
+        EXPECT_EQ(seen.saved.substr(slot(careers) + 44, 4), std::string("zed\0", 4));
+        EXPECT_TRUE(seen.saved == reference.saved) << "the save differs from the reference's";
+        if (c.reference == &named) {
+            // Every byte of the three as the fixture has them, cy's new name
+            // in place of the lost one.
+            for (size_t i = 0; i < 3; ++i)
+                EXPECT_TRUE(seen.saved.substr(slot(i), kCareerSize) == named.substr(slot(i), kCareerSize))
+                    << "career " << i + 1;
+        }
+    }
+}
+
 }  // namespace

@@ -571,7 +571,7 @@ TEST_F(Settings, CareerCountThatCannotBeRightIsNamed) {
     const std::string damaged = ReadAll(home + "/cqCareers.dat");
     EXPECT_EQ(Run(), 0) << err;
     EXPECT_NE(err.find("cqx: cqCareers.dat in " + home +
-                       " is damaged: it counts 1094795585 careers where it holds 2 whole; those 2 are kept"),
+                       " is damaged: it counts 1094795585 careers where it holds 2 whole careers; those 2 are kept"),
               std::string::npos)
         << err;
     EXPECT_TRUE(ReadAll(home + "/cqCareers.dat") == damaged);
