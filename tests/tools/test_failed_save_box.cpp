@@ -173,7 +173,7 @@ TEST_F(FailedSave, SettingsLostInACareerMatchAreSaidOnceItsResultIsClosed)
         << Read("out.txt");
     for (const char* name : {"table", "menu", "result", "ok", "next"})
         EXPECT_EQ(Same(name), "");
-    EXPECT_EQ(Differ("box"), "") << "no box at the map";
+    EXPECT_EQ(Differ("box"), "") << "no box at the main menu";
 }
 
 }  // namespace
