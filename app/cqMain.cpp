@@ -338,10 +338,12 @@ void cqMain::SaySaveFailureOnScreen(const std::u16string& text) {
     m_SaveFailureBoxes.push_back(text);
 }
 
-// Over whatever screen is up; a failure met in a match or before the first
-// screen waits for the menus.
+// In the menus outside a match only: a failure met in a match (the in-game
+// menu and the screens it opens included) or before the first screen waits
+// for them, and one met in them waits for a whole screen on top with no key
+// pressed on it still down (see ReadyForBox).
 void cqMain::ShowSaveFailureBoxes() {
-    if (m_SaveFailureBoxes.empty() || m_Menus == nullptr || m_Menus->IsEmpty())
+    if (m_SaveFailureBoxes.empty() || m_InMatch || m_Menus == nullptr || !m_Menus->ReadyForBox())
         return;
     for (const std::u16string& text : m_SaveFailureBoxes)
         m_Menus->PushOkBox(u"Not Saved", text.c_str());

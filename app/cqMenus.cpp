@@ -64,6 +64,15 @@ void cqDlgManHost::PushOkBox(const char16_t* caption, const char16_t* text)
     cqShowOkBox(m_DlgMan.get(), m_App.m_Display.get(), m_App.m_Input.get(), caption, text);
 }
 
+bool cqDlgManHost::ReadyForBox() const
+{
+    const ssDialog* top = m_DlgMan->TopDialog();
+    if (top == nullptr || !m_App.m_Display || m_DlgMan->KeyPressedInTop())
+        return false;
+    const ssRect& r = top->m_Screen;
+    return r.left <= 0 && r.top <= 0 && r.right >= m_App.m_Display->m_VWidth && r.bottom >= m_App.m_Display->m_VHeight;
+}
+
 void cqDlgManHost::PushGameMenu(uint32_t mode)
 {
     auto* menu = new cqDlgGameMenu;

@@ -29,6 +29,7 @@ public:
     void PushGameMenu(uint32_t mode) override;
     void PushResultBox(const char16_t* text) override;
     void PushOkBox(const char16_t* caption, const char16_t* text) override;
+    bool ReadyForBox() const override;
 
     ssDlgMan& Manager() { return *m_DlgMan; }
 

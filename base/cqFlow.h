@@ -34,6 +34,11 @@ public:
         (void)caption;
         (void)text;
     }
+    // Whether a box may come up now by itself (not at the player's word): a
+    // screen covering the whole display is on top, so that once the box is
+    // closed nothing of it is left round that screen, and no key pressed
+    // on it is still down, which the box would otherwise take from it.
+    virtual bool ReadyForBox() const { return !IsEmpty(); }
     // The main menu's Career Play: the career select screen above the top.
     virtual void PushCareerSelect() {}
     // The in-game menu over the match (mode 0 quick play, 1 tourney, 2

@@ -357,6 +357,11 @@ void ssDlgMan::DeleteDeferred()
     }
 }
 
+bool ssDlgMan::KeyPressedInTop() const
+{
+    return std::any_of(m_KeysDown.begin(), m_KeysDown.end(), [this](const KeyHeld& k) { return k.screen == m_Screen; });
+}
+
 void ssDlgMan::NextScreen()
 {
     // 0 stays the mark of a key that went down in no screen.

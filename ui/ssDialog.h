@@ -76,6 +76,8 @@ public:
         return i >= 0 && i <= m_Top ? m_Stack[static_cast<size_t>(i)] : nullptr;
     }
     size_t DeferredCount() const { return m_Deferred.size(); }
+    // Whether a key that went down in the top screen is still down.
+    bool KeyPressedInTop() const;
 
     // Key repeat, of the key that went down last (once it is released, of a
     // key still held).

@@ -183,6 +183,33 @@ TEST_F(HeldKeys, TheNicknameScreenOpensWithTheNicknameSoFar)
     }
 }
 
+// A nickname of one letter is a nickname: typed and accepted with Enter or
+// with the word Done, kept when the nickname screen is opened again, or
+// what is left of a longer one cut back to its first letter. Done on the
+// new-career screen makes the career.
+TEST_F(HeldKeys, ANicknameOfOneLetterMakesACareer)
+{
+    const struct {
+        const char* name;
+        std::vector<std::string> keys;
+    } cases[] = {
+        {"Enter", {"press z", "press enter"}},
+        {"the word Done tapped", {"press z", "tap 280 222"}},
+        {"opened again, Enter", {"press z", "press enter", "wait 100", "press enter", "wait 100", "press enter"}},
+        {"zed cut back", {"press z", "press e", "press d", "press backspace", "press backspace", "press enter"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::system(("rm -rf " + Home()).c_str());
+        std::vector<std::string> lines = kToCareers;
+        lines.insert(lines.end(), {"press enter", "wait 100"});
+        lines.insert(lines.end(), c.keys.begin(), c.keys.end());
+        lines.insert(lines.end(), {"wait 100", "press 3", "wait 100"});
+        ASSERT_EQ(RunLines(lines), 0) << Read("out.txt");
+        EXPECT_EQ(Careers(), (std::vector<std::string>{"z"}));
+    }
+}
+
 // Escape held on the nickname screen goes back one screen, to the new
 // career as it was chosen (8 Ball, the name typed before); Done makes it.
 TEST_F(HeldKeys, EscapeHeldOnTheNicknameScreenGoesBackOneScreen)

@@ -3,6 +3,8 @@
 // once, chosen, deleted; the map with its locked rooms; the opponents with
 // their bets and spots; Rack Em; the result popup after a career match.
 #include <cstring>
+#include <filesystem>
+#include <functional>
 
 #include "app/cqMatchSetup.h"
 #include "app/cqRoster.h"
@@ -728,6 +730,69 @@ TEST_F(CareerFlow, BeatingTheBossOpensTheNextRoom)
     const cqCareerList disk = ReadBack(docs);
     EXPECT_EQ(disk.slots[0].roomReached, 1);
     EXPECT_EQ(disk.slots[0].money, 1000 + 500);
+}
+
+// A save that fails in the menus is said at once, over the screen it failed
+// on, by what it lost: the careers' (New Career's Done saves them) as the
+// careers, the preferences' as the settings, the player records' as
+// themselves.
+TEST_F(CareerFlow, AFailedSaveIsSaidByWhatItLost)
+{
+    PushCareerSelect(Stack(), *app);
+    const struct {
+        const char* file;
+        std::function<void()> save;
+        const char16_t* text;
+    } cases[] = {
+        {kCareerFileName,
+         [&] {
+             TapChild(7);   // New Career: the nickname's keyboard
+             Press('Z');
+             Press(ssKeyEnter);
+             Press(ssKeyAccept);   // Done
+         },
+         u"The careers could not be saved. What was saved before is kept."},
+        {kPrefFileName, [&] { app->SavePrefs(); }, u"The settings could not be saved. What was saved before is kept."},
+        {kPlayersFileName, [&] { app->SavePlayers(); },
+         u"The player records could not be saved. What was saved before is kept."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string inTheWay = docs + "/" + c.file + ".tmp";
+        std::filesystem::create_directories(inTheWay + "/in-the-way");
+        c.save();
+        ssDialog* under = Top();
+        ASSERT_NE(TopAs<cqDlgCareerSelect>(), nullptr);
+        Tick();
+        ASSERT_EQ(Caption(Top()), u"Not Saved");
+        EXPECT_EQ(std::u16string(dynamic_cast<cqDlgMessage*>(Top())->m_Message), c.text);
+        Press(ssKeyEnter);   // OK
+        EXPECT_EQ(Top(), under);
+        std::filesystem::remove_all(inTheWay);
+    }
+    EXPECT_EQ(app->m_Careers.count, 1u) << "the career is kept in memory";
+}
+
+// A box that falls due while a key pressed on the screen is still down
+// waits for the key's release: the key acts on the screen it was pressed
+// on (it would otherwise be the box's), and the box comes after it.
+TEST_F(CareerFlow, ABoxWaitsForAKeyPressedOnTheScreenBelow)
+{
+    PushCareerSelect(Stack(), *app);
+    auto* select = TopAs<cqDlgCareerSelect>();
+    ASSERT_NE(select, nullptr);
+    const ssWindow* before = select->m_FocusChild;
+    std::filesystem::create_directories(docs + "/cqPref.dat.tmp/in-the-way");
+    ssEvent down{ssMsgKeyDown, ssKeyDown, 0, now};
+    app->HandleEvent(down);
+    app->SavePrefs();
+    for (int i = 0; i < 5; ++i)
+        Tick();
+    EXPECT_EQ(Top(), select) << "the box came up while the key was down";
+    ssEvent up{ssMsgKeyUp, ssKeyDown, 0, now};
+    app->HandleEvent(up);
+    EXPECT_NE(select->m_FocusChild, before) << "the key did nothing";
+    EXPECT_EQ(Caption(Top()), u"Not Saved");
 }
 
 TEST_F(Career, BackKeyInTheSelectListLeavesAtOnce)
