@@ -3,6 +3,7 @@
 #include "view/cqTableModel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/ssArchive.h"
@@ -446,7 +447,128 @@ void cqTableModel::SortOutside()
         }
         largest = std::max(largest, rec * part.faceCount);
     }
+    // The body's outer sides lie on the outline, every corner at their
+    // side's reach; the rest (the pocket castings) lies within it.
+    constexpr int32_t kOnOutline = ssFxOne / 16;
+    for (int p : kOutsideParts) {
+        const cqMeshPart& part = m_Parts[p];
+        std::vector<uint8_t>& sides = m_OutsideSides[p];
+        const size_t rec = RecordBytes(part.kind);
+        const int corners = FaceCorners(part.kind);
+        for (uint32_t f = 0; f < part.faceCount; ++f) {
+            if (sides[f] == 0)
+                continue;
+            const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
+            bool onOutline = false;
+            for (int k = 0; k < 4 && !onOutline; ++k) {
+                if (!(sides[f] & (1u << k)))
+                    continue;
+                onOutline = true;
+                for (int c = 0; c < corners; ++c) {
+                    uint16_t i;
+                    std::memcpy(&i, face + 2 * c, 2);
+                    const ssVertex& v = m_Pool3d[i];
+                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
+                    onOutline = onOutline && along[k] >= int64_t{m_OutsideReach[k]} - kOnOutline;
+                }
+            }
+            if (!onOutline)
+                sides[f] |= kWithinOutline;
+        }
+    }
+    MarkCastingsUnderRails();
     m_OutsideStore.assign(largest, 0);
+}
+
+namespace {
+
+// A face's corners in x and z.
+struct Footprint {
+    double x[4], z[4];
+    int n = 0;
+};
+
+Footprint FootprintOf(const uint8_t* face, int corners, const std::vector<ssVertex>& pool)
+{
+    Footprint f;
+    for (int c = 0; c < corners; ++c) {
+        uint16_t i;
+        std::memcpy(&i, face + 2 * c, 2);
+        if (i >= pool.size())
+            return Footprint{};
+        f.x[f.n] = pool[i].x / 65536.0;
+        f.z[f.n] = pool[i].z / 65536.0;
+        ++f.n;
+    }
+    return f;
+}
+
+// Whether two convex footprints (a side, a segment or a point among them)
+// share more than a sliver: no edge of either separates them by less than
+// `depth` of overlap.
+bool Overlap(const Footprint& a, const Footprint& b, double depth)
+{
+    if (a.n == 0 || b.n == 0)
+        return false;
+    for (const Footprint* e : {&a, &b})
+        for (int k = 0; k < e->n; ++k) {
+            const int j = (k + 1) % e->n;
+            const double nx = e->z[j] - e->z[k], nz = e->x[k] - e->x[j];
+            const double len = std::sqrt(nx * nx + nz * nz);
+            if (len < 1e-9)
+                continue;
+            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
+            int which = 0;
+            for (const Footprint* f : {&a, &b}) {
+                for (int c = 0; c < f->n; ++c) {
+                    const double d = (f->x[c] * nx + f->z[c] * nz) / len;
+                    lo[which] = std::min(lo[which], d);
+                    hi[which] = std::max(hi[which], d);
+                }
+                ++which;
+            }
+            if (std::min(hi[0], hi[1]) - std::max(lo[0], lo[1]) < depth)
+                return false;
+        }
+    return true;
+}
+
+// The side each rail group stands on.
+const unsigned kSideOfGroup[cqTableModel::kGroups] = {
+    cqTableModel::kBeyondMinusZ, cqTableModel::kBeyondPlusX,  cqTableModel::kBeyondPlusX,
+    cqTableModel::kBeyondPlusZ,  cqTableModel::kBeyondMinusX, cqTableModel::kBeyondMinusX};
+
+}  // namespace
+
+void cqTableModel::MarkCastingsUnderRails()
+{
+    for (int p : kOutsideParts) {
+        const cqMeshPart& part = m_Parts[p];
+        const std::vector<uint8_t>& sides = m_OutsideSides[p];
+        std::vector<uint8_t>& under = m_CastingUnderRails[p];
+        under.assign(part.faceCount, 0);
+        const size_t rec = RecordBytes(part.kind);
+        const int corners = FaceCorners(part.kind);
+        for (uint32_t f = 0; f < part.faceCount; ++f) {
+            if (!(sides[f] & kWithinOutline))
+                continue;
+            const Footprint cast = FootprintOf(static_cast<const uint8_t*>(part.faces) + f * rec, corners, m_Pool3d);
+            for (int g = 0; g < kGroups; ++g)
+                for (int r = 0; r < 3 && !(under[f] & kSideOfGroup[g]); ++r) {
+                    const cqMeshPart& rail = m_Groups[g][r];
+                    const size_t railRec = RecordBytes(rail.kind);
+                    const int railCorners = FaceCorners(rail.kind);
+                    for (uint32_t q = 0; q < rail.faceCount; ++q) {
+                        const Footprint top = FootprintOf(static_cast<const uint8_t*>(rail.faces) + q * railRec,
+                                                          railCorners, m_Pool3d);
+                        if (Overlap(cast, top, 1.0 / 64)) {
+                            under[f] |= kSideOfGroup[g];
+                            break;
+                        }
+                    }
+                }
+        }
+    }
 }
 
 bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const
@@ -458,24 +580,34 @@ bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const
     return true;
 }
 
-void cqTableModel::DrawOutside(unsigned sides)
+void cqTableModel::DrawOutside(unsigned sides) { DrawOutsideFaces(sides, 0); }
+
+void cqTableModel::DrawCastings(unsigned sides) { DrawOutsideFaces(sides, kWithinOutline); }
+
+void cqTableModel::DrawOutsideFaces(unsigned sides, unsigned within)
 {
     if (!Loaded() || !m_Display || !m_PoolBuffer || sides == 0)
         return;
-    m_Display->SetTexture(0, m_TableTexture);
+    bool textured = false;
     for (int p : kOutsideParts) {
         const cqMeshPart& part = m_Parts[p];
         const std::vector<uint8_t>& beyond = m_OutsideSides[p];
-        if (beyond.size() != part.faceCount)
+        if (beyond.size() != part.faceCount || m_CastingUnderRails[p].size() != part.faceCount)
             continue;
         const size_t rec = RecordBytes(part.kind);
         size_t n = 0;
         for (uint32_t f = 0; f < part.faceCount; ++f)
-            if ((beyond[f] & sides) != 0 && (n + 1) * rec <= m_OutsideStore.size())
+            if ((beyond[f] & sides) != 0 && (beyond[f] & kWithinOutline) == within &&
+                (!within || (m_CastingUnderRails[p][f] & ~sides) == 0) &&
+                (n + 1) * rec <= m_OutsideStore.size())
                 std::memcpy(m_OutsideStore.data() + rec * n++, static_cast<const uint8_t*>(part.faces) + f * rec, rec);
-        if (n != 0)
-            m_Display->DrawPrimitive(part.kind, 0, m_Pool3d.data(), static_cast<int>(m_PoolCount),
-                                     m_OutsideStore.data(), static_cast<int>(n), 0, m_PoolBuffer);
+        if (n == 0)
+            continue;
+        if (!textured)
+            m_Display->SetTexture(0, m_TableTexture);
+        textured = true;
+        m_Display->DrawPrimitive(part.kind, 0, m_Pool3d.data(), static_cast<int>(m_PoolCount),
+                                 m_OutsideStore.data(), static_cast<int>(n), 0, m_PoolBuffer);
     }
 }
 
@@ -609,6 +741,8 @@ void cqTableModel::FreeModel()
     }
     for (std::vector<uint8_t>& sides : m_OutsideSides)
         sides.clear();
+    for (std::vector<uint8_t>& under : m_CastingUnderRails)
+        under.clear();
     for (bool& has : m_HasOutside)
         has = false;
     m_Pool3d.clear();
