@@ -598,7 +598,7 @@ void cqTableModel::DrawOutsideFaces(unsigned sides, unsigned within)
         size_t n = 0;
         for (uint32_t f = 0; f < part.faceCount; ++f)
             if ((beyond[f] & sides) != 0 && (beyond[f] & kWithinOutline) == within &&
-                (!within || (m_CastingUnderRails[p][f] & ~sides) == 0) &&
+                (!within || ((beyond[f] | m_CastingUnderRails[p][f]) & ~(sides | kWithinOutline)) == 0) &&
                 (n + 1) * rec <= m_OutsideStore.size())
                 std::memcpy(m_OutsideStore.data() + rec * n++, static_cast<const uint8_t*>(part.faces) + f * rec, rec);
         if (n == 0)

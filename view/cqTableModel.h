@@ -82,9 +82,11 @@ public:
     // stand in front of those sides' rails too;
     // DrawCastings: the rest (the pocket castings), within the outline,
     // level with the rail tops or under them: the rails stand in front of
-    // them and are drawn after them. A casting face partly under a rail of
-    // a side not in `sides` is left out (that rail is drawn before the
-    // balls; the background's drawing of the face stays under it).
+    // them and are drawn after them. A casting face beyond a side not in
+    // `sides` is left out (a ball lies within that side, as the camera
+    // does: no line between them passes the face), and so is one partly
+    // under a rail of such a side (that rail is drawn before the balls;
+    // the background's drawing of the face stays under it).
     void DrawOutside(unsigned sides);
     void DrawCastings(unsigned sides);
     // How far the outside reaches on one side (0-3, in the order of the
