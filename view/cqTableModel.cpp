@@ -3,7 +3,6 @@
 #include "view/cqTableModel.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstring>
 
 #include "base/ssArchive.h"
@@ -476,99 +475,7 @@ void cqTableModel::SortOutside()
                 sides[f] |= kWithinOutline;
         }
     }
-    MarkCastingsUnderRails();
     m_OutsideStore.assign(largest, 0);
-}
-
-namespace {
-
-// A face's corners in x and z.
-struct Footprint {
-    double x[4], z[4];
-    int n = 0;
-};
-
-Footprint FootprintOf(const uint8_t* face, int corners, const std::vector<ssVertex>& pool)
-{
-    Footprint f;
-    for (int c = 0; c < corners; ++c) {
-        uint16_t i;
-        std::memcpy(&i, face + 2 * c, 2);
-        if (i >= pool.size())
-            return Footprint{};
-        f.x[f.n] = pool[i].x / 65536.0;
-        f.z[f.n] = pool[i].z / 65536.0;
-        ++f.n;
-    }
-    return f;
-}
-
-// Whether two convex footprints (a side, a segment or a point among them)
-// share more than a sliver: no edge of either separates them by less than
-// `depth` of overlap.
-bool Overlap(const Footprint& a, const Footprint& b, double depth)
-{
-    if (a.n == 0 || b.n == 0)
-        return false;
-    for (const Footprint* e : {&a, &b})
-        for (int k = 0; k < e->n; ++k) {
-            const int j = (k + 1) % e->n;
-            const double nx = e->z[j] - e->z[k], nz = e->x[k] - e->x[j];
-            const double len = std::sqrt(nx * nx + nz * nz);
-            if (len < 1e-9)
-                continue;
-            double lo[2] = {1e300, 1e300}, hi[2] = {-1e300, -1e300};
-            int which = 0;
-            for (const Footprint* f : {&a, &b}) {
-                for (int c = 0; c < f->n; ++c) {
-                    const double d = (f->x[c] * nx + f->z[c] * nz) / len;
-                    lo[which] = std::min(lo[which], d);
-                    hi[which] = std::max(hi[which], d);
-                }
-                ++which;
-            }
-            if (std::min(hi[0], hi[1]) - std::max(lo[0], lo[1]) < depth)
-                return false;
-        }
-    return true;
-}
-
-// The side each rail group stands on.
-const unsigned kSideOfGroup[cqTableModel::kGroups] = {
-    cqTableModel::kBeyondMinusZ, cqTableModel::kBeyondPlusX,  cqTableModel::kBeyondPlusX,
-    cqTableModel::kBeyondPlusZ,  cqTableModel::kBeyondMinusX, cqTableModel::kBeyondMinusX};
-
-}  // namespace
-
-void cqTableModel::MarkCastingsUnderRails()
-{
-    for (int p : kOutsideParts) {
-        const cqMeshPart& part = m_Parts[p];
-        const std::vector<uint8_t>& sides = m_OutsideSides[p];
-        std::vector<uint8_t>& under = m_CastingUnderRails[p];
-        under.assign(part.faceCount, 0);
-        const size_t rec = RecordBytes(part.kind);
-        const int corners = FaceCorners(part.kind);
-        for (uint32_t f = 0; f < part.faceCount; ++f) {
-            if (!(sides[f] & kWithinOutline))
-                continue;
-            const Footprint cast = FootprintOf(static_cast<const uint8_t*>(part.faces) + f * rec, corners, m_Pool3d);
-            for (int g = 0; g < kGroups; ++g)
-                for (int r = 0; r < 3 && !(under[f] & kSideOfGroup[g]); ++r) {
-                    const cqMeshPart& rail = m_Groups[g][r];
-                    const size_t railRec = RecordBytes(rail.kind);
-                    const int railCorners = FaceCorners(rail.kind);
-                    for (uint32_t q = 0; q < rail.faceCount; ++q) {
-                        const Footprint top = FootprintOf(static_cast<const uint8_t*>(rail.faces) + q * railRec,
-                                                          railCorners, m_Pool3d);
-                        if (Overlap(cast, top, 1.0 / 64)) {
-                            under[f] |= kSideOfGroup[g];
-                            break;
-                        }
-                    }
-                }
-        }
-    }
 }
 
 bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const
@@ -592,13 +499,13 @@ void cqTableModel::DrawOutsideFaces(unsigned sides, unsigned within)
     for (int p : kOutsideParts) {
         const cqMeshPart& part = m_Parts[p];
         const std::vector<uint8_t>& beyond = m_OutsideSides[p];
-        if (beyond.size() != part.faceCount || m_CastingUnderRails[p].size() != part.faceCount)
+        if (beyond.size() != part.faceCount)
             continue;
         const size_t rec = RecordBytes(part.kind);
         size_t n = 0;
         for (uint32_t f = 0; f < part.faceCount; ++f)
             if ((beyond[f] & sides) != 0 && (beyond[f] & kWithinOutline) == within &&
-                (!within || ((beyond[f] | m_CastingUnderRails[p][f]) & ~(sides | kWithinOutline)) == 0) &&
+                (!within || (beyond[f] & ~(sides | kWithinOutline)) == 0) &&
                 (n + 1) * rec <= m_OutsideStore.size())
                 std::memcpy(m_OutsideStore.data() + rec * n++, static_cast<const uint8_t*>(part.faces) + f * rec, rec);
         if (n == 0)
@@ -741,8 +648,6 @@ void cqTableModel::FreeModel()
     }
     for (std::vector<uint8_t>& sides : m_OutsideSides)
         sides.clear();
-    for (std::vector<uint8_t>& under : m_CastingUnderRails)
-        under.clear();
     for (bool& has : m_HasOutside)
         has = false;
     m_Pool3d.clear();

@@ -83,10 +83,9 @@ public:
     // DrawCastings: the rest (the pocket castings), within the outline,
     // level with the rail tops or under them: the rails stand in front of
     // them and are drawn after them. A casting face beyond a side not in
-    // `sides` is left out (a ball lies within that side, as the camera
-    // does: no line between them passes the face), and so is one partly
-    // under a rail of such a side (that rail is drawn before the balls;
-    // the background's drawing of the face stays under it).
+    // `sides` is left out: a ball lies within that side, as the camera
+    // does, so no line between them passes the face; and that side's rails
+    // are drawn before the balls, under the background's drawing of it.
     void DrawOutside(unsigned sides);
     void DrawCastings(unsigned sides);
     // How far the outside reaches on one side (0-3, in the order of the
@@ -122,7 +121,6 @@ public:
     // For each face of the outside parts, the sides it lies beyond, and
     // kWithinOutline for a face not on the table's outline.
     std::vector<uint8_t> m_OutsideSides[kParts];
-    std::vector<uint8_t> m_CastingUnderRails[kParts];
     int32_t m_OutsideReach[4] = {};
     int32_t m_OutsideTop[4] = {};
     bool m_HasOutside[4] = {};
@@ -146,9 +144,6 @@ private:
     void SortOutside();
     // DrawOutside (within 0) or DrawCastings (within kWithinOutline).
     void DrawOutsideFaces(unsigned sides, unsigned within);
-    // For each face within the outline, the sides whose rails cover part
-    // of it from above (x and z overlapping).
-    void MarkCastingsUnderRails();
     // With the sides' bits of m_OutsideSides: a face within the outline.
     static constexpr unsigned kWithinOutline = 16;
     void DrawPool(const cqMeshPart& part);
