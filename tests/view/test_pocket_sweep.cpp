@@ -447,3 +447,112 @@ TEST(PocketSweep, RailTopsShowWoodAndHideTheBallsBehindThem)
 }
 
 }  // namespace
+
+namespace {
+
+// The cue ball by the +x rail's nose near a corner, seen low from behind it
+// along the cue with the camera past the +x side and an end: the rail and
+// the table's side stand in front of the cue where it runs under the
+// rail's top, nearest the cue ball; the cue is drawn there only where no
+// rail stands in front of it. The cue's axis is where the stick's matrix
+// puts the model's (tip at z = 0, butt along -z, 0.5 at most across).
+TEST(PocketSweep, TheCueByACornerIsHiddenWhereARailStandsInFrontOfIt)
+{
+    cqTableScene s;
+    cqTableScene::Options o;
+    o.data = CQX_TEST_DATA;
+    std::string err;
+    ASSERT_TRUE(s.Open(o, err)) << err;
+    cqPool& p = *s.pool;
+    p.m_Scene.hudShown = 0;
+    const double W = p.m_HalfWidth / 65536.0, L = p.m_HalfLength / 65536.0;
+    std::vector<Top> rim;
+    AddTops(s.table, 13, rim);
+    AddTops(s.table, 10, rim);
+    ASSERT_GE(rim.size(), 12u);
+    const int w = s.display.m_Width, h = s.display.m_Height;
+    const size_t n = static_cast<size_t>(w) * h;
+    // The cue ball 1.2 radii from the +x rail's nose and 7 from an end's;
+    // the camera 20 radii off behind it along the cue, past the +x side
+    // and the end; the cue crosses the +x rail, the nearer one.
+    struct Case {
+        double end;   // +1: by the +z end, -1: the -z end
+        int yaw;      // degrees off looking along -x, towards that end
+        int pitch;    // degrees
+    } const cases[] = {{1, 25, -3}, {1, 35, -5}, {-1, 25, -3}, {-1, 35, -5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("end " + std::to_string(static_cast<int>(c.end)) + ", yaw " + std::to_string(c.yaw) +
+                     ", pitch " + std::to_string(c.pitch));
+        const double bx = W - 1.2, bz = c.end * (L - 7);
+        p.ClearTable();
+        p.m_Layout[0].state = cqStateRest;
+        p.m_Layout[0].pos[0] = static_cast<int32_t>(std::lround(bx * 65536));
+        p.m_Layout[0].pos[1] = 0;
+        p.m_Layout[0].pos[2] = static_cast<int32_t>(std::lround(bz * 65536));
+        // The camera off along (cos a, sin a) from the ball; the cue points
+        // from it to the ball.
+        const double a = c.yaw * c.end * M_PI / 180;
+        s.AimCue(-std::cos(a), -std::sin(a));
+        const int32_t target[3] = {p.m_Layout[0].pos[0], 0, p.m_Layout[0].pos[2]};
+        // Yaw 270 looks along -x; a turn of the view towards +z lowers it.
+        const int yaw = 270 - static_cast<int>(c.yaw * c.end);
+        s.SetOrbit(((yaw % 360 + 360) % 360) * 0x40000 / 360, c.pitch * 65536 / 90, 20 * 0x10000, target);
+        std::vector<uint16_t> with, without;
+        for (int stick : {1, 0}) {
+            p.m_Scene.stickVisible = static_cast<uint8_t>(stick);
+            s.Render();
+            (stick ? with : without).assign(s.display.m_BackBuffer, s.display.m_BackBuffer + n);
+        }
+        const Rays rays(s.display);
+        const V3 eye = rays.Eye();
+        ASSERT_TRUE(eye.x > W && std::fabs(eye.z) > L) << "the camera is not past the side and the end";
+        const int32_t* m = s.stick.m_Matrix.m;
+        const V3 tip = {m[12] / 65536.0, m[13] / 65536.0, m[14] / 65536.0};
+        const V3 back = {-m[8] / 65536.0, -m[9] / 65536.0, -m[10] / 65536.0};
+        std::vector<uint8_t> fault(n, 0);
+        int cue = 0;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                if (with[i] == without[i])
+                    continue;
+                ++cue;
+                // The first point along the ray within the cue (0.19 across
+                // at the tip, 0.5 at the butt 50.66 behind it, a little
+                // more for the pixels' edges): the cue's depth here.
+                V3 d = rays.Through(x, y);
+                const double len = std::sqrt(Dot(d, d));
+                d = {d.x / len, d.y / len, d.z / len};
+                double tRay = -1;
+                for (double t = 0.5; t < 80 && tRay < 0; t += 0.05) {
+                    const V3 q = {eye.x + t * d.x - tip.x, eye.y + t * d.y - tip.y, eye.z + t * d.z - tip.z};
+                    const double along = std::clamp(Dot(q, back), 0.0, 50.66);
+                    const V3 off = {q.x - along * back.x, q.y - along * back.y, q.z - along * back.z};
+                    const double r = 0.1875 + along * (0.5 - 0.1875) / 50.66 + 0.05;
+                    if (Dot(off, off) < r * r)
+                        tRay = t;
+                }
+                if (tRay < 0)
+                    continue;   // not the cue: its shadow or an edge pixel
+                const double near = rays.NearOf(d);
+                fault[i] = std::any_of(rim.begin(), rim.end(), [&](const Top& r) {
+                    return PassesUnder(eye, d, r, near, tRay - 0.1, 0.12);
+                });
+            }
+        // Patches, not a pixel along the cue's outline.
+        int shown = 0;
+        for (int y = 1; y + 1 < h; ++y)
+            for (int x = 1; x + 1 < w; ++x) {
+                const size_t i = static_cast<size_t>(y) * w + x;
+                int around = 0;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx)
+                        around += fault[i + static_cast<size_t>(dy * w + dx)];
+                shown += fault[i] && around - 1 >= 3;
+            }
+        EXPECT_GT(cue, 300) << "the cue is not in the picture";
+        EXPECT_LT(shown, kFaultPixels) << shown << " pixels of the cue drawn where a rail stands in front of it";
+    }
+}
+
+}  // namespace
