@@ -315,7 +315,7 @@ Counts Sweep(int room, Rgb castingColour)
     const int w = s.display.m_Width, h = s.display.m_Height;
     const size_t n = static_cast<size_t>(w) * h;
     std::vector<uint16_t> with(n), without(n);
-    std::vector<uint8_t> onTop(n), overMask(n);
+    std::vector<uint8_t> overMask(n);
     for (const auto& pocket : pockets)
         for (int yaw = 0; yaw < 360; yaw += 15)
             for (int k = 0; k < 9; ++k) {
@@ -352,36 +352,21 @@ Counts Sweep(int room, Rgb castingColour)
                                          std::to_string(static_cast<int>(pocket[1])) + ") yaw " +
                                          std::to_string(yaw) + " pitch step " + std::to_string(k);
                 int black = 0, casting = 0, over = 0;
-                // Pixels showing a rail top with no ball in front of it.
-                std::fill(onTop.begin(), onTop.end(), 0);
                 std::fill(overMask.begin(), overMask.end(), 0);
-                const bool aboveTops = eye.y < railTops[0].y - 0.02;
                 for (int y = 0; y < h; ++y)
                     for (int x = 0; x < w; ++x) {
                         const size_t i = static_cast<size_t>(y) * w + x;
-                        const bool changed = with[i] != without[i];
-                        if (!changed && !aboveTops)
+                        if (with[i] == without[i])
                             continue;
                         const V3 d = rays.Through(x, y);
-                        if (aboveTops && d.y > 0) {
-                            const double t = (railTops[0].y - eye.y) / d.y;
-                            const double hx = eye.x + t * d.x, hz = eye.z + t * d.z;
-                            onTop[i] = (std::fabs(hx) > W + 1 || std::fabs(hz) > L + 1) && std::fabs(hx) < W + 6 &&
-                                       std::fabs(hz) < L + 6 &&
-                                       std::any_of(railTops.begin(), railTops.end(),
-                                                   [&](const Top& r) { return r.Inside(hx, hz, 0.12); }) &&
-                                       (!changed || FirstBall(eye, d, balls, 1.15) > t);
-                        }
-                        if (changed) {
-                            double until = FirstBall(eye, d, balls, 1.15);
-                            if (until > 1e29 && d.y > 0)
-                                until = (1.0 - eye.y) / d.y;   // a shadow on the cloth
-                            const double near = rays.NearOf(d);
-                            if (until < 1e29 && std::any_of(rim.begin(), rim.end(), [&](const Top& r) {
-                                    return PassesUnder(eye, d, r, near, until, 0.12);
-                                }))
-                                overMask[i] = 1;
-                        }
+                        double until = FirstBall(eye, d, balls, 1.15);
+                        if (until > 1e29 && d.y > 0)
+                            until = (1.0 - eye.y) / d.y;   // a shadow on the cloth
+                        const double near = rays.NearOf(d);
+                        if (until < 1e29 && std::any_of(rim.begin(), rim.end(), [&](const Top& r) {
+                                return PassesUnder(eye, d, r, near, until, 0.12);
+                            }))
+                            overMask[i] = 1;
                     }
                 // A ball over a rail shows as a patch; its outline against
                 // the rail's edge may differ from the geometry's by a
@@ -399,23 +384,36 @@ Counts Sweep(int room, Rgb castingColour)
                         if (around - 1 >= 3)
                             ++over;
                     }
-                // The colour of each such pixel whose eight neighbours show a
-                // rail top too (seen edge-on, a top is a row or two where
-                // the faces round it share pixels).
+                // Whether a pixel shows a rail top with no ball in front of it.
+                const bool aboveTops = eye.y < railTops[0].y - 0.02;
+                auto onTop = [&](int x, int y) {
+                    const size_t i = static_cast<size_t>(y) * w + x;
+                    const V3 d = rays.Through(x, y);
+                    if (d.y <= 0)
+                        return false;
+                    const double t = (railTops[0].y - eye.y) / d.y;
+                    const double hx = eye.x + t * d.x, hz = eye.z + t * d.z;
+                    return (std::fabs(hx) > W + 1 || std::fabs(hz) > L + 1) && std::fabs(hx) < W + 6 &&
+                           std::fabs(hz) < L + 6 &&
+                           std::any_of(railTops.begin(), railTops.end(),
+                                       [&](const Top& r) { return r.Inside(hx, hz, 0.12); }) &&
+                           (with[i] == without[i] || FirstBall(eye, d, balls, 1.15) > t);
+                };
+                // Each near-black or casting-coloured pixel that shows a
+                // rail top, as its eight neighbours do (seen edge-on, a top
+                // is a row or two where the faces round it share pixels).
                 for (int y = 1; aboveTops && y + 1 < h; ++y)
                     for (int x = 1; x + 1 < w; ++x) {
-                        const size_t i = static_cast<size_t>(y) * w + x;
+                        const Rgb c = Of565(with[static_cast<size_t>(y) * w + x]);
+                        const bool dark = std::max({c.r, c.g, c.b}) < 28;
+                        if (!dark && !IsCasting(c, castingColour))
+                            continue;
                         bool inner = true;
                         for (int dy = -1; dy <= 1 && inner; ++dy)
                             for (int dx = -1; dx <= 1 && inner; ++dx)
-                                inner = onTop[i + static_cast<size_t>(dy * w + dx)] != 0;
-                        if (!inner)
-                            continue;
-                        const Rgb c = Of565(with[i]);
-                        if (std::max({c.r, c.g, c.b}) < 28)
-                            ++black;
-                        else if (IsCasting(c, castingColour))
-                            ++casting;
+                                inner = onTop(x + dx, y + dy);
+                        if (inner)
+                            ++(dark ? black : casting);
                     }
                 if (black >= kFaultPixels && ++out.black == 1)
                     out.firstBlack = name + ": " + std::to_string(black) + " pixels";
