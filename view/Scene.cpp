@@ -289,11 +289,12 @@ void cqPool::DrawInterleaved()
         if (cqBallSprite* s = m_BallSprites[m_Scene.list[i]->index])
             s->Draw();
     };
-    // The table's outside on the sides the camera stands beyond (the
-    // body's sides, the pocket castings) stands in front of every ball
-    // those sides' rails are drawn over: drawn again after those rails,
-    // after the balls, it hides the parts of them it covers when the
-    // camera is low.
+    // The table's outside on the sides the camera stands beyond stands in
+    // front of every ball those sides' rails are drawn over: drawn again
+    // after those balls, it hides the parts of them it covers when the
+    // camera is low. Its pocket castings lie level with the rail tops or
+    // under them, within the outline: they come before the first of those
+    // rails; the body's outer sides after those rails.
     unsigned beyond = 0;
     for (int k = 0; k < 6; ++k)
         if (m_Scene.groups[k].beyond)
@@ -318,6 +319,7 @@ void cqPool::DrawInterleaved()
         outsideDue = false;
     };
     bool stickInside = m_Scene.stickCut != 0;
+    bool castingsDue = beyond != 0;
     for (cqRailGroup* g : m_Scene.groupOrder) {
         if (n - next > g->count)
             drawOutside();
@@ -328,6 +330,9 @@ void cqPool::DrawInterleaved()
                 if (stickInside)
                     m_CueModel->DrawInside(hidden, 2);
                 stickInside = false;
+                if (castingsDue)
+                    m_TableModel->DrawCastings(beyond);
+                castingsDue = false;
                 outsideDue = true;
             }
             m_TableModel->DrawRailGroup(g->tableGroup);

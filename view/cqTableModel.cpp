@@ -446,6 +446,35 @@ void cqTableModel::SortOutside()
         }
         largest = std::max(largest, rec * part.faceCount);
     }
+    // The body's outer sides lie on the outline, every corner at their
+    // side's reach; the rest (the pocket castings) lies within it.
+    constexpr int32_t kOnOutline = ssFxOne / 16;
+    for (int p : kOutsideParts) {
+        const cqMeshPart& part = m_Parts[p];
+        std::vector<uint8_t>& sides = m_OutsideSides[p];
+        const size_t rec = RecordBytes(part.kind);
+        const int corners = FaceCorners(part.kind);
+        for (uint32_t f = 0; f < part.faceCount; ++f) {
+            if (sides[f] == 0)
+                continue;
+            const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
+            bool onOutline = false;
+            for (int k = 0; k < 4 && !onOutline; ++k) {
+                if (!(sides[f] & (1u << k)))
+                    continue;
+                onOutline = true;
+                for (int c = 0; c < corners; ++c) {
+                    uint16_t i;
+                    std::memcpy(&i, face + 2 * c, 2);
+                    const ssVertex& v = m_Pool3d[i];
+                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
+                    onOutline = onOutline && along[k] >= int64_t{m_OutsideReach[k]} - kOnOutline;
+                }
+            }
+            if (!onOutline)
+                sides[f] |= kWithinOutline;
+        }
+    }
     m_OutsideStore.assign(largest, 0);
 }
 
@@ -458,11 +487,15 @@ bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const
     return true;
 }
 
-void cqTableModel::DrawOutside(unsigned sides)
+void cqTableModel::DrawOutside(unsigned sides) { DrawOutsideFaces(sides, 0); }
+
+void cqTableModel::DrawCastings(unsigned sides) { DrawOutsideFaces(sides, kWithinOutline); }
+
+void cqTableModel::DrawOutsideFaces(unsigned sides, unsigned within)
 {
     if (!Loaded() || !m_Display || !m_PoolBuffer || sides == 0)
         return;
-    m_Display->SetTexture(0, m_TableTexture);
+    bool textured = false;
     for (int p : kOutsideParts) {
         const cqMeshPart& part = m_Parts[p];
         const std::vector<uint8_t>& beyond = m_OutsideSides[p];
@@ -471,11 +504,17 @@ void cqTableModel::DrawOutside(unsigned sides)
         const size_t rec = RecordBytes(part.kind);
         size_t n = 0;
         for (uint32_t f = 0; f < part.faceCount; ++f)
-            if ((beyond[f] & sides) != 0 && (n + 1) * rec <= m_OutsideStore.size())
+            if ((beyond[f] & sides) != 0 && (beyond[f] & kWithinOutline) == within &&
+                (!within || (beyond[f] & ~(sides | kWithinOutline)) == 0) &&
+                (n + 1) * rec <= m_OutsideStore.size())
                 std::memcpy(m_OutsideStore.data() + rec * n++, static_cast<const uint8_t*>(part.faces) + f * rec, rec);
-        if (n != 0)
-            m_Display->DrawPrimitive(part.kind, 0, m_Pool3d.data(), static_cast<int>(m_PoolCount),
-                                     m_OutsideStore.data(), static_cast<int>(n), 0, m_PoolBuffer);
+        if (n == 0)
+            continue;
+        if (!textured)
+            m_Display->SetTexture(0, m_TableTexture);
+        textured = true;
+        m_Display->DrawPrimitive(part.kind, 0, m_Pool3d.data(), static_cast<int>(m_PoolCount),
+                                 m_OutsideStore.data(), static_cast<int>(n), 0, m_PoolBuffer);
     }
 }
 

@@ -71,14 +71,23 @@ public:
     // Sides of the table, as bits: the -z end, the -x side, the +x side,
     // the +z end.
     enum : unsigned { kBeyondMinusZ = 1, kBeyondMinusX = 2, kBeyondPlusX = 4, kBeyondPlusZ = 8 };
-    // The faces drawn before the balls (the body's sides, the pocket
-    // castings) that lie wholly beyond the table's edge on one of the sides
-    // in `sides` and not wholly under the balls' lowest point (as the
-    // apron and the legs do), in the order the background draws them.
-    // Every ball outside the rails' zones lies on the table's side of that
-    // edge: for a camera beyond it too, these faces stand in front of such
-    // a ball, so drawn after it they hide what they cover of it.
+    // The faces drawn before the balls that lie wholly beyond the table's
+    // edge on one of the sides in `sides` and not wholly under the balls'
+    // lowest point (as the apron and the legs do), in the order the
+    // background draws them. Every ball outside the rails' zones lies on
+    // the table's side of that edge: for a camera beyond it too, these
+    // faces stand in front of such a ball, so drawn after it they hide
+    // what they cover of it. They come in two sets:
+    // DrawOutside: the body's outer sides, on the table's outline, which
+    // stand in front of those sides' rails too;
+    // DrawCastings: the rest (the pocket castings), within the outline,
+    // level with the rail tops or under them: the rails stand in front of
+    // them and are drawn after them. A casting face beyond a side not in
+    // `sides` is left out: a ball lies within that side, as the camera
+    // does, so no line between them passes the face; and that side's rails
+    // are drawn before the balls, under the background's drawing of it.
     void DrawOutside(unsigned sides);
+    void DrawCastings(unsigned sides);
     // How far the outside reaches on one side (0-3, in the order of the
     // bits above), along that side's outward axis, and the height of its
     // top (y grows downwards); false when nothing of it lies on that side.
@@ -109,7 +118,8 @@ public:
     std::vector<ssVertex> m_Pool3d;          // the welded vertices
     uint32_t m_PoolCount = 0;
     bool m_HaveDiamonds = false;
-    // For each face of the outside parts, the sides it lies beyond.
+    // For each face of the outside parts, the sides it lies beyond, and
+    // kWithinOutline for a face not on the table's outline.
     std::vector<uint8_t> m_OutsideSides[kParts];
     int32_t m_OutsideReach[4] = {};
     int32_t m_OutsideTop[4] = {};
@@ -132,6 +142,10 @@ private:
     void WeldAll();
     void BuildRailGroups();
     void SortOutside();
+    // DrawOutside (within 0) or DrawCastings (within kWithinOutline).
+    void DrawOutsideFaces(unsigned sides, unsigned within);
+    // With the sides' bits of m_OutsideSides: a face within the outline.
+    static constexpr unsigned kWithinOutline = 16;
     void DrawPool(const cqMeshPart& part);
     // Drops the parts, pool and rail groups, keeping the textures.
     void FreeModel();

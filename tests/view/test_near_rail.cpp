@@ -130,6 +130,37 @@ TEST(NearRail, PicturesFromLowOverASideRailAndAnEndRail)
     }
 }
 
+// From beyond a side by its pockets on the large screen: down the +x rail
+// to the far corner, the cue ball by the rail's nose (in the aiming view
+// without the cue); over the +x side pocket along the rail with the cue;
+// and down onto the +x+z corner. The rail tops keep their wood by the pockets' jaws, and the
+// castings stay under the rails.
+TEST(NearRail, PicturesOfThePocketsFromBeyondASide)
+{
+    struct Case {
+        const char* name;
+        const char* json;
+    } const cases[] = {
+        {"corner-down-the-rail",
+         "\"balls\":[{\"n\":0,\"x\":17,\"z\":35.5}],\"camera\":{\"yaw\":186,\"pitch\":-8,\"distance\":40,"
+         "\"target\":[17,-1,35.5]}"},
+        {"over-the-side-pocket",
+         "\"balls\":[{\"n\":0,\"x\":18,\"z\":15.2},{\"n\":9,\"x\":18,\"z\":8.2},{\"n\":8,\"x\":14.5,\"z\":21.2},"
+         "{\"n\":3,\"x\":0,\"z\":12.2},{\"n\":5,\"x\":-18,\"z\":17.2}],\"camera\":{\"yaw\":345,\"pitch\":-6,"
+         "\"distance\":40,\"target\":[18,-1,15.2]},\"stick\":true,\"aim\":[-0.258819,0.965926]"},
+        {"corner-from-above",
+         "\"balls\":[{\"n\":0,\"x\":0,\"z\":0}],\"camera\":{\"yaw\":220,\"pitch\":-20,\"distance\":20,"
+         "\"target\":[18,0,37]}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint32_t> pic;
+        int w = 0, h = 0;
+        if (DrawWithTool(std::string("\"room\":0,\"screen\":\"480x640\",") + c.json, c.name, pic, w, h))
+            golden::ExpectGolden("view", std::string("pocket-") + c.name, pic, w, h);
+    }
+}
+
 // Across the side pocket from low, the lower half of the picture is the
 // table's side under the rail: wood, nowhere black as the pocket's inside
 // is.
