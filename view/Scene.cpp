@@ -354,10 +354,18 @@ void cqPool::DrawInterleaved()
 
 bool cqPool::StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outside, cqHalfSpace* over) const
 {
-    // The side the camera stands beyond that lies nearest the cue ball.
+    // Of the sides the camera stands beyond, the one the stick leaves the
+    // table's outline through first, going from the cue ball to its butt;
+    // when it leaves through none of them, the one nearest the cue ball.
     const int32_t bx = m_Layout[0].pos[0], bz = m_Layout[0].pos[2];
     const int32_t ballAlong[4] = {-bz, -bx, bx, bz};
+    // The stick's butt lies along its model's -z.
+    const double buttX = m_CueModel ? -static_cast<double>(m_CueModel->m_Matrix.m[8]) : 0.0;
+    const double buttZ = m_CueModel ? -static_cast<double>(m_CueModel->m_Matrix.m[10]) : 0.0;
+    const double buttAlong[4] = {-buttZ, -buttX, buttX, buttZ};
     int side = -1;
+    bool crossed = false;
+    double first = 0.0;
     int64_t nearest = 0;
     int32_t reach = 0, top = 0;
     for (int k = 0; k < 4; ++k) {
@@ -365,8 +373,13 @@ bool cqPool::StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outsid
         if (!(beyond & (1u << k)) || !m_TableModel || !m_TableModel->OutsideReach(k, &r, &t))
             continue;
         const int64_t gap = int64_t{r} - ballAlong[k];
-        if (side < 0 || gap < nearest) {
+        const bool crosses = buttAlong[k] > 0.0;
+        const double along = crosses ? static_cast<double>(gap) / buttAlong[k] : 0.0;
+        const bool better = side < 0 || (crosses && (!crossed || along < first)) || (!crossed && !crosses && gap < nearest);
+        if (better) {
             side = k;
+            crossed = crosses;
+            first = along;
             nearest = gap;
             reach = r;
             top = t;
