@@ -414,24 +414,37 @@ bool cqModel::BoxBeyondNearPlane(const Box& b, const ssMatrix& wvp)
 {
     if (b.lo[0] > b.hi[0])
         return true;
+    double mid[3], half[3];
+    for (int a = 0; a < 3; ++a) {
+        mid[a] = (static_cast<double>(b.lo[a]) + b.hi[a]) / 2;
+        half[a] = (static_cast<double>(b.hi[a]) - b.lo[a]) / 2;
+    }
+    // The least, over the box, of an affine function of the point (k, k0):
+    // at the middle less the half sizes along its slopes. And the most the
+    // size of any of its terms can reach.
+    auto least = [&](const double k[3], double k0) {
+        double v = k0;
+        for (int a = 0; a < 3; ++a)
+            v += (mid[a] * k[a] - half[a] * std::fabs(k[a])) / 65536.0;
+        return v;
+    };
+    auto reach = [&](int j) {
+        double v = std::fabs(static_cast<double>(wvp.m[12 + j]));
+        for (int a = 0; a < 3; ++a)
+            v += (std::fabs(mid[a]) + half[a]) * std::fabs(static_cast<double>(wvp.m[4 * a + j])) / 65536.0;
+        return v;
+    };
     // The projection rounds each product and wraps at 32 bits: nothing is
     // told for a box whose clip z or w could come near wrapping.
-    for (int j = 2; j < 4; ++j) {
-        double bound = std::fabs(static_cast<double>(wvp.m[12 + j]));
-        for (int a = 0; a < 3; ++a)
-            bound += std::max(std::fabs(static_cast<double>(b.lo[a])), std::fabs(static_cast<double>(b.hi[a]))) *
-                     std::fabs(static_cast<double>(wvp.m[4 * a + j])) / 65536.0;
-        if (bound >= 1073741824.0)
-            return false;
-    }
-    // z + w and w are affine in the point: least at a corner.
-    for (int k = 0; k < 8; ++k) {
-        double c[4];
-        ClipOf(wvp, k & 1 ? b.hi[0] : b.lo[0], k & 2 ? b.hi[1] : b.lo[1], k & 4 ? b.hi[2] : b.lo[2], c);
-        if (c[3] < 256 || BeyondNear(c) < Slack(c[3]))
-            return false;
-    }
-    return true;
+    if (reach(2) >= 1073741824.0 || reach(3) >= 1073741824.0)
+        return false;
+    // w at least 256, and z + w past the slack the rounding needs there
+    // (z + w - w / 256 at least 64).
+    const double w[3] = {static_cast<double>(wvp.m[3]), static_cast<double>(wvp.m[7]), static_cast<double>(wvp.m[11])};
+    double past[3];
+    for (int a = 0; a < 3; ++a)
+        past[a] = wvp.m[4 * a + 2] + w[a] * (1 - 1.0 / 256);
+    return least(w, wvp.m[15]) >= 256 && least(past, wvp.m[14] + wvp.m[15] * (1 - 1.0 / 256)) >= 64;
 }
 
 bool cqModel::CrossesNearPlane()
@@ -458,60 +471,112 @@ bool cqModel::CrossesNearPlane()
     return false;
 }
 
-bool cqModel::OpeningShows(const ssMatrix& wvp)
-{
-    // The box round the corners of the near plane's cut, as x/w and y/w:
-    // where an edge of a face (or a quad's diagonal, which the display may
-    // split it along) crosses the plane, and the points on it.
-    double lo[2] = {HUGE_VAL, HUGE_VAL}, hi[2] = {-HUGE_VAL, -HUGE_VAL};
-    auto corner = [&](double x, double y, double w) {
-        if (w < 1)
-            return false;
+namespace {
+
+// The box round the corners of the near plane's cut, as x/w and y/w; a
+// corner at a w under 1 cannot be placed (and the cut is taken as seen).
+struct CutBounds {
+    double lo[2] = {HUGE_VAL, HUGE_VAL};
+    double hi[2] = {-HUGE_VAL, -HUGE_VAL};
+    bool unplaced = false;
+    void Add(double x, double y, double w)
+    {
+        if (w < 1) {
+            unplaced = true;
+            return;
+        }
         lo[0] = std::min(lo[0], x / w);
         hi[0] = std::max(hi[0], x / w);
         lo[1] = std::min(lo[1], y / w);
         hi[1] = std::max(hi[1], y / w);
-        return true;
-    };
-    for (size_t p = 0; p < m_Parts.size(); ++p) {
-        const cqModelPart& part = m_Parts[p];
-        if (part.faceCount == 0 || !part.faces || !part.vertices || p >= m_Boxes.size() ||
-            part.vertexCount > m_Clip.size() || BoxBeyondNearPlane(m_Boxes[p], wvp))
-            continue;
-        for (uint32_t i = 0; i < part.vertexCount; ++i) {
-            const ssVertex& v = part.vertices[i];
-            double* c = m_Clip[i].data();
-            ClipOf(wvp, v.x, v.y, v.z, c);
-            if (std::fabs(BeyondNear(c)) <= Slack(c[3]) && !corner(c[0], c[1], c[3]))
-                return true;
-        }
-        const int corners = part.kind == ssPrimFlatTriangles || part.kind == ssPrimTexTriangles ? 3 : 4;
-        const size_t rec = cqFaceRecordBytes(part.kind);
-        static const int kEdges[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
-        static const int kTriangleEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-        for (uint32_t f = 0; f < part.faceCount; ++f) {
-            const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
-            uint16_t at[4] = {};
-            std::memcpy(at, face, 2 * static_cast<size_t>(corners));
-            if (std::any_of(at, at + corners, [&](uint16_t i) { return i >= part.vertexCount; }))
-                continue;
-            for (int e = 0; e < (corners == 3 ? 3 : 6); ++e) {
-                const int* ends = corners == 3 ? kTriangleEdges[e] : kEdges[e];
-                const double* a = m_Clip[at[ends[0]]].data();
-                const double* b = m_Clip[at[ends[1]]].data();
-                const double da = BeyondNear(a), db = BeyondNear(b);
-                if ((da >= 0) == (db >= 0))
-                    continue;
-                const double t = da / (da - db);
-                if (!corner(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[3] + (b[3] - a[3]) * t))
-                    return true;
-            }
-        }
+    }
+    // Where the plane crosses from a to b (clip coordinates), or a point
+    // lying on it.
+    void AddEdge(const double* a, const double* b)
+    {
+        const double da = BeyondNear(a), db = BeyondNear(b);
+        if ((da >= 0) == (db >= 0))
+            return;
+        const double t = da / (da - db);
+        Add(a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[3] + (b[3] - a[3]) * t);
+    }
+    void AddIfOnPlane(const double* c)
+    {
+        if (std::fabs(BeyondNear(c)) <= Slack(c[3]))
+            Add(c[0], c[1], c[3]);
     }
     // The screen reaches to x/w and y/w of -1 and 1 (turned or not).
-    constexpr double kScreen = 1.0 + 1.0 / 64;
-    if (lo[0] <= kScreen && hi[0] >= -kScreen && lo[1] <= kScreen && hi[1] >= -kScreen)
+    bool OnScreen() const
+    {
+        constexpr double kScreen = 1.0 + 1.0 / 64;
+        return unplaced || (lo[0] <= kScreen && hi[0] >= -kScreen && lo[1] <= kScreen && hi[1] >= -kScreen);
+    }
+};
+
+// The cut of a box by the near plane meets the screen: the box's edges
+// that cross the plane, and its corners on it, bound the cut of anything
+// within it.
+bool BoxCutShows(const int32_t lo[3], const int32_t hi[3], const ssMatrix& wvp)
+{
+    double c[8][4];
+    for (int k = 0; k < 8; ++k)
+        ClipOf(wvp, k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2], c[k]);
+    CutBounds cut;
+    for (int k = 0; k < 8; ++k) {
+        cut.AddIfOnPlane(c[k]);
+        for (int bit = 1; bit < 8; bit <<= 1)
+            if (!(k & bit))
+                cut.AddEdge(c[k], c[k | bit]);
+    }
+    return cut.OnScreen();
+}
+
+}  // namespace
+
+bool cqModel::PartCutShows(size_t p, const ssMatrix& wvp)
+{
+    const cqModelPart& part = m_Parts[p];
+    if (part.vertexCount > m_Clip.size())
         return true;
+    CutBounds cut;
+    for (uint32_t i = 0; i < part.vertexCount; ++i) {
+        const ssVertex& v = part.vertices[i];
+        ClipOf(wvp, v.x, v.y, v.z, m_Clip[i].data());
+        cut.AddIfOnPlane(m_Clip[i].data());
+    }
+    // The faces' edges, and a quad's diagonals (the display may split it
+    // along either).
+    const int corners = part.kind == ssPrimFlatTriangles || part.kind == ssPrimTexTriangles ? 3 : 4;
+    const size_t rec = cqFaceRecordBytes(part.kind);
+    static const int kQuadEdges[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
+    static const int kTriangleEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
+    for (uint32_t f = 0; f < part.faceCount; ++f) {
+        uint16_t at[4] = {};
+        std::memcpy(at, static_cast<const uint8_t*>(part.faces) + f * rec, 2 * static_cast<size_t>(corners));
+        if (std::any_of(at, at + corners, [&](uint16_t i) { return i >= part.vertexCount; }))
+            continue;
+        for (int e = 0; e < (corners == 3 ? 3 : 6); ++e) {
+            const int* ends = corners == 3 ? kTriangleEdges[e] : kQuadEdges[e];
+            cut.AddEdge(m_Clip[at[ends[0]]].data(), m_Clip[at[ends[1]]].data());
+        }
+    }
+    return cut.OnScreen();
+}
+
+bool cqModel::OpeningShows(const ssMatrix& wvp)
+{
+    // Where the near plane cuts the model: within the cut of the box round
+    // it, within the cuts of the parts' boxes, at last their faces' own.
+    if (BoxCutShows(m_Box.lo, m_Box.hi, wvp)) {
+        for (size_t p = 0; p < m_Parts.size() && p < m_Boxes.size(); ++p) {
+            const cqModelPart& part = m_Parts[p];
+            if (part.faceCount == 0 || !part.faces || !part.vertices || BoxBeyondNearPlane(m_Boxes[p], wvp) ||
+                !BoxCutShows(m_Boxes[p].lo, m_Boxes[p].hi, wvp))
+                continue;
+            if (PartCutShows(p, wvp))
+                return true;
+        }
+    }
     if (m_Caps.empty())
         return false;
     // The eye: the model point whose clip x, y and w are all 0.
@@ -540,24 +605,20 @@ bool cqModel::OpeningShows(const ssMatrix& wvp)
                 q[k][l] = l == c ? r[k] : a[k][l];
         eye[c] = det3(q) / d / 65536.0;
     }
-    // A cap cut by the near plane lets the inside be seen; one beyond it,
-    // when it faces the eye.
+    // A cap facing the eye lets the inside be seen, unless it lies wholly
+    // nearer than the near plane.
     for (const Cap& cap : m_Caps) {
-        int beyond = 0, nearer = 0;
+        const double facing = (eye[0] - cap.p[0][0]) * cap.out[0] + (eye[1] - cap.p[0][1]) * cap.out[1] +
+                              (eye[2] - cap.p[0][2]) * cap.out[2];
+        if (facing < 0)
+            continue;
+        int nearer = 0;
         for (const auto& p : cap.p) {
             double c[4];
             ClipOf(wvp, p[0] * 65536.0, p[1] * 65536.0, p[2] * 65536.0, c);
-            const double s = BeyondNear(c);
-            beyond += s > Slack(c[3]);
-            nearer += s < -Slack(c[3]);
+            nearer += BeyondNear(c) < -Slack(c[3]);
         }
-        if (nearer == 3)
-            continue;
-        if (beyond != 3)
-            return true;
-        const double facing = (eye[0] - cap.p[0][0]) * cap.out[0] + (eye[1] - cap.p[0][1]) * cap.out[1] +
-                              (eye[2] - cap.p[0][2]) * cap.out[2];
-        if (facing >= 0)
+        if (nearer != 3)
             return true;
     }
     return false;

@@ -129,8 +129,12 @@ private:
     // Clip coordinates of one part's points (room for the largest part).
     std::vector<std::array<double, 4>> m_Clip;
     // Where the inside of the closed model may show: the near plane's cut
-    // meets the screen, or a cap faces the eye (InsideShows).
+    // meets the screen, or a cap faces the eye (InsideShows). The cut is
+    // bounded first by the cut of the box round the model, then of each
+    // part's box, and only then found from the part's faces.
     bool OpeningShows(const ssMatrix& wvp);
+    // The cut of part p's faces meets the screen.
+    bool PartCutShows(size_t p, const ssMatrix& wvp);
     // Builds m_Boxes, m_Box, m_Caps and m_Closable from the parts.
     void FindBoundsAndCaps();
     // The box `b` lies wholly beyond the near plane of `wvp` (with a margin
