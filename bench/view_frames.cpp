@@ -86,7 +86,8 @@ void RenderFrame(cqTableScene& s, bool present)
 }
 
 // One frame, its time appended to `t` and its allocations added up.
-void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs, bool present = false)
+// Not inlined: a profiler counts the frames by it.
+[[gnu::noinline]] void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs, bool present = false)
 {
     const uint64_t a0 = g_Allocations.load();
     const double t0 = ThreadSeconds();
