@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -192,6 +193,130 @@ TEST(StickDraw, FacesTurnedAwayAreLeftOutOnlyWhereTheyCannotShow)
     EXPECT_GT(showing, 4) << "cameras that see the faces turned away";
     std::printf("%d cameras cut the cue: the turned faces left out by %d, drawn by %d (seen from %d)\n", crossing,
                 leftOut, shown, showing);
+}
+
+// A model of flat quads, as .cqo bytes: each part its points and its
+// quads (four points each, in the order drawn).
+struct Quads {
+    std::vector<std::array<int, 3>> points;   // whole radii
+    std::vector<std::array<int, 4>> quads;
+};
+std::vector<uint8_t> FlatQuadModel(const std::vector<Quads>& parts)
+{
+    std::vector<uint8_t> b(256, 0);
+    auto u16 = [&](int v) {
+        b.push_back(static_cast<uint8_t>(v & 255));
+        b.push_back(static_cast<uint8_t>(v >> 8 & 255));
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    u16(static_cast<int>(parts.size()));
+    u16(0);
+    for (const Quads& part : parts) {
+        b.insert(b.end(), 16, 0);
+        u32(static_cast<uint32_t>(24 * part.quads.size()));
+        u16(static_cast<int>(part.points.size()));
+        u16(4);   // flat quads
+        u16(static_cast<int>(4 * part.quads.size()));
+        u16(0);
+        // Entries (e0, e1, e2, e3) are drawn as (e0, e2, e3, e1).
+        for (const auto& q : part.quads)
+            for (int e : {q[0], q[3], q[1], q[2]})
+                u16(e);
+        for (size_t f = 0; f < part.quads.size(); ++f) {
+            const size_t at = b.size();
+            b.insert(b.end(), 24, 0);
+            b[at + 4] = static_cast<uint8_t>(60 + 60 * (f % 4));
+            b[at + 5] = static_cast<uint8_t>(200 - 30 * f);
+            b[at + 6] = 90;
+        }
+        for (const auto& p : part.points) {
+            for (int c : p)
+                u32(static_cast<uint32_t>(c * 0x10000));
+            u32(0);
+        }
+    }
+    return b;
+}
+
+// The six sides of the box from lo to hi, as quads over its eight corners
+// (corner k at x = k & 1, y = k & 2, z = k & 4), turned as the display
+// draws the faces it shows; `open` leaves out one side (-1 none; 0-5 for
+// -x, +x, -y, +y, -z, +z).
+Quads Box(std::array<int, 3> lo, std::array<int, 3> hi, int open)
+{
+    Quads q;
+    for (int k = 0; k < 8; ++k)
+        q.points.push_back({k & 1 ? hi[0] : lo[0], k & 2 ? hi[1] : lo[1], k & 4 ? hi[2] : lo[2]});
+    const std::array<int, 4> sides[6] = {{0, 4, 6, 2}, {1, 3, 7, 5}, {0, 1, 5, 4},
+                                         {2, 6, 7, 3}, {0, 2, 3, 1}, {4, 5, 7, 6}};
+    for (int s = 0; s < 6; ++s)
+        if (s != open)
+            q.quads.push_back(sides[s]);
+    return q;
+}
+
+// A model unlike the stick: a cup whose open side faces the eye, and
+// beside the eye a box the near plane cuts off the screen. The cut shows
+// nothing, but the cup's inside is seen through its open side: Draw draws
+// the faces turned away, as drawing every one of them first shows.
+TEST(StickDraw, AnOpenSideFacingTheEyeShowsTheInside)
+{
+    cqTableScene s;
+    ASSERT_TRUE(OpenAtTheSideRail(s));
+    // Straight down onto the cloth's middle from 20 radii (y grows
+    // downwards): the eye at y = -20.
+    const int32_t middle[3] = {0, 0, 0};
+    s.SetOrbit(0, -0x10000, 20 * 0x10000, middle);
+    s.pool->m_Scene.stickVisible = 0;
+    s.view.m_Changed = 1;
+    s.Render();
+    cqModel m;
+    m.Init(&s.display, nullptr);
+    auto load = [&](const std::vector<Quads>& parts) {
+        const std::vector<uint8_t> file = FlatQuadModel(parts);
+        std::string err;
+        EXPECT_EQ(m.LoadFromMemory(file.data(), file.size(), &err), 1) << err;
+        ssDisplay::SetIdentity(&m.m_Matrix);
+    };
+    auto drawn = [&](bool turnedFirst) {
+        return DrawnAlone(s, [&] {
+            if (turnedFirst) {
+                // Every face turned the other way, drawn first.
+                s.display.SetTransform(ssTransformWorld, &m.m_Matrix);
+                for (const cqModelPart& part : m.m_Parts) {
+                    std::vector<ssFlatQuad> turned(static_cast<const ssFlatQuad*>(part.faces),
+                                                   static_cast<const ssFlatQuad*>(part.faces) + part.faceCount);
+                    for (ssFlatQuad& r : turned) {
+                        std::reverse(r.index, r.index + 4);
+                        std::reverse(r.colour, r.colour + 4);
+                    }
+                    s.display.DrawPrimitive(part.kind, 0, part.vertices, static_cast<int>(part.vertexCount),
+                                            turned.data(), static_cast<int>(part.faceCount), 1, part.buffer);
+                }
+            }
+            m.Draw(1);
+        });
+    };
+    // The box closed, seen from outside: its faces turned towards the eye
+    // are drawn (the corners' turn above is the display's).
+    load({Box({-3, -3, -3}, {3, 3, 3}, -1)});
+    ASSERT_GT(Drawn(drawn(false)), 500) << "the closed box is not drawn";
+    ASSERT_FALSE(m.CrossesNearPlane());
+
+    // Its top (-y, towards the eye) open, with a box beside the eye from
+    // above it to below it.
+    load({Box({-3, -3, -3}, {3, 3, 3}, 2), Box({6, -24, -1}, {8, -16, 1}, -1)});
+    ASSERT_TRUE(m.CrossesNearPlane()) << "the box beside the eye does not cross the near plane";
+    const std::vector<uint16_t> draw = drawn(false), under = drawn(true);
+    int first = 0;
+    EXPECT_GT(Drawn(under), Drawn(draw) / 2);
+    EXPECT_EQ(Differing(draw, under, first), 0)
+        << "the cup's inside not drawn, the first pixel missing at (" << first % s.display.m_Width << ", "
+        << first / s.display.m_Width << ")";
+    EXPECT_TRUE(m.InsideShows());
 }
 
 }  // namespace
