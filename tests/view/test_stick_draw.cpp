@@ -1,7 +1,9 @@
 // The cue drawn whole (Draw) and through the cutting path with no plane
-// (DrawInside): the two draw the same pixels, from far behind the butt
-// (whose end cap is a part of flat faces) to an eye within the cue, where
-// the faces turned away from the eye show through the near plane's cut.
+// (DrawInside): the two draw the same pixels from far behind the butt
+// (whose end cap is a part of flat faces). And the faces turned away from
+// the eye, which Draw leaves out where they cannot show: from cameras all
+// round the cue, and on a hand-made model whose open side faces the eye,
+// drawing every one of them first changes no pixel of what Draw draws.
 #include <gtest/gtest.h>
 
 #include <algorithm>
