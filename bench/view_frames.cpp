@@ -1,11 +1,17 @@
 // Costs of the table scene's frames on the generated rooms, on the 240x320
-// screen held sideways, 320x240 and 480x640: a full frame with and without
+// screen held sideways, 320x240, 480x640 and 240x240: a full frame with and without
 // the room box, both with the camera unchanged (the background the scene
 // keeps is copied back) and with the camera moved before every frame (what
 // aiming or turning the view costs a frame: the background is drawn), the
 // first frame after a full frame, incremental frames over
 // a break's playback, stick-only frames while the cue is pulled back; and
 // heap allocations per frame after warm-up (target 0).
+//
+// Those frames are drawn as the scene alone draws them, not shown. The
+// Presented cases (a full frame, a break's incremental frames, stick-only
+// frames) also show each frame as the game does after drawing it: the
+// back buffer flipped to the screen (the Game API's frame or the GDI copy)
+// and the drawing ended, which presents it.
 //
 // Every figure is the median of the thread CPU time of single frames
 // (x_memcpy: over the median thread CPU time of one memcpy of the same
@@ -62,14 +68,30 @@ struct Profile {
     const char* name;
     int width, height;
 };
-const Profile kProfiles[3] = {{"240x320turned", 240, 320}, {"320x240", 320, 240}, {"480x640", 480, 640}};
+const Profile kProfiles[4] = {
+    {"240x320turned", 240, 320}, {"320x240", 320, 240}, {"480x640", 480, 640}, {"240x240", 240, 240}};
+
+// The frame drawn and, when `present`, shown as the game shows it: flipped
+// to the screen before the drawing ends.
+void RenderFrame(cqTableScene& s, bool present)
+{
+    if (!present) {
+        s.Render();
+        return;
+    }
+    s.display.BeginDraw();
+    s.pool->RenderFrame(u"");
+    s.display.Flip();
+    s.display.EndDraw();
+}
 
 // One frame, its time appended to `t` and its allocations added up.
-void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs)
+// Not inlined: a profiler counts the frames by it.
+[[gnu::noinline]] void TimedRender(cqTableScene& s, std::vector<double>& t, uint64_t& allocs, bool present = false)
 {
     const uint64_t a0 = g_Allocations.load();
     const double t0 = ThreadSeconds();
-    s.Render();
+    RenderFrame(s, present);
     const double t1 = ThreadSeconds();
     allocs += g_Allocations.load() - a0;
     t.push_back(t1 - t0);
@@ -120,7 +142,7 @@ void Report(benchmark::State& state, const std::vector<double>& seconds, size_t 
     state.counters["allocs_per_frame"] = frames ? static_cast<double>(allocs) / frames : 0;
 }
 
-void FullFrame(benchmark::State& state, bool roomOn, bool moved)
+void FullFrame(benchmark::State& state, bool roomOn, bool moved, bool present = false)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
@@ -139,7 +161,7 @@ void FullFrame(benchmark::State& state, bool roomOn, bool moved)
             swing = -swing;
         }
         s.view.m_Changed = 1;
-        TimedRender(s, t, allocs);
+        TimedRender(s, t, allocs, present);
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
 }
@@ -147,6 +169,7 @@ void BM_FullFrameRoom(benchmark::State& state) { FullFrame(state, true, false); 
 void BM_FullFrameNoRoom(benchmark::State& state) { FullFrame(state, false, false); }
 void BM_FullFrameRoomMoved(benchmark::State& state) { FullFrame(state, true, true); }
 void BM_FullFrameNoRoomMoved(benchmark::State& state) { FullFrame(state, false, true); }
+void BM_FullFrameRoomPresented(benchmark::State& state) { FullFrame(state, true, false, true); }
 
 // The frame right after a full frame, with the balls as they were (the
 // frame a turn's first tick draws).
@@ -172,7 +195,7 @@ void BM_FirstAfterFull(benchmark::State& state)
 // Incremental frames over the playback of a break: the layouts of each
 // tick are recorded first, then drawn in turn after a full frame and the
 // frame after it.
-void BM_IncrementalBreak(benchmark::State& state)
+void IncrementalBreak(benchmark::State& state, bool present)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
@@ -199,21 +222,23 @@ void BM_IncrementalBreak(benchmark::State& state)
         state.PauseTiming();
         std::memcpy(s.pool->m_Layout, start, sizeof start);
         s.view.m_Changed = 1;
-        s.Render();
-        s.Render();
+        RenderFrame(s, present);
+        RenderFrame(s, present);
         state.ResumeTiming();
         for (size_t k = 0; k < ticks.size(); ++k) {
             std::memcpy(s.pool->m_Layout, ticks[k].data(), sizeof start);
-            TimedRender(s, t, allocs);
+            TimedRender(s, t, allocs, present);
             ++counted;
         }
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, counted);
     state.counters["frames"] = static_cast<double>(ticks.size());
 }
+void BM_IncrementalBreak(benchmark::State& state) { IncrementalBreak(state, false); }
+void BM_IncrementalBreakPresented(benchmark::State& state) { IncrementalBreak(state, true); }
 
 // Stick-only frames while the cue is pulled back and pushed through.
-void BM_StickOnly(benchmark::State& state)
+void StickOnly(benchmark::State& state, bool present)
 {
     const Profile& p = kProfiles[state.range(0)];
     cqTableScene s;
@@ -221,9 +246,9 @@ void BM_StickOnly(benchmark::State& state)
         return;
     s.pool->m_Scene.stickVisible = 1;
     s.SetPreset("aim");
-    s.Render();
-    s.Render();
-    s.Render();
+    RenderFrame(s, present);
+    RenderFrame(s, present);
+    RenderFrame(s, present);
     s.view.m_StickOnly = 1;
     std::vector<double> t;
     t.reserve(state.max_iterations);
@@ -231,19 +256,24 @@ void BM_StickOnly(benchmark::State& state)
     int k = 0;
     for (auto _ : state) {
         s.pool->m_Match.drawBack = 0x20000 + (k++ % 40) * 0x2000;
-        TimedRender(s, t, allocs);
+        TimedRender(s, t, allocs, present);
     }
     Report(state, t, static_cast<size_t>(p.width) * p.height, allocs, t.size());
 }
+void BM_StickOnly(benchmark::State& state) { StickOnly(state, false); }
+void BM_StickOnlyPresented(benchmark::State& state) { StickOnly(state, true); }
 
 }  // namespace
 
-BENCHMARK(BM_FullFrameRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_FullFrameNoRoom)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_FullFrameRoomMoved)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_FullFrameNoRoomMoved)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_FirstAfterFull)->DenseRange(0, 2)->Iterations(200)->UseRealTime();
-BENCHMARK(BM_IncrementalBreak)->DenseRange(0, 2)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_StickOnly)->DenseRange(0, 2)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_FullFrameRoom)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameNoRoom)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameRoomMoved)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FullFrameNoRoomMoved)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_FirstAfterFull)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_IncrementalBreak)->DenseRange(0, 3)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StickOnly)->DenseRange(0, 3)->Iterations(300)->UseRealTime();
+BENCHMARK(BM_FullFrameRoomPresented)->DenseRange(0, 3)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_IncrementalBreakPresented)->DenseRange(0, 3)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_StickOnlyPresented)->DenseRange(0, 3)->Iterations(300)->UseRealTime();
 
 BENCHMARK_MAIN();

@@ -428,15 +428,39 @@ void Backend::PresentIfChanged() {
 void Backend::PresentFrame() {
     // The picture already on the screen is not shown again: an idle menu
     // that draws the same picture on every tick costs no present (and no
-    // zoom to the window).
-    uint64_t h = 1469598103934665603ull;
-    for (uint16_t p : m_Frame)
-        h = (h ^ p) * 1099511628211ull;
-    h = (h ^ (m_FrameIs444 ? 1u : 0u)) * 1099511628211ull;
-    if (h == m_PresentedHash)
-        return;
-    m_PresentedHash = h;
-    m_Presented = m_Frame;
+    // zoom to the window). The frame is compared with the copy of what the
+    // screen shows, a block at a time from either end; only the span from
+    // the first block that differs to the last is copied, the rest of the
+    // copy being the frame already. A changed frame thus costs about one
+    // pass over it, an unchanged one a comparison.
+    const size_t n = m_Frame.size();
+    const uint16_t* frame = m_Frame.data();
+    uint16_t* shown = m_Presented.data();
+    size_t begin = 0, end = n;
+    if (m_PresentedOnce && m_PresentedIs444 == m_FrameIs444 && m_Presented.size() == n) {
+        constexpr size_t kBlock = 512;   // pixels
+        while (begin < n) {
+            const size_t k = std::min(kBlock, n - begin);
+            if (std::memcmp(frame + begin, shown + begin, k * 2) != 0)
+                break;
+            begin += k;
+        }
+        if (begin == n)
+            return;
+        while (end > begin) {
+            const size_t k = std::min(kBlock, end - begin);
+            if (std::memcmp(frame + end - k, shown + end - k, k * 2) != 0)
+                break;
+            end -= k;
+        }
+    } else {
+        m_Presented.assign(m_Frame.begin(), m_Frame.end());
+        shown = m_Presented.data();
+        begin = end = 0;
+    }
+    if (end > begin)
+        std::memcpy(shown + begin, frame + begin, (end - begin) * 2);
+    m_PresentedOnce = true;
     m_PresentedIs444 = m_FrameIs444;
     Present(m_Presented.data());
 }

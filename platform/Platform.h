@@ -296,7 +296,8 @@ private:
     bool m_ScreenKeptOn = false;
     std::vector<std::pair<std::string, uint32_t>> m_Registry;
     std::vector<std::unique_ptr<std::vector<uint16_t>>> m_Dibs;
-    uint64_t m_PresentedHash = 0;
+    // Some picture has been presented (m_Presented holds it).
+    bool m_PresentedOnce = false;
 };
 
 // The backend chosen at start-up from CQX_PLATFORM ("sdl" or "headless").
