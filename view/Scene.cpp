@@ -313,40 +313,9 @@ void cqPool::DrawInterleaved()
     // drawn after them, before the next ball (its rails are drawn over
     // that ball).
     bool outsideDue = false;
-    // Drawn again, the outside matters only where it may stand in front of
-    // a ball (or of the stick's part drawn with them): where the line from
-    // the eye to some point of a ball (a box 1.5 radii round its centre,
-    // past the sprite's rounding) still lies under the outside's top (less
-    // a quarter radius) as it crosses the table's edge. From the usual
-    // heights none does, and the outside is not drawn again.
-    unsigned hiding = m_Scene.stickCut ? beyond : 0;
-    for (int k = 0; k < 4 && m_TableModel; ++k) {
-        int32_t reach = 0, top = 0;
-        if (!(beyond & ~hiding & (1u << k)) || !m_TableModel->OutsideReach(k, &reach, &top))
-            continue;
-        // Outward along -z, -x, +x, +z; y grows downwards.
-        auto along = [k](const int32_t* p) {
-            const double v[4] = {-static_cast<double>(p[2]), -static_cast<double>(p[0]), static_cast<double>(p[0]),
-                                 static_cast<double>(p[2])};
-            return v[k];
-        };
-        const double edge = k == 0 || k == 3 ? m_HalfLength : m_HalfWidth;
-        const double margin = 1.5 * ssFxOne, under = top - 0.25 * ssFxOne;
-        const double eyeAlong = along(m_Camera.pos), eyeY = m_Camera.pos[1];
-        for (int i = 0; i < n; ++i) {
-            const cqBallLayout* b = m_Scene.list[i]->layout;
-            const double ballAlong = b ? along(b->pos) + margin : eyeAlong;
-            const double ballY = b ? b->pos[1] + margin : eyeY;
-            if (eyeY >= under || eyeAlong <= ballAlong ||
-                eyeY + (ballY - eyeY) * (eyeAlong - edge) / (eyeAlong - ballAlong) >= under) {
-                hiding |= 1u << k;
-                break;
-            }
-        }
-    }
     auto drawOutside = [&] {
         if (outsideDue)
-            m_TableModel->DrawOutside(hiding);
+            m_TableModel->DrawOutside(beyond);
         outsideDue = false;
     };
     bool stickInside = m_Scene.stickCut != 0;

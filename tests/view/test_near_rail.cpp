@@ -131,8 +131,8 @@ TEST(NearRail, PicturesFromLowOverASideRailAndAnEndRail)
 }
 
 // From beyond a side by its pockets on the large screen: down the +x rail
-// to the far corner, the cue ball by the rail's nose (in the aiming view
-// without the cue); over the +x side pocket along the rail with the cue;
+// to the far corner, the cue ball by the rail's nose in the aiming view (the
+// cue leaves the table through the end rail, under its top); over the +x side pocket along the rail with the cue;
 // and down onto the +x+z corner. The rail tops keep their wood by the pockets' jaws, and the
 // castings stay under the rails.
 TEST(NearRail, PicturesOfThePocketsFromBeyondASide)
@@ -143,7 +143,7 @@ TEST(NearRail, PicturesOfThePocketsFromBeyondASide)
     } const cases[] = {
         {"corner-down-the-rail",
          "\"balls\":[{\"n\":0,\"x\":17,\"z\":35.5}],\"camera\":{\"yaw\":186,\"pitch\":-8,\"distance\":40,"
-         "\"target\":[17,-1,35.5]}"},
+         "\"target\":[17,-1,35.5]},\"stick\":true,\"aim\":[-0.104528,-0.994522]"},
         {"over-the-side-pocket",
          "\"balls\":[{\"n\":0,\"x\":18,\"z\":15.2},{\"n\":9,\"x\":18,\"z\":8.2},{\"n\":8,\"x\":14.5,\"z\":21.2},"
          "{\"n\":3,\"x\":0,\"z\":12.2},{\"n\":5,\"x\":-18,\"z\":17.2}],\"camera\":{\"yaw\":345,\"pitch\":-6,"
