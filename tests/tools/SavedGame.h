@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include "app/cqMatchSetup.h"
 #include "app/cqRoster.h"
 #include "app/cqSave.h"
+#include "pool/cqPool.h"
 
 struct SavedGame {
     cqLoadResult careersResult = cqLoadResult::Missing;
@@ -66,4 +69,21 @@ inline cqCareer* AddHeldCareer(cqCareerList& list, uint16_t race)
     c->setup.room = 1;
     c->setup.race = race;
     return c;
+}
+
+// The careers file of `home` holding AddHeldCareer's career at race 5 with
+// its 9-Ball match's rack just racked; `damage`, when given, spoils the
+// match's stream before it is written. False when the file was not saved.
+inline bool SaveHeldNineBallCareer(const std::string& home, const std::function<void(uint8_t* stream)>& damage = nullptr)
+{
+    cqCareerList list;
+    cqCareer* c = AddHeldCareer(list, 5);
+    cqPool held;
+    held.ResetMatch();
+    held.NewRack(cqGameNineBall);
+    held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
+    if (damage)
+        damage(c->stream);
+    std::filesystem::create_directories(home);
+    return SaveCareers(list, cqSaveFolders{home, ""});
 }

@@ -29,15 +29,7 @@ protected:
     // written.
     void WriteHeldCareer(const std::function<void(uint8_t* stream)>& damage = nullptr)
     {
-        cqCareerList list;
-        cqCareer* c = AddHeldCareer(list, 5);
-        cqPool held;
-        held.ResetMatch();
-        held.NewRack(cqGameNineBall);
-        held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
-        if (damage) damage(c->stream);
-        std::system(("mkdir -p " + Home()).c_str());
-        ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
+        ASSERT_TRUE(SaveHeldNineBallCareer(Home(), damage));
     }
 
     // The same career with its 9-Ball match held in `room`, the career

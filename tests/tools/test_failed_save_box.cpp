@@ -153,14 +153,7 @@ TEST_F(FailedSave, SettingsLostInAMatchAreSaidAtTheMenusAfterIt)
 // closed; the next key acts.
 TEST_F(FailedSave, SettingsLostInACareerMatchAreSaidOnceItsResultIsClosed)
 {
-    cqCareerList list;
-    cqCareer* c = AddHeldCareer(list, 5);
-    cqPool held;
-    held.ResetMatch();
-    held.NewRack(cqGameNineBall);
-    held.SaveGameState(c->stream, kRosterCareerPlayer, 57);
-    fs::create_directories(Home());
-    ASSERT_TRUE(SaveCareers(list, cqSaveFolders{Home(), ""}));
+    ASSERT_TRUE(SaveHeldNineBallCareer(Home()));
     ASSERT_EQ(Run("wait 6500\npress 3\npress 9\nwait 300\nquit\n"), 0) << Read("out.txt");
     KeepStart();
     const std::string script = "wait 6500\n" + Key("enter") + "tap 100 95\nwait 300\n" + Key("3") +

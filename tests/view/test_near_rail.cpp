@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/gfx/GoldenPicture.h"
+#include "tests/view/LandscapeScene.h"
 #include "view/cqTableScene.h"
 
 namespace {
@@ -37,20 +38,6 @@ bool DrawWithTool(const std::string& json, const std::string& name, std::vector<
         return false;
     }
     return true;
-}
-
-// A scene on a 320 x 240 screen, the stick drawn by the tests themselves.
-bool OpenLandscape(cqTableScene& s)
-{
-    cqTableScene::Options o;
-    o.data = CQX_TEST_DATA;
-    o.width = 320;
-    o.height = 240;
-    std::string err;
-    if (s.Open(o, err))
-        return true;
-    ADD_FAILURE() << err;
-    return false;
 }
 
 // The cue ball 0.4 from the +x side rail's nose with the 9 and the 8 behind

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/view/LandscapeScene.h"
 #include "view/cqTableScene.h"
 
 namespace {
@@ -20,15 +21,8 @@ namespace {
 // the cue along +x from it (the stick drawn by the tests themselves).
 bool OpenAtTheSideRail(cqTableScene& s)
 {
-    cqTableScene::Options o;
-    o.data = CQX_TEST_DATA;
-    o.width = 320;
-    o.height = 240;
-    std::string err;
-    if (!s.Open(o, err)) {
-        ADD_FAILURE() << err;
+    if (!OpenLandscape(s))
         return false;
-    }
     cqPool& p = *s.pool;
     p.m_Layout[0].pos[0] = 0x109999;   // 16.6 radii
     p.m_Layout[0].pos[1] = 0;
