@@ -313,13 +313,80 @@ void cqPool::DrawInterleaved()
     // drawn after them, before the next ball (its rails are drawn over
     // that ball).
     bool outsideDue = false;
+    // Drawn again, the outside matters only where it stands in front of
+    // something drawn after its first drawing: the table's rails and
+    // castings where they show (FacesBehindOutside), a ball, or the
+    // stick's part drawn with the balls. For a ball, where the line from
+    // the eye to some point of it (or of its shadow) still lies under the outside's
+    // top (less a quarter radius, as for the eye) as it crosses the
+    // cushions' line; the table's own faces are taken at the top itself.
+    // From the usual heights nothing passes under it, and the outside is
+    // drawn once.
+    unsigned hiding = m_Scene.stickCut ? beyond : 0;
+    for (int k = 0; k < 4 && m_TableModel; ++k) {
+        int32_t reach = 0, top = 0;
+        if (!(beyond & ~hiding & (1u << k)) || !m_TableModel->OutsideReach(k, &reach, &top))
+            continue;
+        const double under = top - 0.25 * ssFxOne;
+        if (m_Camera.pos[1] >= under || m_TableModel->FacesBehindOutside(k, m_Camera.pos, top)) {
+            hiding |= 1u << k;
+            continue;
+        }
+        // Outward along -z, -x, +x, +z; y grows downwards.
+        auto along = [k](const int32_t* p) {
+            const double v[4] = {-static_cast<double>(p[2]), -static_cast<double>(p[0]), static_cast<double>(p[0]),
+                                 static_cast<double>(p[2])};
+            return v[k];
+        };
+        const double edge = k == 0 || k == 3 ? m_HalfLength : m_HalfWidth;
+        // Out towards the side, 1.5 radii past the centre (the sprite's
+        // rounding and the shadow); down, the ball's lowest point and a
+        // quarter radius for the rounding (the shadow lies on the cloth,
+        // level with the lowest point of a ball on it).
+        const double margin = 1.5 * ssFxOne, low = 1.25 * ssFxOne;
+        const double eyeAlong = along(m_Camera.pos), eyeY = m_Camera.pos[1];
+        // Across the side: x for the ends, z for the long sides.
+        auto across = [k](const int32_t* p) { return static_cast<double>(k == 0 || k == 3 ? p[0] : p[2]); };
+        const double eyeAcross = across(m_Camera.pos);
+        for (int i = 0; i < n; ++i) {
+            const cqBallLayout* b = m_Scene.list[i]->layout;
+            const double ballAlong = b ? along(b->pos) + margin : eyeAlong;
+            const double ballY = b ? b->pos[1] + low : eyeY;
+            if (eyeAlong <= ballAlong) {
+                hiding |= 1u << k;
+                break;
+            }
+            // Under the outside's top at its reach: the outside stands in
+            // front of the ball.
+            const double atReach = (eyeAlong - reach) / (eyeAlong - ballAlong);
+            if (eyeY + (ballY - eyeY) * atReach >= under) {
+                hiding |= 1u << k;
+                break;
+            }
+            // Under it at the cushions' line, where a casting reaches
+            // across: the casting may stand in front of the ball.
+            const double atEdge = (eyeAlong - edge) / (eyeAlong - ballAlong);
+            if (eyeY + (ballY - eyeY) * atEdge >= under) {
+                const double c = across(b->pos);
+                const double lo = eyeAcross + (c - margin - eyeAcross) * atEdge;
+                const double hi = eyeAcross + (c + margin - eyeAcross) * atEdge;
+                if (m_TableModel->CastingsAcross(k, std::min(lo, hi), std::max(lo, hi))) {
+                    hiding |= 1u << k;
+                    break;
+                }
+            }
+        }
+    }
     auto drawOutside = [&] {
         if (outsideDue)
-            m_TableModel->DrawOutside(beyond);
+            m_TableModel->DrawOutside(hiding);
         outsideDue = false;
     };
     bool stickInside = m_Scene.stickCut != 0;
-    bool castingsDue = beyond != 0;
+    // The castings again, for the balls they may cover: a line from the
+    // eye to a ball that passes under one passes under the outside's top
+    // at the cushions' line too, on every side it lies beyond.
+    bool castingsDue = hiding != 0;
     for (cqRailGroup* g : m_Scene.groupOrder) {
         if (n - next > g->count)
             drawOutside();
@@ -331,7 +398,7 @@ void cqPool::DrawInterleaved()
                     m_CueModel->DrawInside(hidden, 2);
                 stickInside = false;
                 if (castingsDue)
-                    m_TableModel->DrawCastings(beyond);
+                    m_TableModel->DrawCastings(hiding);
                 castingsDue = false;
                 outsideDue = true;
             }

@@ -7,6 +7,7 @@
 
 #include "base/ssArchive.h"
 #include "gfx/ssDisplay.h"
+#include "gfx/ssDisplayS16.h"
 #include "pool/cqPool.h"
 #include "view/cqViewUtil.h"
 
@@ -476,6 +477,145 @@ void cqTableModel::SortOutside()
         }
     }
     m_OutsideStore.assign(largest, 0);
+
+    // The faces the outside may stand in front of, per side.
+    for (int k = 0; k < 4; ++k) {
+        std::vector<std::array<uint16_t, 4>>& under = m_UnderOutsideTop[k];
+        under.clear();
+        m_BehindOutside[k].known = false;
+        if (!m_HasOutside[k])
+            continue;
+        auto add = [&](const cqMeshPart& part, const std::vector<uint8_t>* castings) {
+            const size_t rec = RecordBytes(part.kind);
+            const int corners = FaceCorners(part.kind);
+            for (uint32_t f = 0; f < part.faceCount; ++f) {
+                if (castings && ((*castings)[f] & kWithinOutline) == 0)
+                    continue;
+                const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
+                std::array<uint16_t, 4> idx{};
+                bool low = false, inside = false, valid = true;
+                for (int c = 0; c < 4; ++c) {
+                    std::memcpy(&idx[c], face + 2 * std::min(c, corners - 1), 2);
+                    if (idx[c] >= m_PoolCount) {
+                        valid = false;
+                        break;
+                    }
+                    const ssVertex& v = m_Pool3d[idx[c]];
+                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
+                    low = low || v.y > m_OutsideTop[k];
+                    inside = inside || along[k] < int64_t{m_OutsideReach[k]} - kOnOutline;
+                }
+                if (valid && low && inside)
+                    under.push_back(idx);
+            }
+        };
+        for (int g = 0; g < kGroups; ++g)
+            for (int r = 0; r < 3; ++r)
+                add(m_Groups[g][r], nullptr);
+        for (int p : kOutsideParts)
+            if (m_OutsideSides[p].size() == m_Parts[p].faceCount)
+                add(m_Parts[p], &m_OutsideSides[p]);
+
+        // The castings' stretches along the side, overlapping ones joined.
+        std::vector<std::pair<int32_t, int32_t>>& spans = m_CastingSpans[k];
+        spans.clear();
+        for (int p : kOutsideParts) {
+            const cqMeshPart& part = m_Parts[p];
+            if (m_OutsideSides[p].size() != part.faceCount)
+                continue;
+            const size_t rec = RecordBytes(part.kind);
+            const int corners = FaceCorners(part.kind);
+            for (uint32_t f = 0; f < part.faceCount; ++f) {
+                const uint8_t sides = m_OutsideSides[p][f];
+                if (!(sides & kWithinOutline) || !(sides & (1u << k)))
+                    continue;
+                const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
+                int32_t lo = INT32_MAX, hi = INT32_MIN;
+                for (int c = 0; c < corners; ++c) {
+                    uint16_t i;
+                    std::memcpy(&i, face + 2 * c, 2);
+                    const ssVertex& v = m_Pool3d[i];
+                    const int32_t across = k == 0 || k == 3 ? v.x : v.z;
+                    lo = std::min(lo, across);
+                    hi = std::max(hi, across);
+                }
+                spans.emplace_back(lo, hi);
+            }
+        }
+        std::sort(spans.begin(), spans.end());
+        size_t joined = 0;
+        for (const auto& span : spans) {
+            if (joined > 0 && span.first <= spans[joined - 1].second)
+                spans[joined - 1].second = std::max(spans[joined - 1].second, span.second);
+            else
+                spans[joined++] = span;
+        }
+        spans.resize(joined);
+    }
+}
+
+bool cqTableModel::CastingsAcross(int side, double lo, double hi) const
+{
+    if (side < 0 || side > 3)
+        return false;
+    for (const auto& [from, to] : m_CastingSpans[side])
+        if (from <= hi && lo <= to)
+            return true;
+    return false;
+}
+
+bool cqTableModel::FacesBehindOutside(int side, const int32_t eye[3], double under) const
+{
+    if (side < 0 || side > 3 || !m_HasOutside[side])
+        return false;
+    const ssScreenVertex* screen = m_PoolBuffer ? m_PoolBuffer->vertices : nullptr;
+    if (!screen || m_PoolBuffer->count < m_PoolCount || !m_Display)
+        return true;
+    BehindOutside& last = m_BehindOutside[side];
+    // The pool's screen vertices follow the view and the projection (the
+    // world transform is the balls' by now).
+    const ssMatrix& view = m_Display->m_Transforms[ssTransformView];
+    const ssMatrix& projection = m_Display->m_Transforms[ssTransformProjection];
+    if (last.known && last.under == under && std::equal(eye, eye + 3, last.eye) &&
+        std::equal(view.m, view.m + 16, last.view.m) && std::equal(projection.m, projection.m + 16, last.projection.m))
+        return last.behind;
+    last.known = true;
+    last.view = view;
+    last.projection = projection;
+    std::copy(eye, eye + 3, last.eye);
+    last.under = under;
+    last.behind = FacesBehindOutsideFrom(side, eye, under, screen);
+    return last.behind;
+}
+
+bool cqTableModel::FacesBehindOutsideFrom(int side, const int32_t eye[3], double under, const ssScreenVertex* screen) const
+{
+    auto along = [side](const int32_t* p) {
+        const double v[4] = {-static_cast<double>(p[2]), -static_cast<double>(p[0]), static_cast<double>(p[0]),
+                             static_cast<double>(p[2])};
+        return v[side];
+    };
+    const double reach = m_OutsideReach[side], eyeAlong = along(eye), eyeY = eye[1];
+    for (const std::array<uint16_t, 4>& f : m_UnderOutsideTop[side]) {
+        // Drawn as the rasteriser draws it: nothing wholly off one edge of
+        // the view, a face cut by an edge whichever way it faces, else one
+        // facing the eye.
+        uint32_t all = ~0u, any = 0;
+        for (uint16_t i : f) {
+            all &= screen[i].outcode;
+            any |= screen[i].outcode;
+        }
+        if (all != 0 || (any == 0 && !s16::FrontFacing(screen[f[0]], screen[f[1]], screen[f[2]])))
+            continue;
+        for (uint16_t i : f) {
+            const ssVertex& v = m_Pool3d[i];
+            const int32_t p[3] = {v.x, v.y, v.z};
+            const double a = along(p);
+            if (eyeAlong <= a || eyeY + (v.y - eyeY) * (eyeAlong - reach) / (eyeAlong - a) >= under)
+                return true;
+        }
+    }
+    return false;
 }
 
 bool cqTableModel::OutsideReach(int side, int32_t* reach, int32_t* top) const

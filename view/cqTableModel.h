@@ -10,6 +10,7 @@
 // file leaves an empty model whose draw passes draw nothing.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -92,6 +93,16 @@ public:
     // bits above), along that side's outward axis, and the height of its
     // top (y grows downwards); false when nothing of it lies on that side.
     bool OutsideReach(int side, int32_t* reach, int32_t* top) const;
+    // Whether, from `eye` beyond `side`, a face drawn after the
+    // background's outside (a rail group's, a casting's) that the last
+    // drawn vertices show (facing the eye, or cut by the screen's edges)
+    // has a point where the line from the eye to it passes under `under`
+    // (a height, y growing downwards) at the outside's reach: then the
+    // outside stands in front of it and is drawn again after it.
+    bool FacesBehindOutside(int side, const int32_t eye[3], double under) const;
+    // Whether a casting beyond `side` reaches across [lo, hi] of the
+    // side's own direction (x for the ends, z for the long sides).
+    bool CastingsAcross(int side, double lo, double hi) const;
     // Faces, pool, rail groups, diamonds and the texture references.
     void Free();
 
@@ -124,6 +135,21 @@ public:
     int32_t m_OutsideReach[4] = {};
     int32_t m_OutsideTop[4] = {};
     bool m_HasOutside[4] = {};
+    // Per side, the faces of the rail groups and the castings with a point
+    // under the outside's top, not all of them in the outside's own plane:
+    // their corners' vertex indices (a triangle's fourth is its third).
+    std::vector<std::array<uint16_t, 4>> m_UnderOutsideTop[4];
+    // FacesBehindOutside's last answer per side, for the view and height
+    // it was found for (the same until the camera moves).
+    struct BehindOutside {
+        ssMatrix view{}, projection{};
+        int32_t eye[3] = {};
+        double under = 0;
+        bool known = false, behind = false;
+    };
+    mutable BehindOutside m_BehindOutside[4];
+    // Per side, the stretches of the side's direction its castings cover.
+    std::vector<std::pair<int32_t, int32_t>> m_CastingSpans[4];
     bool m_HasShape = false;  // some part of the file with points at two places
 
     // Load steps, public for the tests.
@@ -142,6 +168,8 @@ private:
     void WeldAll();
     void BuildRailGroups();
     void SortOutside();
+    // FacesBehindOutside worked out from the pool's screen vertices.
+    bool FacesBehindOutsideFrom(int side, const int32_t eye[3], double under, const ssScreenVertex* screen) const;
     // DrawOutside (within 0) or DrawCastings (within kWithinOutline).
     void DrawOutsideFaces(unsigned sides, unsigned within);
     // With the sides' bits of m_OutsideSides: a face within the outline.
