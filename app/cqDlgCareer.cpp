@@ -1,7 +1,5 @@
 #include "app/cqDlgCareer.h"
 
-#include <cstring>
-
 #include "app/cqMain.h"
 #include "app/cqPushScreen.h"
 #include "gfx/ssDisplayS16.h"
@@ -83,15 +81,7 @@ std::u16string cqCareerRow(const cqMain& app, const cqCareer& career)
            cqCareerLevelName(app, career);
 }
 
-int cqFindCareer(const cqMain& app, const char* folded)
-{
-    const uint32_t count = std::min<uint32_t>(app.m_Careers.count, kMaxCareers);
-    for (uint32_t i = 0; i < count; ++i) {
-        if (std::strncmp(app.m_Careers.slots[i].nickname, folded, kCareerNameSize) == 0)
-            return static_cast<int>(i);
-    }
-    return -1;
-}
+int cqFindCareer(const cqMain& app, const char* folded) { return app.m_Careers.Find(folded); }
 
 void cqFillCareerList(ssListBox& list, const cqMain& app)
 {

@@ -215,6 +215,12 @@ cqCareer* cqCareerList::NewCareer() {
     return &c;
 }
 
+int cqCareerList::Find(const char* folded) const {
+    for (uint32_t i = 0; i < std::min<uint32_t>(count, kMaxCareers); ++i)
+        if (std::strncmp(slots[i].nickname, folded, kCareerNameSize) == 0) return static_cast<int>(i);
+    return -1;
+}
+
 bool cqCareerList::DeleteCareer(uint32_t i) {
     if (i >= count) return false;
     for (uint32_t k = i; k + 1 < count; ++k) slots[k] = slots[k + 1];

@@ -240,6 +240,9 @@ struct cqCareerList {
     // Removes career i, moving the later ones down; false (and nothing
     // changed) when i is not a career in use.
     bool DeleteCareer(uint32_t i);
+    // The index of the career in use whose stored (folded) nickname is
+    // `folded`, or -1.
+    int Find(const char* folded) const;
     // The highest room reached by any career in use.
     uint8_t HighestRoomReached() const;
 };

@@ -273,13 +273,6 @@ bool ListCareers(const CareerForm& form, const uint8_t* d, size_t n, uint32_t co
     return countRight;
 }
 
-// Whether a career of `careers` other than `except` has the nickname.
-bool NicknameTaken(const cqCareerList& careers, uint32_t except, const char* nickname) {
-    for (uint32_t i = 0; i < careers.count; ++i)
-        if (i != except && std::strncmp(careers.slots[i].nickname, nickname, kCareerNameSize) == 0) return true;
-    return false;
-}
-
 // Names the career `i`, which lost its nickname, after its record `record`
 // (from 1), so that the list shows it and the player knows it by what the
 // load said: "career 3", or "career 3 (2)" and on when another career has
@@ -289,7 +282,8 @@ std::string NameLostCareer(cqCareerList& careers, uint32_t i, uint32_t record) {
     cqCareer& career = careers.slots[i];
     const std::string base = "career " + std::to_string(record);
     std::string name = base;
-    for (int k = 2; NicknameTaken(careers, i, name.c_str()); ++k) name = base + " (" + std::to_string(k) + ")";
+    // Its own nickname is empty the while, so it never finds itself.
+    for (int k = 2; careers.Find(name.c_str()) >= 0; ++k) name = base + " (" + std::to_string(k) + ")";
     std::memset(career.nickname, 0, sizeof career.nickname);  // what was left of the old one goes
     std::memcpy(career.nickname, name.data(), std::min(name.size(), sizeof career.nickname - 1));
     return name;

@@ -12,6 +12,7 @@
 #include "view/cqModel.h"
 #include "view/cqRoom.h"
 #include "view/cqTableModel.h"
+#include "view/cqViewUtil.h"
 #include "view/cqView.h"
 
 namespace {
@@ -333,11 +334,7 @@ void cqPool::DrawInterleaved()
             continue;
         }
         // Outward along -z, -x, +x, +z; y grows downwards.
-        auto along = [k](const int32_t* p) {
-            const double v[4] = {-static_cast<double>(p[2]), -static_cast<double>(p[0]), static_cast<double>(p[0]),
-                                 static_cast<double>(p[2])};
-            return v[k];
-        };
+        auto along = [k](const int32_t* p) { return cqOutward<double>(k, p[0], p[2]); };
         const double edge = k == 0 || k == 3 ? m_HalfLength : m_HalfWidth;
         // Out towards the side, 1.5 radii past the centre (the sprite's
         // rounding and the shadow); down, the ball's lowest point and a
@@ -425,11 +422,9 @@ bool cqPool::StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outsid
     // table's outline through first, going from the cue ball to its butt;
     // when it leaves through none of them, the one nearest the cue ball.
     const int32_t bx = m_Layout[0].pos[0], bz = m_Layout[0].pos[2];
-    const int32_t ballAlong[4] = {-bz, -bx, bx, bz};
     // The stick's butt lies along its model's -z.
     const double buttX = m_CueModel ? -static_cast<double>(m_CueModel->m_Matrix.m[8]) : 0.0;
     const double buttZ = m_CueModel ? -static_cast<double>(m_CueModel->m_Matrix.m[10]) : 0.0;
-    const double buttAlong[4] = {-buttZ, -buttX, buttX, buttZ};
     int side = -1;
     bool crossed = false;
     double first = 0.0;
@@ -439,9 +434,10 @@ bool cqPool::StickCuts(unsigned beyond, cqHalfSpace* hidden, cqHalfSpace* outsid
         int32_t r, t;
         if (!(beyond & (1u << k)) || !m_TableModel || !m_TableModel->OutsideReach(k, &r, &t))
             continue;
-        const int64_t gap = int64_t{r} - ballAlong[k];
-        const bool crosses = buttAlong[k] > 0.0;
-        const double along = crosses ? static_cast<double>(gap) / buttAlong[k] : 0.0;
+        const int64_t gap = int64_t{r} - cqOutward(k, bx, bz);
+        const double butt = cqOutward(k, buttX, buttZ);
+        const bool crosses = butt > 0.0;
+        const double along = crosses ? static_cast<double>(gap) / butt : 0.0;
         const bool better = side < 0 || (crosses && (!crossed || along < first)) || (!crossed && !crosses && gap < nearest);
         if (better) {
             side = k;

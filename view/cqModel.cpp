@@ -326,7 +326,7 @@ void cqModel::FindBoundsAndCaps()
     for (const cqModelPart& part : m_Parts) {
         if (part.faceCount == 0 || !part.faces || !part.vertices)
             continue;
-        const int corners = part.kind == ssPrimFlatTriangles || part.kind == ssPrimTexTriangles ? 3 : 4;
+        const int corners = cqFaceCorners(part.kind);
         const size_t rec = cqFaceRecordBytes(part.kind);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
             const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
@@ -546,7 +546,7 @@ bool cqModel::PartCutShows(size_t p, const ssMatrix& wvp)
     }
     // The faces' edges, and a quad's diagonals (the display may split it
     // along either).
-    const int corners = part.kind == ssPrimFlatTriangles || part.kind == ssPrimTexTriangles ? 3 : 4;
+    const int corners = cqFaceCorners(part.kind);
     const size_t rec = cqFaceRecordBytes(part.kind);
     static const int kQuadEdges[6][2] = {{0, 1}, {1, 2}, {2, 3}, {3, 0}, {0, 2}, {1, 3}};
     static const int kTriangleEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};

@@ -71,8 +71,6 @@ const int kRecordKinds[3] = {ssPrimFlatQuads, ssPrimTexTriangles, ssPrimTexQuads
 // pocket shadows and the cloth lie under the balls' lowest point.
 const int kOutsideParts[] = {2, 11, 12, 10, 9, 8};
 
-int FaceCorners(int kind) { return kind == ssPrimFlatTriangles || kind == ssPrimTexTriangles ? 3 : 4; }
-
 int32_t Mid(int32_t a, int32_t b)
 {
     return static_cast<int32_t>(a + (static_cast<int64_t>(b) - a) / 2);
@@ -300,7 +298,7 @@ void cqTableModel::WeldAll()
     m_PoolCount = 0;
     for (int p = 0; p < kParts; ++p) {
         cqMeshPart& part = m_Parts[p];
-        const int corners = FaceCorners(part.kind);
+        const int corners = cqFaceCorners(part.kind);
         const size_t rec = RecordBytes(part.kind);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
             // Every record kind starts with its indices.
@@ -405,7 +403,7 @@ void cqTableModel::SortOutside()
         std::vector<uint8_t>& sides = m_OutsideSides[p];
         sides.assign(part.faceCount, 0);
         const size_t rec = RecordBytes(part.kind);
-        const int corners = FaceCorners(part.kind);
+        const int corners = cqFaceCorners(part.kind);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
             const uint8_t* face = static_cast<const uint8_t*>(part.faces) + f * rec;
             unsigned beyond = kBeyondMinusZ | kBeyondMinusX | kBeyondPlusX | kBeyondPlusZ;
@@ -454,7 +452,7 @@ void cqTableModel::SortOutside()
         const cqMeshPart& part = m_Parts[p];
         std::vector<uint8_t>& sides = m_OutsideSides[p];
         const size_t rec = RecordBytes(part.kind);
-        const int corners = FaceCorners(part.kind);
+        const int corners = cqFaceCorners(part.kind);
         for (uint32_t f = 0; f < part.faceCount; ++f) {
             if (sides[f] == 0)
                 continue;
@@ -468,8 +466,7 @@ void cqTableModel::SortOutside()
                     uint16_t i;
                     std::memcpy(&i, face + 2 * c, 2);
                     const ssVertex& v = m_Pool3d[i];
-                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
-                    onOutline = onOutline && along[k] >= int64_t{m_OutsideReach[k]} - kOnOutline;
+                    onOutline = onOutline && cqOutward<int64_t>(k, v.x, v.z) >= int64_t{m_OutsideReach[k]} - kOnOutline;
                 }
             }
             if (!onOutline)
@@ -487,7 +484,7 @@ void cqTableModel::SortOutside()
             continue;
         auto add = [&](const cqMeshPart& part, const std::vector<uint8_t>* castings) {
             const size_t rec = RecordBytes(part.kind);
-            const int corners = FaceCorners(part.kind);
+            const int corners = cqFaceCorners(part.kind);
             for (uint32_t f = 0; f < part.faceCount; ++f) {
                 if (castings && ((*castings)[f] & kWithinOutline) == 0)
                     continue;
@@ -501,9 +498,8 @@ void cqTableModel::SortOutside()
                         break;
                     }
                     const ssVertex& v = m_Pool3d[idx[c]];
-                    const int64_t along[4] = {-int64_t{v.z}, -int64_t{v.x}, v.x, v.z};
                     low = low || v.y > m_OutsideTop[k];
-                    inside = inside || along[k] < int64_t{m_OutsideReach[k]} - kOnOutline;
+                    inside = inside || cqOutward<int64_t>(k, v.x, v.z) < int64_t{m_OutsideReach[k]} - kOnOutline;
                 }
                 if (valid && low && inside)
                     under.push_back(idx);
@@ -524,7 +520,7 @@ void cqTableModel::SortOutside()
             if (m_OutsideSides[p].size() != part.faceCount)
                 continue;
             const size_t rec = RecordBytes(part.kind);
-            const int corners = FaceCorners(part.kind);
+            const int corners = cqFaceCorners(part.kind);
             for (uint32_t f = 0; f < part.faceCount; ++f) {
                 const uint8_t sides = m_OutsideSides[p][f];
                 if (!(sides & kWithinOutline) || !(sides & (1u << k)))
@@ -590,12 +586,8 @@ bool cqTableModel::FacesBehindOutside(int side, const int32_t eye[3], double und
 
 bool cqTableModel::FacesBehindOutsideFrom(int side, const int32_t eye[3], double under, const ssScreenVertex* screen) const
 {
-    auto along = [side](const int32_t* p) {
-        const double v[4] = {-static_cast<double>(p[2]), -static_cast<double>(p[0]), static_cast<double>(p[0]),
-                             static_cast<double>(p[2])};
-        return v[side];
-    };
-    const double reach = m_OutsideReach[side], eyeAlong = along(eye), eyeY = eye[1];
+    const double reach = m_OutsideReach[side], eyeY = eye[1];
+    const double eyeAlong = cqOutward<double>(side, eye[0], eye[2]);
     for (const std::array<uint16_t, 4>& f : m_UnderOutsideTop[side]) {
         // Drawn as the rasteriser draws it: nothing wholly off one edge of
         // the view, a face cut by an edge whichever way it faces, else one
@@ -609,8 +601,7 @@ bool cqTableModel::FacesBehindOutsideFrom(int side, const int32_t eye[3], double
             continue;
         for (uint16_t i : f) {
             const ssVertex& v = m_Pool3d[i];
-            const int32_t p[3] = {v.x, v.y, v.z};
-            const double a = along(p);
+            const double a = cqOutward<double>(side, v.x, v.z);
             if (eyeAlong <= a || eyeY + (v.y - eyeY) * (eyeAlong - reach) / (eyeAlong - a) >= under)
                 return true;
         }

@@ -22,6 +22,15 @@ ssVertex cqVertexAt(int32_t x, int32_t y, int32_t z);
 
 // Bytes of a display face record of a primitive kind (1-4).
 size_t cqFaceRecordBytes(int kind);
+// Corners of a face of a primitive kind (1-4): 3 or 4.
+inline int cqFaceCorners(int kind) { return kind == ssPrimFlatTriangles || kind == ssPrimTexTriangles ? 3 : 4; }
+// How far the table point (x, z) lies out towards side 0-3, the sides in
+// the order -z, -x, +x, +z.
+template <typename T>
+constexpr T cqOutward(int side, T x, T z)
+{
+    return side == 0 ? -z : side == 1 ? -x : side == 2 ? x : z;
+}
 // Writes a face as the display's record of `kind`: its indices, its texel
 // coordinates as 16.16 whole texels, or `colour` at every corner.
 void cqWriteFaceRecord(int kind, const cqo::DrawnFace& face, uint32_t colour, uint8_t* dst);
